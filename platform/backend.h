@@ -1,0 +1,52 @@
+// The seam between our PC and the world it is shown in: a real terminal
+// (platform/terminal) or a script for tests (platform/scripted). The PC
+// never talks to Linux except through this interface and the DOS kernel.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+inline constexpr int kRows = 25;
+inline constexpr int kColumns = 80;
+inline constexpr int kCells = kRows * kColumns;
+
+// What the monitor shows: the cells of video memory and the cursor.
+struct Frame {
+  std::array<uint16_t, kCells> cells{};  // character low byte, attribute high
+  int cursor_row = 1;                    // 1-25
+  int cursor_column = 1;                 // 1-80
+  bool cursor_visible = true;
+  int cursor_start = 6;                  // scan lines of the cursor shape
+  int cursor_stop = 7;
+};
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+
+  // Shows the frame. The back end sends only what changed since the last one.
+  virtual void Present(const Frame& frame) = 0;
+
+  // Appends the key texts that have arrived (one character, or NUL + PC scan
+  // code). Waits up to timeout_ms for the first one; 0 never waits.
+  virtual void ReadKeys(std::vector<std::string>& keys, int timeout_ms) = 0;
+
+  // Drops whatever input has arrived and not yet been turned into keys.
+  virtual void DropInput() = 0;
+
+  // Caps, Num and Scroll Lock as the BIOS flag byte has them (40h, 20h, 10h).
+  virtual uint8_t LockFlags() = 0;
+
+  // A monotonic clock in microseconds, and a sleep on it.
+  virtual uint64_t NowMicros() = 0;
+  virtual void SleepMicros(uint64_t micros) = 0;
+
+  // Starts a tone of hz for about ms milliseconds; does not wait.
+  virtual void Tone(int hz, int ms) = 0;
+};
+
+}  // namespace platform

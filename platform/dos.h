@@ -1,0 +1,93 @@
+// The DOS kernel over Linux folders: drives A-Z mapped to host folders, each
+// with its own current directory; DOS names resolved to host paths; find
+// first / find next on cached directory snapshots; handles; DOS errors.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/dos_errors.h"
+
+namespace platform {
+
+// DOS attribute bits.
+inline constexpr uint8_t kReadOnly = 0x01;
+inline constexpr uint8_t kHidden = 0x02;
+inline constexpr uint8_t kSystem = 0x04;
+inline constexpr uint8_t kVolume = 0x08;
+inline constexpr uint8_t kDirectory = 0x10;
+inline constexpr uint8_t kArchive = 0x20;
+
+// One directory entry as find first / find next report it.
+struct FindEntry {
+  uint8_t attribute = 0;
+  uint16_t time = 0;  // DOS packed time
+  uint16_t date = 0;  // DOS packed date
+  int32_t size = 0;
+  std::string name;   // 8.3, upper case, with the dot when there is an extension
+};
+
+// One search: its own snapshot of the matching entries, so searches never
+// disturb each other.
+struct DosSearch {
+  std::vector<FindEntry> entries;
+  size_t next = 0;
+};
+
+class DirectoryCache;
+
+class Dos {
+ public:
+  Dos();
+  ~Dos();
+  Dos(const Dos&) = delete;
+  Dos& operator=(const Dos&) = delete;
+
+  // --- Set-up ---------------------------------------------------------
+  // Maps a drive letter to a host folder; an empty folder removes it.
+  void MapDrive(char letter, const std::string& host_folder);
+  // The host folder of a drive, or "" when it is not mapped.
+  std::string DriveFolder(char letter) const;
+  // The start-up of a real run: DRIVE lines of the TARVIK.CFG beside the
+  // program as started (argv0 searched on PATH, links not followed), else
+  // in host_cwd; the defaults (C: is /, mounted CD/DVD file systems D:, ...);
+  // the program's path and the current drive and directory from host_cwd.
+  void ConfigureFromHost(const std::string& argv0, const std::string& host_cwd);
+  // Sets the program's own file (a host path) and the folder current at
+  // start (a host path): both shown through the drive map, a folder under no
+  // drive getting the next free letter. The current drive and its current
+  // directory become those of host_cwd.
+  void SetStart(const std::string& program_host_path, const std::string& host_cwd);
+
+  // --- Kernel calls (INT 21h) -------------------------------------------
+  int CurrentDrive() const;            // 0 = A (19h)
+  void SelectDrive(int drive);         // 0 = A (0Eh); an unknown drive is ignored
+  int GetCurrentDirectory(int drive, std::string& path);  // 1 = A, 0 = current (47h); path without leading backslash
+  int ChangeDirectory(const std::string& path);           // 3Bh
+  int FindFirst(const std::string& pattern, uint8_t mask, DosSearch& search,
+                FindEntry& entry);                         // 4Eh
+  int FindNext(DosSearch& search, FindEntry& entry);       // 4Fh
+  int CreateFile(const std::string& name, uint8_t attribute, int& handle);  // 3Ch
+  int OpenFile(const std::string& name, int access, int& handle);           // 3Dh
+  int CloseFile(int handle);                                                // 3Eh
+  int DeleteFile(const std::string& name);                                  // 41h
+  int GetAttributes(const std::string& name, uint8_t& attribute);           // 4300h
+  int Version() const { return 5; }                                         // 30h
+  // The program's path as DOS started it; "" when no drive holds it.
+  std::string ProgramPath() const;
+
+  // --- For the numbered text files ----------------------------------------
+  // Resolves a DOS name to a host path. For_create allows the last component
+  // not to exist yet (its DOS name then becomes the host name).
+  int Resolve(const std::string& name, bool for_create, std::string& host_path);
+  // Tells the cache that we wrote into this host folder.
+  void NoteWrite(const std::string& host_path);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace platform

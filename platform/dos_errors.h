@@ -1,0 +1,30 @@
+// Results of DOS kernel calls: 0, a DOS error number, or kCritical plus a
+// critical-error number (what INT 24h would have been told).
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+inline constexpr int kOk = 0;
+inline constexpr int kFileNotFound = 2;
+inline constexpr int kPathNotFound = 3;
+inline constexpr int kTooManyOpenFiles = 4;
+inline constexpr int kAccessDenied = 5;
+inline constexpr int kInvalidHandle = 6;
+inline constexpr int kInvalidDrive = 15;
+inline constexpr int kNoMoreFiles = 18;
+inline constexpr int kDiskFull = 39;
+
+inline constexpr int kCritical = 0x100;
+inline constexpr int kWriteProtected = kCritical + 0;
+inline constexpr int kDriveNotReady = kCritical + 2;
+inline constexpr int kWriteFault = kCritical + 10;
+inline constexpr int kGeneralFailure = kCritical + 12;
+
+inline bool IsCritical(int result) { return result >= kCritical; }
+
+// A short reason for a message box: "disk full", "drive not ready", ...
+std::string DescribeDosResult(int result);
+
+}  // namespace platform

@@ -1,0 +1,168 @@
+// The PC itself: video memory, the console at the cursor, the BIOS keyboard
+// with its flag byte, the tick clock and the speaker, plus the DOS kernel and
+// the numbered text files. One Machine holds every piece of PC state.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+
+#include "platform/backend.h"
+#include "platform/dos.h"
+#include "platform/text_files.h"
+
+namespace platform {
+
+class Machine;
+
+// 25 x 80 cells of 16 bits: character in the low byte, attribute in the high.
+// Cells are addressed by offset 0-1999 ((row - 1) * 80 + column - 1); writes
+// outside the screen are dropped and reads there give 0.
+class VideoMemory {
+ public:
+  uint16_t Read(int offset) const;
+  void Write(int offset, uint16_t cell);
+  const std::array<uint16_t, kCells>& cells() const { return cells_; }
+  // Goes up with every write that changes a cell.
+  uint64_t generation() const { return generation_; }
+
+ private:
+  std::array<uint16_t, kCells> cells_{};
+  uint64_t generation_ = 0;
+};
+
+// Ordinary printing at the cursor, as the BASIC-style console does it.
+class Console {
+ public:
+  explicit Console(Machine& machine) : machine_(machine) {}
+
+  void Locate(int row, int column);  // clamped to the screen
+  int CursorRow() const { return row_; }
+  int CursorColumn() const { return column_; }
+  void ShowCursor(bool visible);
+  bool CursorVisible() const { return visible_; }
+  void SetCursorShape(int start, int stop);  // scan lines, as the BIOS takes
+  int CursorStart() const { return start_; }
+  int CursorStop() const { return stop_; }
+
+  // COLOR foreground, background: foreground 0-31 (16 and up blink),
+  // background 0-7.
+  void SetColour(int foreground, int background);
+  uint8_t PrintAttribute() const { return attribute_; }
+
+  // Clears the whole screen in the print colour; the cursor goes to 1, 1.
+  void ClearScreen();
+
+  // Teletype output in the print colour. Every byte is shown as its glyph;
+  // past column 80 printing goes on in column 1 of the next row; leaving
+  // row 24 scrolls rows 1-24 up. Row 25 never scrolls (printing there stops
+  // at column 80).
+  void Print(std::string_view text);
+  // Ends the line: column 1 of the next row, scrolling as above.
+  void NewLine();
+  void PrintLine(std::string_view text) { Print(text); NewLine(); }
+
+  uint8_t ScreenCharacter(int row, int column) const;
+  uint8_t ScreenColour(int row, int column) const;
+
+ private:
+  void Scroll();
+  Machine& machine_;
+  int row_ = 1, column_ = 1;
+  bool visible_ = true;
+  int start_ = 6, stop_ = 7;
+  uint8_t attribute_ = 0x07;
+};
+
+// The BIOS keyboard: a type-ahead buffer of key texts and the flag byte.
+class Keyboard {
+ public:
+  explicit Keyboard(Machine& machine) : machine_(machine) {}
+
+  // INKEY$: the next key text, or "" when none waits. Never blocks for long:
+  // an empty read that follows an empty read with nothing changed on the
+  // screen in between waits for input for up to one tick, so a polling loop
+  // sleeps while one check in the middle of work costs nothing.
+  std::string ReadKey();
+  bool KeyWaiting();
+  // Empties the buffer and drops what the terminal has sent.
+  void Clear();
+  // The BIOS flag byte at 0040:0017: Insert (80h) is toggled by the Insert
+  // key, off at start; Caps, Num and Scroll Lock come from the back end.
+  uint8_t ShiftFlags();
+
+ private:
+  void Fetch(int timeout_ms);
+  Machine& machine_;
+  std::deque<std::string> buffer_;
+  bool insert_ = false;
+  bool last_read_empty_ = false;
+  uint64_t screen_seen_ = ~0ULL;
+};
+
+// The tick counter: 1193182 / 65536 ticks a second from a monotonic clock.
+class Clock {
+ public:
+  explicit Clock(Machine& machine) : machine_(machine) {}
+  uint32_t Ticks();
+  // Shows the screen, then sleeps until the tick counter changes.
+  void WaitNextTick();
+
+ private:
+  Machine& machine_;
+};
+
+struct ToneRecord {
+  int hz;        // 1190000 / divisor, as the speaker plays it
+  int divisor;   // what was written to the timer
+  int ticks;
+};
+
+// Channel 2 of the interval timer and the speaker gate.
+class Speaker {
+ public:
+  explicit Speaker(Machine& machine) : machine_(machine) {}
+  // Starts the tone of this divisor (of 1,190,000) for the given ticks.
+  void Sound(uint16_t divisor, int ticks);
+  const std::vector<ToneRecord>& history() const { return history_; }
+
+ private:
+  Machine& machine_;
+  std::vector<ToneRecord> history_;
+};
+
+class Machine {
+ public:
+  explicit Machine(Backend& backend);
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  Backend& backend() { return backend_; }
+
+  // Sends a frame now (waits do this before they sleep).
+  void Present();
+  // Sends a frame when the last one is at least 16 ms old (during work).
+  void PresentSometimes();
+  // Goes up whenever video memory or the cursor changes.
+  uint64_t ScreenGeneration() const;
+
+  VideoMemory video;
+  Console console;
+  Keyboard keyboard;
+  Clock clock;
+  Speaker speaker;
+  Dos dos;
+  TextFiles files;
+  // The primitives' LastError: the one code of the file, directory and drive
+  // library, kept here with the rest of the PC's state.
+  int16_t last_error = 0;
+
+ private:
+  friend class Console;
+  Backend& backend_;
+  uint64_t cursor_generation_ = 0;
+  uint64_t last_present_micros_ = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,105 @@
+// The back end for tests: keys come from a script, time is a virtual clock
+// that every wait advances at once, the screen can be read back as text and
+// attributes, and tones are recorded.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+
+namespace platform {
+
+// Thrown (by this test back end only) when the program waits for a key after
+// the script has run out and a virtual hour has passed: a test that would
+// hang fails instead.
+struct ScriptExhausted : std::runtime_error {
+  ScriptExhausted() : std::runtime_error("key script exhausted") {}
+};
+
+// PC key texts for scripts.
+namespace keys {
+std::string Extended(int scan_code);  // NUL + scan code
+inline const std::string kEnter = "\r";
+inline const std::string kTab = "\t";
+inline const std::string kEsc = "\x1b";
+inline const std::string kBackspace = "\b";
+extern const std::string kF10, kUp, kDown, kLeft, kRight, kHome, kEnd, kIns,
+    kDel, kPgUp, kPgDn, kShiftTab, kCtrlLeft, kCtrlRight, kCtrlEnd, kAltC,
+    kAltU, kAltR, kAltS, kAltF, kAltL;
+}  // namespace keys
+
+class ScriptedBackend : public Backend {
+ public:
+  // --- The script ---------------------------------------------------------
+  // Each key is handed over when the program next reads the keyboard: one key
+  // per read, so type-ahead only happens through TypeAhead.
+  ScriptedBackend& Key(const std::string& key);
+  // Every character of text as one key.
+  ScriptedBackend& Type(const std::string& text);
+  // These keys all arrive in the same read (typed ahead).
+  ScriptedBackend& TypeAhead(const std::vector<std::string>& keys);
+  // Runs the action when the script reaches this point (before the next key
+  // is handed over): look at the screen, change a file, ...
+  ScriptedBackend& Then(std::function<void()> action);
+  // The next key is handed over only once the virtual clock has passed this
+  // many more ticks from when the previous step was taken.
+  ScriptedBackend& After(int ticks);
+  bool ScriptDone() const { return steps_.empty(); }
+  size_t StepsLeft() const { return steps_.size(); }
+
+  void SetLockFlags(uint8_t flags) { lock_flags_ = flags; }
+
+  // --- What a test reads back ----------------------------------------------
+  const Frame& LastFrame() const { return frame_; }
+  int Presents() const { return presents_; }
+  const std::vector<std::pair<int, int>>& Tones() const { return tones_; }  // hz, ms
+  uint64_t VirtualMicros() const { return now_; }
+  int DropInputCalls() const { return drops_; }
+
+  // --- Backend ---------------------------------------------------------------
+  void Present(const Frame& frame) override;
+  void ReadKeys(std::vector<std::string>& keys, int timeout_ms) override;
+  void DropInput() override;
+  uint8_t LockFlags() override { return lock_flags_; }
+  uint64_t NowMicros() override { return now_; }
+  void SleepMicros(uint64_t micros) override { now_ += micros; }
+  void Tone(int hz, int ms) override { tones_.emplace_back(hz, ms); }
+
+ private:
+  struct Step {
+    std::vector<std::string> keys;
+    std::function<void()> action;
+    int after_ticks = 0;
+  };
+  std::deque<Step> steps_;
+  Frame frame_;
+  int presents_ = 0;
+  std::vector<std::pair<int, int>> tones_;
+  uint64_t now_ = 0;
+  uint64_t step_started_ = 0;
+  uint64_t idle_since_ = 0;
+  bool idle_ = false;
+  uint8_t lock_flags_ = 0;
+  int drops_ = 0;
+};
+
+// Reading the PC's screen in tests (rows and columns from 1).
+class ScreenReader {
+ public:
+  explicit ScreenReader(const class Machine& machine) : machine_(machine) {}
+  std::string Row(int row) const;                         // 80 bytes
+  std::string Text(int row, int column, int length) const;
+  uint8_t Char(int row, int column) const;
+  uint8_t Attr(int row, int column) const;
+  std::string Dump() const;                               // 25 lines, for failure output
+
+ private:
+  const class Machine& machine_;
+};
+
+}  // namespace platform

@@ -1,0 +1,47 @@
+// The sequential text files by number, as the BASIC runtime has them: open
+// for input, output or append by DOS name, read and write lines, end of file.
+#pragma once
+
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+class Dos;
+
+enum class FileMode { kInput, kOutput, kAppend };
+
+class TextFiles {
+ public:
+  explicit TextFiles(Dos& dos);
+  ~TextFiles();
+  TextFiles(const TextFiles&) = delete;
+  TextFiles& operator=(const TextFiles&) = delete;
+
+  // FREEFILE: the lowest number 1-255 not open, 0 when all are.
+  int FreeFile() const;
+  bool IsOpen(int number) const;
+  // Each returns 0 or a DOS result (platform/dos_errors.h).
+  int Open(int number, const std::string& dos_name, FileMode mode);
+  // Reads one line without its end: CR LF, a lone LF and a lone CR all end
+  // a line; Ctrl-Z ends the file. False at the end of the file (or on error:
+  // then LastResult says which).
+  bool ReadLine(int number, std::string& line);
+  bool AtEnd(int number);
+  // Writes the line and CR LF. Every write is checked.
+  int WriteLine(int number, std::string_view line);
+  int Close(int number);   // a write that fails on close is reported too
+  void CloseAll();
+  int Kill(const std::string& dos_name);
+  int LastResult(int number) const;
+
+ private:
+  struct Slot;
+  Dos& dos_;
+  std::array<std::unique_ptr<Slot>, 256> slots_;
+};
+
+}  // namespace platform

@@ -1,0 +1,60 @@
+// The settings record and the run state of the whole run. The main module
+// owns them; they are declared here, beside the scan, because the scan is the
+// lowest part of the program that reads and advances them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "dialogs/dialogs.h"
+#include "platform/machine.h"
+
+namespace tarvik {
+
+struct Settings {
+  std::string CDROM;
+  std::string TYPE;
+  std::string STORAGE;
+  std::string UPLOAD;
+  std::string ACCESS;
+  std::string FILESBBS;
+  std::string CTLFILE;
+  int16_t STARTAREA = 0;
+  int16_t LINELENGTH = 0;
+  int16_t LEFTMARGIN = 0;
+  int16_t STARTCOLUMN = 0;
+  int16_t ENDCOLUMN = 0;
+  int16_t GETDESCRIPTION = 0;
+  int16_t MAKEMULTI = 0;
+  int16_t SINGLELINE = 0;
+  int16_t REMOVEDATE = 0;
+  int16_t GETDATE = 0;
+};
+
+struct RunState {
+  Settings settings;
+  std::string MessageBuffer;
+  int16_t AbortFlag = 0;
+  int16_t FilesFound = 0;
+  int16_t ControlFileNumber = 0;
+  std::string LineSeparator = "\x0c";
+  std::string SubdirPattern = "*.*";
+  uint8_t StartColour = 0x07;
+  std::string StartDrive;
+  std::string StartDirectory;
+  // The exit screen, installed by the main module so that the scan's Escape
+  // question can end the program. After it has run, ProgramEnded is true and
+  // every caller returns at once.
+  std::function<void()> ExitProgram;
+  bool ProgramEnded = false;
+};
+
+// The three state objects, handed down together.
+struct Context {
+  platform::Machine& machine;
+  Dialogs& dialogs;
+  RunState& run;
+};
+
+}  // namespace tarvik
