@@ -3,11 +3,26 @@
 #pragma once
 
 #include "platform/machine.h"
+#include "scan/run_state.h"
 
 namespace tarvik {
 
 // Runs the program on a machine that is set up (drives mapped, start folder
 // known). Returns the exit status.
 int RunTarvik(platform::Machine& machine);
+
+// Notes the drive and directory current at start and makes the directory of
+// the program's own file current.
+void FindProgramDirectory(Context& c);
+
+// The exit screen: farewell, start drive, directory and colours given back,
+// every file closed. Afterwards ProgramEnded is true.
+void ExitProgram(Context& c);
+
+// One scan of the CDROM drive from its root, with the files-found line.
+void RunScan(Context& c);
+
+// Start-up and the settings cycle, on state that the caller owns.
+int RunProgram(Context& c);
 
 }  // namespace tarvik

@@ -1,0 +1,139 @@
+#include "driver/settings_file.h"
+
+#include <string_view>
+
+#include "primitives/dos_files.h"
+#include "primitives/strings.h"
+
+namespace tarvik {
+
+namespace {
+
+bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
+
+int16_t ReadSwitch(const std::string& value) { return value == "TRUE" ? -1 : 0; }
+
+// Stores one KEY=value pair; an unknown key is ignored.
+void StoreSetting(Settings& s, const std::string& key, const std::string& value) {
+  struct TextKey {
+    const char* key;
+    std::string Settings::*field;
+  };
+  static constexpr TextKey kTexts[] = {
+      {"CDROM", &Settings::CDROM},     {"TYPE", &Settings::TYPE},
+      {"STORAGE", &Settings::STORAGE}, {"UPLOAD", &Settings::UPLOAD},
+      {"ACCESS", &Settings::ACCESS},   {"FILESBBS", &Settings::FILESBBS},
+      {"CTLFILE", &Settings::CTLFILE},
+  };
+  struct NumberKey {
+    const char* key;
+    int16_t Settings::*field;
+    bool is_switch;
+  };
+  static constexpr NumberKey kNumbers[] = {
+      {"STARTAREA", &Settings::STARTAREA, false},
+      {"LINELENGTH", &Settings::LINELENGTH, false},
+      {"LEFTMARGIN", &Settings::LEFTMARGIN, false},
+      {"STARTCOLUMN", &Settings::STARTCOLUMN, false},
+      {"ENDCOLUMN", &Settings::ENDCOLUMN, false},
+      {"GETDESCRIPTION", &Settings::GETDESCRIPTION, true},
+      {"MAKEMULTI", &Settings::MAKEMULTI, true},
+      {"SINGLELINE", &Settings::SINGLELINE, true},
+      {"REMOVEDATE", &Settings::REMOVEDATE, true},
+      {"GETDATE", &Settings::GETDATE, true},
+  };
+  for (const TextKey& t : kTexts) {
+    if (key == t.key) {
+      s.*(t.field) = value;
+      return;
+    }
+  }
+  for (const NumberKey& n : kNumbers) {
+    if (key == n.key) {
+      s.*(n.field) = n.is_switch ? ReadSwitch(value) : ReadSettingNumber(value);
+      return;
+    }
+  }
+}
+
+void ApplySwitchRules(Settings& s) {
+  if (s.MAKEMULTI == -1) s.SINGLELINE = 0;
+  if (s.GETDATE == -1) s.REMOVEDATE = 0;
+}
+
+}  // namespace
+
+int16_t ReadSettingNumber(const std::string& value) {
+  std::string_view v = value;
+  while (!v.empty() && (v.front() == ' ' || v.front() == '\0')) v.remove_prefix(1);
+  size_t i = 0;
+  bool negative = false;
+  if (i < v.size() && (v[i] == '+' || v[i] == '-')) {
+    negative = v[i] == '-';
+    ++i;
+  }
+  // The whole part saturates well above the 16-bit range, so a line of a
+  // million digits neither overflows nor wraps.
+  constexpr int64_t kCeiling = 1000000;
+  int64_t whole = 0;
+  bool any_digit = false;
+  while (i < v.size() && IsDigit(v[i])) {
+    whole = whole * 10 + (v[i] - '0');
+    if (whole > kCeiling) whole = kCeiling;
+    any_digit = true;
+    ++i;
+  }
+  // The fraction only decides the rounding: below, exactly or above a half.
+  int half = -1;  // -1 below a half, 0 exactly a half, 1 above
+  if (i < v.size() && v[i] == '.') {
+    ++i;
+    if (i < v.size() && IsDigit(v[i])) {
+      any_digit = true;
+      char first = v[i++];
+      bool rest_nonzero = false;
+      while (i < v.size() && IsDigit(v[i])) {
+        if (v[i] != '0') rest_nonzero = true;
+        ++i;
+      }
+      if (first > '5' || (first == '5' && rest_nonzero)) {
+        half = 1;
+      } else if (first == '5') {
+        half = 0;
+      }
+    }
+  }
+  if (!any_digit) return 0;
+  if (half == 1 || (half == 0 && whole % 2 == 1)) ++whole;
+  int64_t n = negative ? -whole : whole;
+  if (n > 32767) n = 32767;
+  if (n < -32768) n = -32768;
+  return static_cast<int16_t>(n);
+}
+
+void LoadSettings(Context& c) {
+  platform::Machine& m = c.machine;
+  Settings& s = c.run.settings;
+  if (FileExists(m, kSettingsFileName)) {
+    int number = c.run.ControlFileNumber + 1;
+    // A number still held by something else would otherwise be reopened
+    // under its owner's feet: take the lowest free one instead.
+    if (number < 1 || number > 255 || m.files.IsOpen(number)) number = m.files.FreeFile();
+    if (number != 0 && m.files.Open(number, kSettingsFileName, platform::FileMode::kInput) == 0) {
+      std::string line;
+      while (m.files.ReadLine(number, line)) {
+        std::string text = Trim(line);
+        MakeUpper(text);
+        if (text.empty() || text[0] == '%') continue;
+        size_t equals = text.find('=');
+        if (equals == std::string::npos) continue;
+        std::string key = Trim(text.substr(0, equals));
+        std::string value = Trim(text.substr(equals + 1));
+        StoreSetting(s, key, value);
+      }
+      m.files.Close(number);
+    }
+  }
+  ApplySwitchRules(s);
+}
+
+}  // namespace tarvik

@@ -1,0 +1,24 @@
+// The settings file TARVIK.CFG: KEY=value lines read into the Settings record
+// at the start of every settings cycle, and the reading of a setting's number.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "scan/run_state.h"
+
+namespace tarvik {
+
+inline constexpr const char* kSettingsFileName = "TARVIK.CFG";
+
+// Reads TARVIK.CFG from the current directory when it is there, then applies
+// the two switch rules (MAKEMULTI over SINGLELINE, GETDATE over REMOVEDATE).
+void LoadSettings(Context& c);
+
+// The number a value begins with: optional sign, digits, optional decimal
+// fraction, rounded to the nearest whole number (a half to the even
+// neighbour); 0 when the value does not begin with a number. Numbers beyond
+// the 16-bit range are clamped to -32768 or 32767, never wrapped.
+int16_t ReadSettingNumber(const std::string& value);
+
+}  // namespace tarvik

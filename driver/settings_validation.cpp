@@ -1,0 +1,295 @@
+#include "driver/settings_validation.h"
+
+#include <initializer_list>
+
+#include "dialogs/message_box.h"
+#include "driver/settings_file.h"
+#include "platform/dos_errors.h"
+#include "primitives/dos_files.h"
+#include "primitives/strings.h"
+
+namespace tarvik {
+
+namespace {
+
+constexpr const char* kPressAnyKey = "Press <ANY KEY> to continue.";
+constexpr const char* kInvalidNames = "Subdirectory or File Name appear to be invalid names.";
+
+// An integer as the program writes it: a leading space unless negative.
+std::string NumberText(int16_t n) {
+  return n < 0 ? std::to_string(n) : " " + std::to_string(n);
+}
+
+// A message of the given lines, each ended by the separator, and the empty
+// line that keeps the request to press a key apart.
+void SetMessage(Context& c, std::initializer_list<std::string> lines) {
+  std::string& b = c.run.MessageBuffer;
+  b.clear();
+  for (const std::string& line : lines) b += line + c.run.LineSeparator;
+  b += c.run.LineSeparator;
+}
+
+std::string PleaseEdit(const std::string& title) {
+  return "Please edit \"" + title + "\" on Edit Screen.";
+}
+
+// True when a file or a directory of this name is there.
+bool NameInUse(platform::Machine& m, const std::string& name) {
+  FileInfoRecord info;
+  GetFileInfo(m, name, info);
+  return info.Year != 0;
+}
+
+// Proves that a file can be created in dir (which ends in a backslash). The
+// probe never touches a file that was there before: when TEST.$$$ is taken,
+// an unused name of the same form is probed instead.
+bool ProveCreatable(platform::Machine& m, const std::string& dir) {
+  std::string probe = dir + kProbeFileName;
+  for (int n = 1; n < 1000 && NameInUse(m, probe); ++n) {
+    probe = dir + "TEST" + std::to_string(n) + ".$$$";
+  }
+  if (NameInUse(m, probe)) return false;
+  CreateEmptyFile(m, probe);
+  int16_t handle = -1;
+  OpenHandle(m, probe, handle);
+  if (handle != -1) CloseHandle(m, handle);
+  // The name was free, so whatever stands there now is our own probe.
+  if (FileExists(m, probe)) m.files.Kill(probe);
+  return handle != -1;
+}
+
+void TestCdrom(Context& c, std::string& value, int16_t& ok) {
+  value = Trim(value);
+  if (!DriveValid(c.machine, value)) {
+    SetMessage(c, {"Invalid CD-ROM Drive entered.  Can not access the drive.",
+                   PleaseEdit("CD-ROM Drive to search")});
+    ok = 0;
+  }
+}
+
+void TestType(Context& c, std::string& value, int16_t& ok) {
+  value = Trim(value);
+  if (value.empty()) {
+    SetMessage(c, {"Please enter the TYPE of Filearea for this CD-ROM.",
+                   "Please edit the \"TYPE\" field on the Edit Screen."});
+    ok = 0;
+  }
+}
+
+void TestDirectory(Context& c, const std::string& title, std::string& value, int16_t& ok) {
+  value = Trim(value);
+  if (value.empty() || value.back() != '\\') value += '\\';
+  if (!ValidPathName(value + kProbeFileName)) {
+    SetMessage(c, {kInvalidNames, PleaseEdit(title)});
+    ok = 0;
+    return;
+  }
+  if (!ProveCreatable(c.machine, value)) {
+    SetMessage(c, {"Subdirectory does NOT EXIST or cannot be found.", PleaseEdit(title)});
+    ok = 0;
+  }
+}
+
+void TestAccess(Context& c, std::string& value, int16_t& ok) {
+  std::string access = Trim(value);
+  MakeUpper(access);
+  c.run.settings.ACCESS = access;
+  value = access;
+  size_t slash = access.find('/');
+  std::string level = slash == std::string::npos ? std::string() : access.substr(0, slash);
+  if (std::string(kAccessLevels).find(level) == std::string::npos) {
+    SetMessage(c, {access + " is not a legal security level for Maximus.",
+                   PleaseEdit("Maximus ACCESS Level for CD")});
+    ok = 0;
+  }
+}
+
+void TestControlFile(Context& c, std::string& value, int16_t& ok) {
+  platform::Machine& m = c.machine;
+  const int number = c.run.ControlFileNumber;
+  const std::string title = "Location and *.CTL name desired";
+  if (m.files.IsOpen(number)) m.files.Close(number);
+  std::string t = value;
+  MakeUpper(t);
+  if (!ValidPathName(t)) {
+    SetMessage(c, {kInvalidNames, PleaseEdit(title)});
+    ok = 0;
+    return;
+  }
+  size_t backslash = t.rfind('\\');
+  std::string dir = backslash == std::string::npos ? std::string() : t.substr(0, backslash + 1);
+  std::string name = backslash == std::string::npos ? t : t.substr(backslash + 1);
+  size_t dot = name.find('.');
+  if (dot != std::string::npos && dot >= 9) name = name.substr(0, 8) + name.substr(dot);
+  value = dir + name;
+
+  bool creatable = true;
+  if (!FileExists(m, value)) {
+    CreateEmptyFile(m, value);
+    int16_t handle = -1;
+    OpenHandle(m, value, handle);
+    if (handle != -1) {
+      CloseHandle(m, handle);
+      m.files.Kill(value);
+    } else {
+      if (FileExists(m, value)) m.files.Kill(value);
+      creatable = false;
+      SetMessage(c, {"Subdirectory or file can not be created.", PleaseEdit(title)});
+      ok = 0;
+    }
+  }
+  if (!creatable) return;
+  platform::FileMode mode = platform::FileMode::kOutput;
+  if (FileExists(m, value) && FileSize(m, value) > 1) {
+    c.run.MessageBuffer = value + " already exists.  Should we add" + c.run.LineSeparator +
+                          "these areas to this file (Y or N)?";
+    if (AskYesNo(c.dialogs, c.run.MessageBuffer, 4) == -1) mode = platform::FileMode::kAppend;
+    c.run.MessageBuffer.clear();
+  }
+  // The probes above cannot see a write-protected file that is already
+  // there, so the opening itself is checked: the scan must not start
+  // without a control file to write to.
+  int result = m.files.Open(number, value, mode);
+  if (result != 0) {
+    SetMessage(c, {"The control file can not be opened for writing (" +
+                       platform::DescribeDosResult(result) + ").",
+                   PleaseEdit(title)});
+    ok = 0;
+  }
+}
+
+void TestSwitch(Context& c, const std::string& title, int16_t& field, std::string& value) {
+  if (value == "TRUE" || value == "Y") {
+    field = -1;
+  } else if (value == "FALSE" || value == "N") {
+    field = 0;
+  } else {
+    field = 0;
+    SetMessage(c, {"Will set \"" + title + "\" to FALSE"});
+  }
+}
+
+void RunTest(Context& c, const std::string& name, std::string& value, int16_t& ok) {
+  Settings& s = c.run.settings;
+  if (name == "CDROM") {
+    TestCdrom(c, value, ok);
+  } else if (name == "TYPE") {
+    TestType(c, value, ok);
+  } else if (name == "STORAGE") {
+    TestDirectory(c, "Location to place FILES###.BBS", value, ok);
+  } else if (name == "UPLOAD") {
+    TestDirectory(c, "Default UPLOAD Subdirectory", value, ok);
+  } else if (name == "ACCESS") {
+    TestAccess(c, value, ok);
+  } else if (name == "FILESBBS") {
+    s.FILESBBS = value;
+  } else if (name == "CTLFILE") {
+    TestControlFile(c, value, ok);
+  } else if (name == "STARTAREA") {
+    s.STARTAREA = ReadSettingNumber(value);
+    if (s.STARTAREA < 1) {
+      SetMessage(c, {"STARTING FILE AREA NUMBER must be greater than 0",
+                     PleaseEdit("STARTING Area Number")});
+      ok = 0;
+    }
+  } else if (name == "PROMPTDESC") {
+    TestSwitch(c, "Get Description Prompt", s.GETDESCRIPTION, value);
+  } else if (name == "MAKEMULTI") {
+    TestSwitch(c, "Make Multi-Line Description", s.MAKEMULTI, value);
+  } else if (name == "SINGLELINE") {
+    TestSwitch(c, "Single Line Description", s.SINGLELINE, value);
+  } else if (name == "REMOVEDATE") {
+    TestSwitch(c, "Remove SIZE/DATE fields", s.REMOVEDATE, value);
+  } else if (name == "GETDATE") {
+    TestSwitch(c, "Get SIZE/DATE fields", s.GETDATE, value);
+  } else if (name == "LINELENGTH") {
+    s.LINELENGTH = ReadSettingNumber(value);
+    if (s.LINELENGTH < 30 || s.LINELENGTH > 1023) {
+      SetMessage(c, {"The length of the description line has to",
+                     "be at least 30 and less than 1024. Please",
+                     "re-check the LINE LENGTH value."});
+      ok = 0;
+    }
+  } else if (name == "LEFTMARGIN") {
+    s.LEFTMARGIN = ReadSettingNumber(value);
+    if (s.LEFTMARGIN < 1 || s.LEFTMARGIN > 54) {
+      SetMessage(c, {"The Left Margin setting has to be greater than 0 and",
+                     "less than 55. Please re-check the LEFT MARGIN value."});
+      ok = 0;
+    }
+  } else if (name == "STARTCOLUMN") {
+    s.STARTCOLUMN = ReadSettingNumber(value);
+    if (s.STARTCOLUMN < 13) {
+      SetMessage(c, {"Usually, the first twelve columns contain the",
+                     "the name of the files.  Please re-check",
+                     "the file listings for the correct column."});
+      ok = 0;
+    }
+  } else if (name == "ENDCOLUMN") {
+    // Stored as entered: the last column blanked, inclusive. Adding one at
+    // every test would make the number drift with each pass over the form.
+    s.ENDCOLUMN = ReadSettingNumber(value);
+    if (s.ENDCOLUMN < s.STARTCOLUMN) {
+      SetMessage(c, {"The ENDING Column is less than the STARTING",
+                     "Column.  Please re-enter the ENDING Column."});
+      ok = 0;
+    } else if (s.ENDCOLUMN >= 35) {
+      SetMessage(c, {"The ENDING Column is seems to be rather high.",
+                     "Perhaps you should exit program and re-check files."});
+    }
+  }
+}
+
+}  // namespace
+
+void ValidateSetting(Context& c, const std::string& name, std::string& value, int16_t& ok) {
+  ok = -1;
+  c.run.MessageBuffer.clear();
+  RunTest(c, name, value, ok);
+  if (!c.run.MessageBuffer.empty()) {
+    c.run.MessageBuffer += kPressAnyKey;
+    ShowMessage(c.dialogs, c.run.MessageBuffer, 4, 99);
+    AwaitKeyAndClose(c);
+  }
+}
+
+int16_t ValidateAll(Context& c) {
+  Settings& s = c.run.settings;
+  auto yes_no = [](int16_t flag) { return std::string(flag == -1 ? "TRUE" : "FALSE"); };
+  int16_t all = -1;
+  auto test = [&](const char* name, std::string& value) {
+    int16_t ok = -1;
+    ValidateSetting(c, name, value, ok);
+    if (!ok) all = 0;
+  };
+  auto test_copy = [&](const char* name, std::string value) { test(name, value); };
+  test("CDROM", s.CDROM);
+  test("TYPE", s.TYPE);
+  test("STORAGE", s.STORAGE);
+  test("UPLOAD", s.UPLOAD);
+  test("ACCESS", s.ACCESS);
+  test("FILESBBS", s.FILESBBS);
+  test("CTLFILE", s.CTLFILE);
+  test_copy("STARTAREA", NumberText(s.STARTAREA));
+  test_copy("PROMPTDESC", yes_no(s.GETDESCRIPTION));
+  test_copy("MAKEMULTI", yes_no(s.MAKEMULTI));
+  test_copy("SINGLELINE", yes_no(s.SINGLELINE));
+  test_copy("LEFTMARGIN", NumberText(s.LEFTMARGIN));
+  test_copy("LINELENGTH", NumberText(s.LINELENGTH));
+  test_copy("REMOVEDATE", yes_no(s.REMOVEDATE));
+  test_copy("GETDATE", yes_no(s.GETDATE));
+  test_copy("STARTCOLUMN", NumberText(s.STARTCOLUMN));
+  test_copy("ENDCOLUMN", NumberText(s.ENDCOLUMN));
+  return all;
+}
+
+void AwaitKeyAndClose(Context& c) {
+  platform::Machine& m = c.machine;
+  m.console.Locate(1, 1);
+  m.console.ShowCursor(false);
+  while (m.keyboard.ReadKey().empty()) {
+  }
+  ShowMessage(c.dialogs, c.run.MessageBuffer, 4, -27);
+}
+
+}  // namespace tarvik

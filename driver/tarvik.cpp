@@ -1,0 +1,164 @@
+#include "driver/tarvik.h"
+
+#include <string>
+
+#include "dialogs/field_editor.h"
+#include "dialogs/field_step.h"
+#include "dialogs/message_box.h"
+#include "driver/settings_file.h"
+#include "driver/settings_form.h"
+#include "driver/settings_validation.h"
+#include "primitives/dos_files.h"
+#include "primitives/screen.h"
+#include "scan/directory_walk.h"
+
+namespace tarvik {
+
+namespace {
+
+constexpr int kExitNormal = 0;
+
+std::string NumberText(int16_t n) {
+  return n < 0 ? std::to_string(n) : " " + std::to_string(n);
+}
+
+std::string Lines(const RunState& run, std::initializer_list<const char*> lines) {
+  std::string text;
+  bool first = true;
+  for (const char* line : lines) {
+    if (!first) text += run.LineSeparator;
+    text += line;
+    first = false;
+  }
+  return text;
+}
+
+// The settings cycle's question after a scan; true for another CD-ROM.
+bool AnotherCdrom(Context& c) {
+  PauseSeconds(c.dialogs, 2);
+  c.run.MessageBuffer = Lines(c.run, {"This CD-ROM has been processed.  Do you",
+                                      "wish to process another (Y or N)?"});
+  int16_t answer = AskYesNo(c.dialogs, c.run.MessageBuffer, 6);
+  c.machine.files.CloseAll();
+  return answer == -1;
+}
+
+}  // namespace
+
+void FindProgramDirectory(Context& c) {
+  platform::Machine& m = c.machine;
+  std::string path = ProgramPath(m);
+  std::string drive = std::string(1, static_cast<char>(CurrentDrive(m))) + ":";
+  if (path.rfind("..", 0) == 0) path = drive + CurrentDir(m, drive) + "\\GARBAGE.EXE";
+  c.run.StartDirectory = CurrentDir(m, drive);
+  c.run.StartDrive = drive;
+  if (path.find(':') == std::string::npos) return;
+  if (path.substr(0, 2) != drive) SelectDrive(m, path.substr(0, 1));
+  size_t backslash = path.rfind('\\');
+  path = backslash == std::string::npos ? path.substr(0, 2) : path.substr(0, backslash);
+  // A program in a root directory leaves the drive and colon alone, which
+  // names no directory; its root is meant, where TARVIK.CFG lies beside it.
+  if (path.size() == 2 && path[1] == ':') path += '\\';
+  ChangeDir(m, path);
+}
+
+void ExitProgram(Context& c) {
+  platform::Machine& m = c.machine;
+  PaintBackdrop(m, 6);
+  c.run.MessageBuffer = Lines(c.run, {"Thank you for using ....", "", "VORLANDIS - TARVIK", "",
+                                      "A Maximus CD Utility"});
+  ShowMessage(c.dialogs, c.run.MessageBuffer, 6, 1);
+  m.files.CloseAll();
+  if (!c.run.StartDrive.empty()) {
+    SelectDrive(m, c.run.StartDrive.substr(0, 1));
+    if (!c.run.StartDirectory.empty()) ChangeDir(m, c.run.StartDrive + c.run.StartDirectory);
+  }
+  int16_t foreground = 7, background = 0;
+  SplitColour(c.run.StartColour, foreground, background);
+  m.console.SetColour(foreground, background);
+  m.console.ClearScreen();
+  c.run.ProgramEnded = true;
+}
+
+void RunScan(Context& c) {
+  platform::Machine& m = c.machine;
+  Settings& s = c.run.settings;
+  m.console.SetColour(15, 1);
+  m.console.ClearScreen();
+  m.console.Locate(25, 20);
+  m.console.Print("Press any key to pause, or Escape to exit");
+  m.console.Locate(1, 1);
+  const std::string letter = s.CDROM.substr(0, 1);
+  SelectDrive(m, letter);
+  ChangeDir(m, letter + ":\\");
+  c.run.FilesFound = 0;
+  if (LastCallFailed(m)) {
+    // The root cannot be entered (no disc, drive not ready): walking the
+    // directory that happens to be current would scan the wrong tree.
+    c.run.MessageBuffer = "Drive " + letter + ": can not be read.  Is a CD-ROM in the drive?" +
+                          c.run.LineSeparator + c.run.LineSeparator +
+                          "Press <ANY KEY> to continue.";
+    ShowMessage(c.dialogs, c.run.MessageBuffer, 4, 99);
+    AwaitKeyAndClose(c);
+  } else {
+    int16_t depth = 5;
+    WalkDirectory(c, depth, c.run.AbortFlag);
+    if (c.run.ProgramEnded) return;
+  }
+  m.console.ShowCursor(false);
+  if (c.run.AbortFlag != -1) {
+    m.console.SetColour(15, 1);
+    m.console.Print(NumberText(c.run.FilesFound) + " File(s) Found");
+    m.console.NewLine();
+  }
+}
+
+int RunProgram(Context& c) {
+  platform::Machine& m = c.machine;
+  RunState& run = c.run;
+  run.LineSeparator = std::string(1, '\x0c');
+  run.StartColour = m.console.ScreenColour(2, 2);
+  run.ExitProgram = [&c] { ExitProgram(c); };
+  PaintBackdrop(m, 6);
+  run.MessageBuffer = Lines(run, {"Welcome to.......", "", "VORLANDIS - TARVIK", "",
+                                  "A Maximus CD Utility - Version 1.4"});
+  ShowMessage(c.dialogs, run.MessageBuffer, 6, 2);
+  FindProgramDirectory(c);
+  SetupFieldTypes(c.dialogs);
+  run.ControlFileNumber = static_cast<int16_t>(m.files.FreeFile());
+  run.SubdirPattern = "*.*";
+
+  while (true) {
+    LoadSettings(c);
+    DrawSettingsForm(c);
+    while (true) {
+      EditSettings(c);
+      if (run.AbortFlag != 0) {
+        CloseSettingsForm(c);
+        ExitProgram(c);
+        return kExitNormal;
+      }
+      if (ValidateAll(c)) break;
+    }
+    // The form's box is closed before the scan, so that a run of many
+    // CD-ROMs does not fill the stack of saved regions.
+    CloseSettingsForm(c);
+    RunScan(c);
+    if (run.ProgramEnded) return kExitNormal;
+    if (!AnotherCdrom(c)) {
+      ExitProgram(c);
+      return kExitNormal;
+    }
+    PaintBackdrop(m, 6);
+    run.AbortFlag = 0;
+  }
+}
+
+int RunTarvik(platform::Machine& machine) {
+  Dialogs dialogs(machine);
+  RunState run;
+  Context c{machine, dialogs, run};
+  return RunProgram(c);
+}
+
+}  // namespace tarvik
