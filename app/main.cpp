@@ -1,0 +1,44 @@
+// The program's entry: the PC on the real terminal, then TARVIK on it.
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <string>
+
+#include "driver/tarvik.h"
+#include "platform/machine.h"
+#include "platform/terminal/terminal_backend.h"
+
+namespace {
+
+constexpr int kNoTerminal = 2;
+constexpr int kStartFailed = 1;
+
+std::string HostCurrentDirectory() {
+  char buffer[PATH_MAX];
+  if (getcwd(buffer, sizeof buffer) == nullptr) return "/";
+  return buffer;
+}
+
+}  // namespace
+
+int main(int /*argc*/, char** argv) {
+  if (!platform::TerminalBackend::StdioIsTerminal()) {
+    std::fputs("tarvik: standard input and output must be a terminal\n", stderr);
+    return kNoTerminal;
+  }
+  platform::TerminalBackend term;
+  std::string error;
+  if (!term.Start(error)) {
+    std::fprintf(stderr, "tarvik: %s\n", error.c_str());
+    return kStartFailed;
+  }
+  int status = 0;
+  {
+    platform::Machine m(term);
+    m.dos.ConfigureFromHost(argv[0] != nullptr ? argv[0] : "tarvik", HostCurrentDirectory());
+    status = tarvik::RunTarvik(m);
+  }
+  term.Stop();
+  return status;
+}
