@@ -1,0 +1,171 @@
+// Test set-up for the main module: a scripted PC with real temporary folders
+// as drives, the program's three state objects, and a record of every screen
+// the program showed (for boxes that come and go within one wait).
+#pragma once
+
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "dialogs/dialogs.h"
+#include "platform/machine.h"
+#include "platform/scripted/scripted_backend.h"
+#include "scan/run_state.h"
+
+namespace tarvik::testing {
+
+namespace keys = platform::keys;
+
+// Keeps the text of every distinct frame it is shown.
+class RecordingBackend : public platform::ScriptedBackend {
+ public:
+  void Present(const platform::Frame& frame) override {
+    platform::ScriptedBackend::Present(frame);
+    std::string text(platform::kCells, ' ');
+    for (int i = 0; i < platform::kCells; ++i) text[i] = static_cast<char>(frame.cells[i] & 0xff);
+    if (screens_.empty() || screens_.back() != text) screens_.push_back(text);
+  }
+  // True when some frame showed this text on one row.
+  bool Showed(const std::string& text) const {
+    for (const std::string& s : screens_) {
+      for (int row = 0; row < platform::kRows; ++row) {
+        if (s.substr(row * platform::kColumns, platform::kColumns).find(text) !=
+            std::string::npos) {
+          return true;
+        }
+      }
+    }
+    return false;
+  }
+  // Index of the first frame that showed the text, or -1.
+  int FirstShowing(const std::string& text) const {
+    for (size_t i = 0; i < screens_.size(); ++i) {
+      for (int row = 0; row < platform::kRows; ++row) {
+        if (screens_[i].substr(row * platform::kColumns, platform::kColumns).find(text) !=
+            std::string::npos) {
+          return static_cast<int>(i);
+        }
+      }
+    }
+    return -1;
+  }
+
+ private:
+  std::vector<std::string> screens_;
+};
+
+// A temporary host folder, removed again with everything in it.
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "tarvik-driver-XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& relative) const { return path_ + "/" + relative; }
+
+  void MakeFolder(const std::string& relative) const {
+    std::filesystem::create_directories(*this / relative);
+  }
+  void Write(const std::string& relative, const std::string& bytes) const {
+    std::filesystem::path p(*this / relative);
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << bytes;
+  }
+  bool Exists(const std::string& relative) const {
+    return std::filesystem::exists(*this / relative);
+  }
+  std::string Read(const std::string& relative) const {
+    std::ifstream in(*this / relative, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+ private:
+  std::string path_;
+};
+
+// Lines joined with CR LF, each ended by it.
+inline std::string CrLf(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& l : lines) out += l + "\r\n";
+  return out;
+}
+
+// The PC and the program's state, with C: mapped to a temporary folder that
+// is the current directory and holds the program's file.
+struct DriverRig {
+  DriverRig() : machine(backend), dialogs(machine), context{machine, dialogs, run} {
+    machine.dos.MapDrive('C', c_drive.path());
+    machine.dos.SetStart(c_drive / "TARVIK.EXE", c_drive.path());
+    run.LineSeparator = "\x0c";
+  }
+
+  // The text of a screen row (1-25) and the attribute of a cell.
+  std::string Row(int row) const { return platform::ScreenReader(machine).Row(row); }
+  std::string Text(int row, int column, int length) const {
+    return platform::ScreenReader(machine).Text(row, column, length);
+  }
+  uint8_t Attr(int row, int column) const {
+    return platform::ScreenReader(machine).Attr(row, column);
+  }
+  std::string Dump() const { return platform::ScreenReader(machine).Dump(); }
+  bool ScreenHas(const std::string& text) const {
+    for (int r = 1; r <= 25; ++r) {
+      if (Row(r).find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+
+  TempFolder c_drive;
+  RecordingBackend backend;
+  platform::Machine machine;
+  Dialogs dialogs;
+  RunState run;
+  Context context;
+};
+
+// Settings that pass every test, with storage, upload and control file in C:.
+inline Settings GoodSettings(const TempFolder& c_drive) {
+  c_drive.MakeFolder("MAX/FILES");
+  c_drive.MakeFolder("MAX/UPLOAD");
+  Settings s;
+  s.CDROM = "C";
+  s.TYPE = "CD-ROM";
+  s.STORAGE = "C:\\MAX\\FILES\\";
+  s.UPLOAD = "C:\\MAX\\UPLOAD\\";
+  s.ACCESS = "NORMAL";
+  s.FILESBBS = "FILES.BBS";
+  s.CTLFILE = "C:\\MAX\\AREAS.CTL";
+  s.STARTAREA = 12;
+  s.LINELENGTH = 70;
+  s.LEFTMARGIN = 31;
+  s.STARTCOLUMN = 14;
+  s.ENDCOLUMN = 31;
+  s.GETDESCRIPTION = 0;
+  s.MAKEMULTI = 0;
+  s.SINGLELINE = -1;
+  s.REMOVEDATE = -1;
+  s.GETDATE = 0;
+  return s;
+}
+
+}  // namespace tarvik::testing

@@ -1,0 +1,217 @@
+// The program as a whole on the scripted PC: start-up, the cycle of CD-ROMs,
+// the scan screen and the exit screen.
+#include "driver/tarvik.h"
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include "primitives/dos_files.h"
+#include "tests/driver/driver_fixture.h"
+
+namespace tarvik::testing {
+namespace {
+
+std::string SettingsFile(const std::string& cdrom, const std::string& extra = "") {
+  return CrLf({"% settings for the test", "CDROM=" + cdrom, "TYPE=CD-ROM",
+               "STORAGE=C:\\MAX\\FILES\\", "UPLOAD=C:\\MAX\\UPLOAD\\", "ACCESS=NORMAL",
+               "FILESBBS=FILES.BBS", "CTLFILE=C:\\MAX\\AREAS.CTL", "STARTAREA=12",
+               "MAKEMULTI=TRUE", "LEFTMARGIN=31", "LINELENGTH=70", "REMOVEDATE=TRUE",
+               "STARTCOLUMN=14", "ENDCOLUMN=31", extra});
+}
+
+std::string ListingLine(const std::string& name, const std::string& text) {
+  std::string line = name;
+  line.resize(12, ' ');
+  return line + "    1234  01-02-95  " + text;
+}
+
+// A rig whose C: holds the program, its settings and the BBS folders, and
+// whose D: is a CD.
+struct ProgramRig : DriverRig {
+  ProgramRig() {
+    c_drive.MakeFolder("MAX/FILES");
+    c_drive.MakeFolder("MAX/UPLOAD");
+    machine.dos.MapDrive('D', cd.path());
+  }
+  int Run() { return RunProgram(context); }
+  TempFolder cd;
+};
+
+TEST(Program, BannerFormAndExitWithStartDriveDirectoryAndColours) {
+  DriverRig rig;
+  TempFolder d_drive;
+  rig.c_drive.MakeFolder("WORK");
+  d_drive.Write("PROG/TARVIK.CFG", CrLf({"TYPE=FROM THE PROGRAM FOLDER"}));
+  rig.machine.dos.MapDrive('D', d_drive.path());
+  rig.machine.dos.SetStart(d_drive / "PROG/TARVIK.EXE", rig.c_drive / "WORK");
+  // The screen as the shell left it: yellow on blue.
+  for (int i = 0; i < platform::kCells; ++i) rig.machine.video.Write(i, 0x1E2E);
+  std::string type_shown;
+  int drive_at_form = 0;
+  rig.backend.Then([&] {
+    type_shown = rig.Text(3, 51, 23);
+    drive_at_form = CurrentDrive(rig.machine);
+  }).Key(keys::kEsc);
+  rig.backend.Key("y");
+  EXPECT_EQ(RunProgram(rig.context), 0);
+  EXPECT_TRUE(rig.run.ProgramEnded);
+  EXPECT_TRUE(rig.backend.Showed("VORLANDIS - TARVIK"));
+  EXPECT_TRUE(rig.backend.Showed("A Maximus CD Utility - Version 1.4"));
+  EXPECT_TRUE(rig.backend.Showed("Thank you for using ...."));
+  // The settings file beside the program was read, on the program's drive.
+  EXPECT_EQ(type_shown, "FROM THE PROGRAM FOLDER");
+  EXPECT_EQ(drive_at_form, 'D');
+  // Start drive and directory given back; the program drive keeps the
+  // program's directory.
+  EXPECT_EQ(CurrentDrive(rig.machine), 'C');
+  EXPECT_EQ(CurrentDir(rig.machine, "C"), "\\WORK");
+  EXPECT_EQ(CurrentDir(rig.machine, "D"), "\\PROG");
+  // The screen cleared in the start colours.
+  for (int i = 0; i < platform::kCells; ++i) {
+    ASSERT_EQ(rig.machine.video.Read(i), 0x1E20) << i;
+  }
+  EXPECT_EQ(rig.machine.console.PrintAttribute(), 0x1E);
+}
+
+TEST(Program, ProgramInARootDirectoryReadsTheSettingsBesideIt) {
+  DriverRig rig;
+  TempFolder d_drive;
+  d_drive.MakeFolder("OTHER");
+  d_drive.Write("TARVIK.CFG", CrLf({"TYPE=ROOT"}));
+  d_drive.Write("OTHER/TARVIK.CFG", CrLf({"TYPE=OTHER"}));
+  rig.machine.dos.MapDrive('D', d_drive.path());
+  rig.machine.dos.SetStart(d_drive / "TARVIK.EXE", d_drive / "OTHER");
+  std::string type_shown;
+  rig.backend.Then([&] { type_shown = rig.Text(3, 51, 4); }).Key(keys::kEsc);
+  rig.backend.Key("y");
+  RunProgram(rig.context);
+  EXPECT_EQ(type_shown, "ROOT");
+  EXPECT_EQ(CurrentDir(rig.machine, "D"), "\\OTHER");
+}
+
+TEST(Program, FailedSettingReturnsToTheFormAndScanShowsFilesFound) {
+  ProgramRig rig;
+  rig.c_drive.Write("TARVIK.CFG", SettingsFile("D", "STARTCOLUMN=5"));
+  std::string message, scan_screen;
+  // F10 on the first field; the whole form fails on STARTCOLUMN.
+  rig.backend.Key(keys::kF10);
+  rig.backend.Then([&] { message = rig.Dump(); }).Key("x");
+  // Back on the form at the first field: fix STARTCOLUMN (Up, Up from field 1
+  // reaches field 16 with sizes removed).
+  rig.backend.Key(keys::kUp).Key(keys::kUp).Type("14").Key(keys::kF10);
+  rig.backend.Then([&] { scan_screen = rig.Dump(); }).Key("n");
+  EXPECT_EQ(rig.Run(), 0);
+  EXPECT_NE(message.find("Usually, the first twelve columns contain the"), std::string::npos);
+  EXPECT_NE(scan_screen.find("This CD-ROM has been processed.  Do you"), std::string::npos);
+  EXPECT_NE(scan_screen.find("wish to process another (Y or N)?"), std::string::npos);
+  EXPECT_NE(scan_screen.find(" 0 File(s) Found"), std::string::npos) << scan_screen;
+  EXPECT_NE(scan_screen.find("Press any key to pause, or Escape to exit"), std::string::npos);
+  EXPECT_EQ(rig.run.settings.STARTCOLUMN, 14);
+}
+
+TEST(Program, TenCdromsDoNotFillTheStackOfSavedRegions) {
+  ProgramRig rig;
+  rig.c_drive.Write("TARVIK.CFG", SettingsFile("D"));
+  std::vector<int> depth_at_form, depth_at_question;
+  for (int cycle = 0; cycle < 12; ++cycle) {
+    rig.backend.Then([&] { depth_at_form.push_back(rig.dialogs.depth); }).Key(keys::kF10);
+    rig.backend.Then([&] { depth_at_question.push_back(rig.dialogs.depth); })
+        .Key(cycle < 11 ? "y" : "n");
+  }
+  EXPECT_EQ(rig.Run(), 0);
+  EXPECT_TRUE(rig.backend.ScriptDone());
+  // The form's box, and the field editor's row 25 above it; then the
+  // question's box alone.
+  EXPECT_EQ(depth_at_form, std::vector<int>(12, 2));
+  EXPECT_EQ(depth_at_question, std::vector<int>(12, 1));
+}
+
+TEST(Program, ControlFileThatCannotBeOpenedKeepsTheScanFromStarting) {
+  ProgramRig rig;
+  rig.c_drive.Write("TARVIK.CFG", SettingsFile("D"));
+  rig.c_drive.Write("MAX/AREAS.CTL", "");
+  // Write-protect the existing control file: immutable even for root, or
+  // read-only where the file system has no such flag.
+  std::string ctl = rig.c_drive / "MAX/AREAS.CTL";
+  int fd = open(ctl.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  int flags = 0;
+  bool immutable = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                   (flags |= FS_IMMUTABLE_FL, ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+  close(fd);
+  if (!immutable) chmod(ctl.c_str(), 0444);
+  std::string message;
+  bool scanned = false;
+  rig.backend.Key(keys::kF10);
+  rig.backend.Then([&] { message = rig.Dump(); }).Key("x");
+  rig.backend.Then([&] { scanned = rig.ScreenHas("File(s) Found"); }).Key(keys::kEsc);
+  rig.backend.Key("y");
+  rig.Run();
+  if (immutable) {
+    fd = open(ctl.c_str(), O_RDONLY);
+    flags &= ~FS_IMMUTABLE_FL;
+    ioctl(fd, FS_IOC_SETFLAGS, &flags);
+    close(fd);
+  }
+  EXPECT_NE(message.find("The control file can not be opened for writing"), std::string::npos)
+      << message;
+  EXPECT_NE(message.find("Please edit \"Location and *.CTL name desired\" on Edit Screen."),
+            std::string::npos);
+  EXPECT_FALSE(scanned);
+}
+
+TEST(Program, DriveThatCannotBeReadIsReportedInsteadOfScanned) {
+  ProgramRig rig;
+  rig.c_drive.Write("TARVIK.CFG", SettingsFile("D"));
+  std::string message;
+  rig.backend.Then([&] {
+    // The disc is taken out while the form is up.
+    std::filesystem::remove_all(rig.cd.path());
+  }).Key(keys::kF10);
+  rig.backend.Then([&] { message = rig.Dump(); }).Key("x");
+  rig.backend.Key("n");
+  rig.Run();
+  std::filesystem::create_directories(rig.cd.path());
+  EXPECT_NE(message.find("Drive D: can not be read.  Is a CD-ROM in the drive?"),
+            std::string::npos)
+      << message;
+  EXPECT_FALSE(rig.backend.Showed("File(s) Found"));
+}
+
+TEST(Program, TwoCdromsInOneRunGoOnWithTheAreaNumbers) {
+  ProgramRig rig;
+  rig.c_drive.Write("TARVIK.CFG", SettingsFile("D"));
+  rig.cd.Write("FILES.BBS", CrLf({ListingLine("README.TXT", "About this disc")}));
+  rig.cd.Write("README.TXT", "x");
+  rig.cd.Write("GAMES/FILES.BBS", CrLf({ListingLine("PACMAN.ZIP", "The maze game")}));
+  rig.cd.Write("GAMES/PACMAN.ZIP", "x");
+  TempFolder second_cd;
+  second_cd.Write("UTILS/FILES.BBS", CrLf({ListingLine("PKZIP.EXE", "The archiver")}));
+  std::string first_scan, second_form, second_scan;
+  rig.backend.Key(keys::kF10);
+  rig.backend.Then([&] {
+    first_scan = rig.Dump();
+    rig.machine.dos.MapDrive('D', second_cd.path());  // the next disc
+  }).Key("y");
+  rig.backend.Then([&] { second_form = rig.Text(11, 38, 3); }).Key(keys::kF10);
+  // The control file holds the first disc's areas: add to it.
+  rig.backend.Then([&] {
+    EXPECT_TRUE(rig.ScreenHas("C:\\MAX\\AREAS.CTL already exists.  Should we add"));
+  }).Key("y");
+  rig.backend.Then([&] { second_scan = rig.Dump(); }).Key("n");
+  EXPECT_EQ(rig.Run(), 0);
+  EXPECT_NE(first_scan.find(" 2 File(s) Found"), std::string::npos) << first_scan;
+  EXPECT_EQ(second_form, " 14");
+  EXPECT_NE(second_scan.find(" 1 File(s) Found"), std::string::npos) << second_scan;
+  EXPECT_EQ(rig.run.settings.STARTAREA, 15);
+  std::string ctl = rig.c_drive.Read("MAX/AREAS.CTL");
+  EXPECT_NE(ctl.find("FileArea 12\r\n"), std::string::npos);
+  EXPECT_NE(ctl.find("FileArea 13\r\n"), std::string::npos);
+  EXPECT_NE(ctl.find("FileArea 14\r\n"), std::string::npos);
+  EXPECT_TRUE(rig.c_drive.Exists("MAX/FILES/FILES14.BBS"));
+}
+
+}  // namespace
+}  // namespace tarvik::testing

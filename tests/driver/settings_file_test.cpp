@@ -1,0 +1,162 @@
+// The settings file: what each kind of line does to the settings, and a
+// reader that survives whatever bytes the file holds.
+#include "driver/settings_file.h"
+
+#include <random>
+
+#include "tests/driver/driver_fixture.h"
+
+namespace tarvik::testing {
+namespace {
+
+using namespace std::string_literals;
+
+struct FileCase {
+  const char* name;
+  std::vector<std::string> lines;
+  void (*expect)(const Settings&);
+};
+
+// Settings that differ from the empty values, so a line that changes
+// nothing is seen to change nothing.
+Settings Marked() {
+  Settings s;
+  s.CDROM = "Q";
+  s.TYPE = "OLD";
+  s.STARTAREA = 7;
+  s.GETDATE = 0;
+  s.REMOVEDATE = -1;
+  return s;
+}
+
+const FileCase kFileCases[] = {
+    {"comments blanks and lines without equals change nothing",
+     {"% a comment", "", "   ", "CDROM E", "   %CDROM=E", "%CDROM=E", "=E", "NOSUCHKEY=1"},
+     [](const Settings& s) {
+       EXPECT_EQ(s.CDROM, "Q");
+       EXPECT_EQ(s.TYPE, "OLD");
+       EXPECT_EQ(s.STARTAREA, 7);
+       EXPECT_EQ(s.REMOVEDATE, -1);
+     }},
+    {"key and value trimmed and upper-cased",
+     {"cdrom = e", "  type=cd-rom files  ", "Storage=c:\\max\\files\\"},
+     [](const Settings& s) {
+       EXPECT_EQ(s.CDROM, "E");
+       EXPECT_EQ(s.TYPE, "CD-ROM FILES");
+       EXPECT_EQ(s.STORAGE, "C:\\MAX\\FILES\\");
+     }},
+    {"value keeps further equals signs; an empty value empties the text",
+     {"TYPE=A=B", "CDROM="},
+     [](const Settings& s) {
+       EXPECT_EQ(s.TYPE, "A=B");
+       EXPECT_EQ(s.CDROM, "");
+     }},
+    {"numbers round a half to the even neighbour; no number gives 0",
+     {"STARTAREA=12.5", "LINELENGTH=13.5", "LEFTMARGIN=ABC", "STARTCOLUMN=-7.6", "ENDCOLUMN=15XYZ"},
+     [](const Settings& s) {
+       EXPECT_EQ(s.STARTAREA, 12);
+       EXPECT_EQ(s.LINELENGTH, 14);
+       EXPECT_EQ(s.LEFTMARGIN, 0);
+       EXPECT_EQ(s.STARTCOLUMN, -8);
+       EXPECT_EQ(s.ENDCOLUMN, 15);
+     }},
+    {"numbers beyond 16 bits are clamped, never wrapped",
+     {"STARTAREA=40000", "LINELENGTH=-40000", "LEFTMARGIN=65537", "STARTCOLUMN=32767.5"},
+     [](const Settings& s) {
+       EXPECT_EQ(s.STARTAREA, 32767);
+       EXPECT_EQ(s.LINELENGTH, -32768);
+       EXPECT_EQ(s.LEFTMARGIN, 32767);
+       EXPECT_EQ(s.STARTCOLUMN, 32767);
+     }},
+    {"only TRUE switches on",
+     {"GETDATE=yes", "MAKEMULTI=Y", "SINGLELINE=1", "getdescription=True"},
+     [](const Settings& s) {
+       EXPECT_EQ(s.GETDATE, 0);
+       EXPECT_EQ(s.MAKEMULTI, 0);
+       EXPECT_EQ(s.SINGLELINE, 0);
+       EXPECT_EQ(s.GETDESCRIPTION, -1);
+     }},
+    {"MAKEMULTI wins over SINGLELINE, GETDATE over REMOVEDATE",
+     {"MAKEMULTI=TRUE", "SINGLELINE=TRUE", "GETDATE=TRUE", "REMOVEDATE=TRUE"},
+     [](const Settings& s) {
+       EXPECT_EQ(s.MAKEMULTI, -1);
+       EXPECT_EQ(s.SINGLELINE, 0);
+       EXPECT_EQ(s.GETDATE, -1);
+       EXPECT_EQ(s.REMOVEDATE, 0);
+     }},
+    {"a key given twice takes its last value",
+     {"STARTAREA=3", "STARTAREA=9"},
+     [](const Settings& s) { EXPECT_EQ(s.STARTAREA, 9); }},
+    {"DRIVE lines are the platform's and leave the settings alone",
+     {"DRIVE D = /media/cdrom", "DRIVE C = ."},
+     [](const Settings& s) { EXPECT_EQ(s.CDROM, "Q"); }},
+};
+
+TEST(LoadSettings, EachKindOfLine) {
+  for (const FileCase& fc : kFileCases) {
+    SCOPED_TRACE(fc.name);
+    DriverRig rig;
+    rig.c_drive.Write("TARVIK.CFG", CrLf(fc.lines));
+    rig.run.settings = Marked();
+    LoadSettings(rig.context);
+    fc.expect(rig.run.settings);
+    EXPECT_FALSE(rig.machine.files.IsOpen(rig.run.ControlFileNumber + 1));
+  }
+}
+
+TEST(LoadSettings, MissingFileKeepsValuesButAppliesSwitchRules) {
+  DriverRig rig;
+  rig.run.settings = Marked();
+  rig.run.settings.GETDATE = -1;
+  LoadSettings(rig.context);
+  EXPECT_EQ(rig.run.settings.CDROM, "Q");
+  EXPECT_EQ(rig.run.settings.REMOVEDATE, 0);
+}
+
+TEST(LoadSettings, LastLineWithoutLineEndAndLoneLineFeeds) {
+  DriverRig rig;
+  rig.c_drive.Write("TARVIK.CFG", "CDROM=E\nTYPE=X\rSTARTAREA=5");
+  LoadSettings(rig.context);
+  EXPECT_EQ(rig.run.settings.CDROM, "E");
+  EXPECT_EQ(rig.run.settings.TYPE, "X");
+  EXPECT_EQ(rig.run.settings.STARTAREA, 5);
+}
+
+TEST(LoadSettings, SurvivesRandomBytesNulsAndHugeLines) {
+  DriverRig rig;
+  std::mt19937 random(1994);
+  std::string garbage;
+  for (int i = 0; i < 200000; ++i) {
+    char ch = static_cast<char>(random() & 0xff);
+    if (ch == 0x1a) ch = 0;  // Ctrl-Z would end the file before the last line
+    garbage += ch;
+  }
+  std::string huge_line = "TYPE=" + std::string(10 * 1024 * 1024, 'W');
+  std::string digits = "LEFTMARGIN=" + std::string(100000, '9');
+  rig.c_drive.Write("TARVIK.CFG", garbage + "\r\n" + huge_line + "\r\n" + digits +
+                                      "\r\n\0\0CDROM=E\0\0\r\n"s + "ACCESS=NORMAL\r\n");
+  LoadSettings(rig.context);
+  EXPECT_EQ(rig.run.settings.TYPE.size(), 10u * 1024 * 1024);
+  EXPECT_EQ(rig.run.settings.LEFTMARGIN, 32767);
+  EXPECT_EQ(rig.run.settings.CDROM, "E");
+  EXPECT_EQ(rig.run.settings.ACCESS, "NORMAL");
+}
+
+TEST(ReadSettingNumber, PlainDecimalNumbers) {
+  struct {
+    const char* text;
+    int16_t number;
+  } cases[] = {
+      {"12", 12},      {"  12", 12},   {"+4", 4},      {"-4", -4},     {"0.5", 0},
+      {"1.5", 2},      {"2.5", 2},     {"2.51", 3},    {"2.49", 2},    {"-2.5", -2},
+      {".7", 1},       {"-.7", -1},    {"", 0},        {"-", 0},       {".", 0},
+      {"1E3", 1},      {"1 2", 1},     {"0x10", 0},    {"32767", 32767}, {"32768", 32767},
+      {"-32768", -32768}, {"-32769", -32768}, {"99999999999999999999", 32767},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ReadSettingNumber(c.text), c.number) << '"' << c.text << '"';
+  }
+}
+
+}  // namespace
+}  // namespace tarvik::testing
