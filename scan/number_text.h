@@ -1,0 +1,18 @@
+// Numbers as the program writes them: the signed number text with its leading
+// space, the bare (trimmed) form for file names and fields, and Pad2 for dates
+// and the left margin.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tarvik {
+
+// One leading space when n is not negative, else the minus sign: " 7", "-3".
+std::string NumberText(int32_t n);
+// The number without the sign space: "7", "-3".
+std::string BareNumberText(int32_t n);
+// Two digits with a zero in front, the last two kept: 05, 12, 00 for 100.
+std::string Pad2(int32_t n);
+
+}  // namespace tarvik
