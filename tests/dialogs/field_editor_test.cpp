@@ -1,0 +1,281 @@
+// The field editor run on the scripted PC: the value picked up from the
+// screen, the editing keys, undo and restore, the field types, the row-25
+// messages with their tone, and the screen given back after the edit.
+#include "dialogs/field_editor.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "primitives/screen.h"
+#include "tests/dialogs/dialog_fixture.h"
+
+namespace tarvik {
+namespace {
+
+namespace keys = platform::keys;
+
+constexpr int kRow = 5;
+constexpr int kColumn = 10;
+constexpr uint8_t kShownColour = 0x1F;  // the form's values: white on blue
+constexpr uint8_t kEditColour = 0x4F;   // white on red while edited
+
+class FieldEditorTest : public DialogTest {
+ protected:
+  FieldEditorTest() { SetupFieldTypes(dialogs); }
+
+  // Shows the value in the field as a caller does, then sets the request.
+  void Prepare(const std::string& value, int width, int16_t type, bool insert) {
+    FillPattern();
+    std::string shown = value;
+    shown.resize(width, ' ');
+    PrintAt(machine, shown, kRow, kColumn, kShownColour);
+    FieldRequest& r = dialogs.field_request;
+    r.Row = kRow;
+    r.Column = kColumn;
+    r.Width = static_cast<int16_t>(width);
+    r.Colour = kEditColour;
+    dialogs.field_type = type;
+    // The BIOS toggles insert on the Ins key, which the editor then ignores;
+    // the state lasts from one edit to the next, as on the PC.
+    const bool insert_on = (machine.keyboard.ShiftFlags() & 0x80) != 0;
+    if (insert != insert_on) backend.Key(keys::kIns);
+  }
+
+  std::string Run(const std::vector<std::string>& script) {
+    for (const std::string& k : script) backend.Key(k);
+    std::string result = EditField(dialogs);
+    EXPECT_TRUE(backend.ScriptDone());
+    return result;
+  }
+
+  std::string Row25Message() const { return screen.Text(25, 1, 59); }
+
+  int Tones250() const {
+    int n = 0;
+    for (const auto& t : machine.speaker.history()) n += (t.divisor == 4760 && t.ticks == 1);
+    return n;
+  }
+};
+
+struct EditCase {
+  const char* name;
+  std::string initial;
+  int width;
+  int16_t type;
+  bool insert;
+  std::vector<std::string> keys;
+  std::string result;
+  int16_t exit_key;
+};
+
+TEST_F(FieldEditorTest, EditingKeys) {
+  using namespace keys;
+  const std::vector<EditCase> cases = {
+      {"first key replaces the value", "ABC", 10, 1, false, {"X", kEnter}, "X", 13},
+      {"first key replaces in insert mode", "ABC", 10, 1, true, {"X", kEnter}, "X", 13},
+      {"Left then Right still replaces", "ABC", 10, 1, false, {kLeft, kRight, "X", kEnter}, "X", 13},
+      {"after a move typing overwrites", "ABC", 10, 1, false, {kLeft, "X", kEnter}, "ABX", 13},
+      {"after a move typing inserts", "ABC", 10, 1, true, {kLeft, "X", kEnter}, "ABXC", 13},
+      {"letters upper-cased", "ABC", 10, 1, false, {kHome, "x", kEnter}, "XBC", 13},
+      {"description keeps lower case", "Abc", 10, 6, false, {kHome, "x", kEnter}, "xbc", 13},
+      {"refused first key clears", "ABC", 10, 1, false, {"?", kEnter}, "", 13},
+      {"Alt-U after a refused first key", "ABC", 10, 1, false, {"?", kAltU, kEnter}, "ABC", 13},
+      {"blank refused in a number field", "12", 5, 2, false, {kHome, " ", kEnter}, "12", 13},
+      {"letters refused in a number field", "12", 5, 2, true, {kLeft, "a", "7", kEnter}, "172", 13},
+      {"drive letter field takes [ not Z+1", "C", 1, 3, false, {"[", kEnter}, "[", 13},
+      {"lower-case y stored as Y", "N", 1, 4, false, {"y", kEnter}, "Y", 13},
+      {"Y/N field refuses other letters", "N", 1, 4, false, {"x", "n", kEnter}, "N", 13},
+      {"access level takes slashes", "X", 10, 5, false, {"a", "/", "1", "\\", kEnter}, "A/1\\", 13},
+      {"Esc returns the text", "ABC", 10, 1, false, {"X", "Y", kEsc}, "XY", 27},
+      {"Tab leaves like Enter", "ABC", 10, 1, false, {"Q", kTab}, "Q", 13},
+      {"Shift-Tab", "ABC", 10, 1, false, {kShiftTab}, "ABC", 15},
+      {"F10", "ABC", 10, 1, false, {kF10}, "ABC", 68},
+      {"Up", "ABC", 10, 1, false, {kUp}, "ABC", 72},
+      {"Down", "ABC", 10, 1, false, {kDown}, "ABC", 80},
+      {"Alt-S", "ABC", 10, 1, false, {kAltS}, "ABC", 31},
+      {"Alt-F", "ABC", 10, 1, false, {kAltF}, "ABC", 33},
+      {"Alt-L", "ABC", 10, 1, false, {kAltL}, "ABC", 38},
+      {"other extended keys ignored", "ABC", 10, 1, false,
+       {kPgUp, kPgDn, platform::keys::Extended(59), kEnter}, "ABC", 13},
+      {"Ctrl-End cuts at the cursor", "HELLO WORLD", 20, 1, false,
+       {kHome, kCtrlRight, kCtrlEnd, "X", kEnter}, "HELLO X", 13},
+      {"Ctrl-Right twice", "AB CD EF", 20, 1, true, {kHome, kCtrlRight, kCtrlRight, "X", kEnter},
+       "AB CD XEF", 13},
+      {"Ctrl-Right on the last word does nothing", "AB CD EF", 20, 1, true,
+       {kCtrlLeft, kCtrlRight, "X", kEnter}, "AB CD XEF", 13},
+      {"Ctrl-Left once", "AB CD EF", 20, 1, true, {kCtrlLeft, "X", kEnter}, "AB CD XEF", 13},
+      {"Ctrl-Left twice", "AB CD EF", 20, 1, true, {kCtrlLeft, kCtrlLeft, "X", kEnter},
+       "AB XCD EF", 13},
+      {"Ctrl-Left to the start", "AB CD EF", 20, 1, true,
+       {kCtrlLeft, kCtrlLeft, kCtrlLeft, kCtrlLeft, "X", kEnter}, "XAB CD EF", 13},
+      {"Ctrl-Left over two blanks", "AB  CD", 20, 1, true, {kCtrlLeft, kCtrlLeft, "X", kEnter},
+       "XAB  CD", 13},
+      {"Alt-R restores the value", "ABC", 10, 1, false, {"X", "Y", kAltR, kEnter}, "ABC", 13},
+      {"Alt-C clears", "ABC", 10, 1, false, {kHome, kAltC, kEnter}, "", 13},
+      {"Alt-U undoes Alt-C", "ABC", 10, 1, false, {kAltC, kAltU, kEnter}, "ABC", 13},
+      {"second Alt-U redoes", "ABC", 10, 1, false, {kLeft, "X", kAltU, kAltU, kEnter}, "ABX", 13},
+      {"Backspace in insert mode", "ABCD", 10, 1, true, {kLeft, kLeft, kBackspace, kEnter},
+       "ACD", 13},
+      {"Backspace in overwrite mode", "ABCD", 10, 1, false, {kLeft, kLeft, kBackspace, kEnter},
+       "A CD", 13},
+      {"Backspace at the start", "ABCD", 10, 1, true, {kHome, kBackspace, kEnter}, "ABCD", 13},
+      {"Del", "ABCD", 10, 1, false, {kHome, kDel, kEnter}, "BCD", 13},
+      {"full field with a trailing blank takes one more", "AB", 3, 1, true, {kLeft, "X", kEnter},
+       "AXB", 13},
+      {"full field in overwrite mode replaces the last", "ABC", 3, 1, false,
+       {kRight, "X", "Y", "Z", kEnter}, "AXZ", 13},
+      {"Right past the text", "ABC", 10, 1, false, {kRight, "X", kRight, kRight, "Y", kEnter},
+       "X Y", 13},
+      {"End after a change", "AB", 10, 1, false, {kHome, "Q", kEnd, "X", kEnter}, "QBX", 13},
+      {"value read trimmed from the screen", "  AB", 10, 1, false, {kEnter}, "AB", 13},
+      {"a character 255 in the value is kept", "A\xff" "B", 10, 1, false, {kEnter}, "A\xff" "B",
+       13},
+  };
+  for (const EditCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Prepare(c.initial, c.width, c.type, c.insert);
+    EXPECT_EQ(Run(c.keys), c.result);
+    EXPECT_EQ(dialogs.exit_key, c.exit_key);
+    std::string padded = c.result;
+    padded.resize(80, ' ');
+    EXPECT_EQ(dialogs.field_request.Result, padded);
+    EXPECT_EQ(dialogs.depth, 0);
+  }
+}
+
+TEST_F(FieldEditorTest, StartShowsTheFieldAndFirstKeyReplacesOnScreen) {
+  Prepare("ABC", 10, 1, false);
+  backend.Then([&] {
+    EXPECT_EQ(screen.Text(kRow, kColumn, 10), "ABC       ");
+    for (int col = kColumn; col < kColumn + 10; ++col) EXPECT_EQ(screen.Attr(kRow, col), kEditColour);
+    EXPECT_EQ(machine.console.CursorRow(), kRow);
+    EXPECT_EQ(machine.console.CursorColumn(), kColumn + 3);
+    EXPECT_TRUE(machine.console.CursorVisible());
+    EXPECT_EQ(Row25Message(), std::string(59, ' '));
+    EXPECT_EQ(screen.Attr(25, 1), 0x4E);
+  });
+  backend.Key("X");
+  backend.Then([&] {
+    EXPECT_EQ(screen.Text(kRow, kColumn, 10), "X         ");
+    EXPECT_EQ(machine.console.CursorColumn(), kColumn + 1);
+  });
+  backend.Key(keys::kEnter);
+  EXPECT_EQ(EditField(dialogs), "X");
+}
+
+TEST_F(FieldEditorTest, ScreenGivenBackAfterTheEdit) {
+  Prepare("OLD VALUE", 12, 1, true);
+  const auto before = Cells();
+  backend.Key(keys::kHome).Key("?").Key(keys::kEnd).Key(keys::kBackspace).Type("ES").Key(keys::kEsc);
+  EXPECT_EQ(EditField(dialogs), "OLD VALUES");
+  EXPECT_EQ(dialogs.exit_key, 27);
+  const auto after = Cells();
+  // The field keeps its final text in the colour its first cell had; every
+  // other cell, row 25 included, is exactly as before.
+  EXPECT_EQ(screen.Text(kRow, kColumn, 12), "OLD VALUES  ");
+  for (int row = 1; row <= 25; ++row) {
+    for (int col = 1; col <= 80; ++col) {
+      if (row == kRow && col >= kColumn && col < kColumn + 12) {
+        ASSERT_EQ(screen.Attr(row, col), kShownColour) << col;
+      } else {
+        ASSERT_EQ(CellAt(after, row, col), CellAt(before, row, col)) << row << "," << col;
+      }
+    }
+  }
+  EXPECT_FALSE(machine.console.CursorVisible());
+}
+
+TEST_F(FieldEditorTest, RefusedFirstKeyClearsAndShowsTheMessage) {
+  Prepare("ABC", 10, 1, false);
+  backend.Key("?");
+  backend.Then([&] {
+    EXPECT_EQ(screen.Text(kRow, kColumn, 10), std::string(10, ' '));
+    EXPECT_EQ(screen.Text(25, 14, 29), "Improper input for this field");
+    EXPECT_EQ(screen.Text(25, 1, 13), std::string(13, ' '));
+    EXPECT_EQ(screen.Attr(25, 14), 0x4F);
+    EXPECT_EQ(screen.Attr(25, 1), 0x4E);
+    EXPECT_EQ(Tones250(), 1);
+    EXPECT_EQ(machine.console.CursorColumn(), kColumn);
+  });
+  backend.Key(keys::kAltU);
+  backend.Then([&] {
+    EXPECT_EQ(Row25Message(), std::string(59, ' '));  // cleared by the next key
+    EXPECT_EQ(screen.Text(kRow, kColumn, 10), "ABC       ");
+    EXPECT_EQ(machine.console.CursorColumn(), kColumn + 3);
+  });
+  backend.Key(keys::kEnter);
+  EXPECT_EQ(EditField(dialogs), "ABC");
+}
+
+TEST_F(FieldEditorTest, FullFieldInInsertModeWarnsAndDropsTypeAhead) {
+  Prepare("ABC", 3, 1, true);
+  backend.Key(keys::kRight);
+  backend.TypeAhead({"X", "Y", "Z"});
+  backend.Then([&] {
+    EXPECT_EQ(screen.Text(25, 20, 19), "Input Field Is Full");
+    EXPECT_EQ(screen.Attr(25, 20), 0x4F);
+    EXPECT_EQ(Tones250(), 1);
+  });
+  backend.Key(keys::kEnter);
+  EXPECT_EQ(EditField(dialogs), "ABC");
+  EXPECT_EQ(Tones250(), 1);  // Y and Z never reached the field
+  EXPECT_GT(backend.DropInputCalls(), 0);
+}
+
+TEST_F(FieldEditorTest, OneCellFieldInInsertMode) {
+  Prepare("A", 1, 1, true);
+  backend.Key("B");
+  backend.Then([&] { EXPECT_EQ(screen.Char(kRow, kColumn), 'B'); });
+  backend.Key("C");
+  backend.Then([&] {
+    EXPECT_EQ(screen.Char(kRow, kColumn), 'B');
+    EXPECT_EQ(screen.Text(25, 20, 19), "Input Field Is Full");
+  });
+  backend.Key("D");
+  backend.Then([&] { EXPECT_EQ(screen.Char(kRow, kColumn), 'D'); });
+  backend.Key(keys::kEnter);
+  EXPECT_EQ(EditField(dialogs), "D");
+}
+
+TEST_F(FieldEditorTest, RightPastTheTextWarns) {
+  Prepare("ABC", 10, 1, false);
+  backend.Key(keys::kRight);
+  backend.Then([&] {
+    EXPECT_EQ(screen.Text(25, 8, 41), "To move past your input use the SPACE BAR");
+    EXPECT_EQ(machine.console.CursorColumn(), kColumn + 3);
+  });
+  backend.Key(keys::kEnter);
+  EXPECT_EQ(EditField(dialogs), "ABC");
+}
+
+TEST_F(FieldEditorTest, CtrlEndBlanksToTheFieldEnd) {
+  Prepare("HELLO WORLD", 20, 1, false);
+  backend.Key(keys::kHome).Key(keys::kCtrlRight).Key(keys::kCtrlEnd);
+  backend.Then([&] {
+    EXPECT_EQ(machine.console.CursorColumn(), kColumn + 6);
+    EXPECT_EQ(screen.Text(kRow, kColumn, 20), "HELLO" + std::string(15, ' '));
+    for (int col = kColumn; col < kColumn + 20; ++col) EXPECT_EQ(screen.Attr(kRow, col), kEditColour);
+  });
+  backend.Key(keys::kEnter);
+  EXPECT_EQ(EditField(dialogs), "HELLO");
+}
+
+TEST_F(FieldEditorTest, WidthOverSeventyNineIsTakenAsSeventyNine) {
+  FillPattern();
+  PrintAt(machine, std::string(80, 'A'), kRow, 1, kShownColour);
+  const uint16_t next_row = CellAt(Cells(), kRow + 1, 1);
+  FieldRequest& r = dialogs.field_request;
+  r.Row = kRow;
+  r.Column = 1;
+  r.Width = 80;
+  r.Colour = kEditColour;
+  dialogs.field_type = 1;
+  backend.Key(keys::kEnter);
+  EXPECT_EQ(EditField(dialogs), std::string(79, 'A'));
+  EXPECT_EQ(CellAt(Cells(), kRow + 1, 1), next_row);
+}
+
+}  // namespace
+}  // namespace tarvik
