@@ -9,6 +9,7 @@
 #include "primitives/keyboard_timer.h"
 #include "primitives/screen.h"
 #include "primitives/strings.h"
+#include "scan/number_text.h"
 
 namespace tarvik {
 
@@ -38,7 +39,7 @@ int16_t ValueColour() { return PackColour(15, 1); }
 int16_t KeyHintColour() { return PackColour(14, 6); }
 int16_t EditColour() { return PackColour(15, 4); }
 
-std::string TrimmedNumber(int16_t n) { return std::to_string(n); }
+std::string TrimmedNumber(int16_t n) { return BareNumberText(n); }
 
 std::string YesNo(int16_t flag) { return flag == -1 ? "Y" : "N"; }
 
@@ -75,10 +76,7 @@ FieldText TextOf(const Settings& s, int no) {
     case 10: return {YesNo(s.MAKEMULTI), YesNo(s.MAKEMULTI)};
     case 11: return {YesNo(s.SINGLELINE), YesNo(s.SINGLELINE)};
     case 12: return {LastOf(TrimmedNumber(s.LINELENGTH), 4), TrimmedNumber(s.LINELENGTH)};
-    case 13: {
-      std::string two = "0" + TrimmedNumber(s.LEFTMARGIN);
-      return {two.substr(two.size() - 2), TrimmedNumber(s.LEFTMARGIN)};
-    }
+    case 13: return {Pad2(s.LEFTMARGIN), TrimmedNumber(s.LEFTMARGIN)};
     case 14: return {YesNo(s.REMOVEDATE), YesNo(s.REMOVEDATE)};
     case 15: return {YesNo(s.GETDATE), YesNo(s.GETDATE)};
     case 16: return {TrimmedNumber(s.STARTCOLUMN).substr(0, 2), TrimmedNumber(s.STARTCOLUMN)};

@@ -7,6 +7,7 @@
 #include "platform/dos_errors.h"
 #include "primitives/dos_files.h"
 #include "primitives/strings.h"
+#include "scan/number_text.h"
 
 namespace tarvik {
 
@@ -14,11 +15,6 @@ namespace {
 
 constexpr const char* kPressAnyKey = "Press <ANY KEY> to continue.";
 constexpr const char* kInvalidNames = "Subdirectory or File Name appear to be invalid names.";
-
-// An integer as the program writes it: a leading space unless negative.
-std::string NumberText(int16_t n) {
-  return n < 0 ? std::to_string(n) : " " + std::to_string(n);
-}
 
 // A message of the given lines, each ended by the separator, and the empty
 // line that keeps the request to press a key apart.

@@ -11,16 +11,13 @@
 #include "primitives/dos_files.h"
 #include "primitives/screen.h"
 #include "scan/directory_walk.h"
+#include "scan/number_text.h"
 
 namespace tarvik {
 
 namespace {
 
 constexpr int kExitNormal = 0;
-
-std::string NumberText(int16_t n) {
-  return n < 0 ? std::to_string(n) : " " + std::to_string(n);
-}
 
 std::string Lines(const RunState& run, std::initializer_list<const char*> lines) {
   std::string text;
