@@ -1,0 +1,59 @@
+// The PC shown on the Linux terminal we were started in: raw mode, the
+// alternate screen, the signal handlers that always give the terminal back,
+// the frame writer and the key parser fed from stdin.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+
+namespace platform {
+
+// What the writer has cost so far, for the benchmarks.
+struct TerminalStatistics {
+  uint64_t bytes_written = 0;
+  uint64_t write_calls = 0;
+  uint64_t frames = 0;
+};
+
+class TerminalBackend : public Backend {
+ public:
+  // Uses stdin (0) and stdout (1). The descriptors may be given for a pty
+  // that a benchmark opened itself.
+  TerminalBackend();
+  TerminalBackend(int input_fd, int output_fd);
+  ~TerminalBackend() override;
+  TerminalBackend(const TerminalBackend&) = delete;
+  TerminalBackend& operator=(const TerminalBackend&) = delete;
+
+  // True when stdin and stdout are both terminals.
+  static bool StdioIsTerminal();
+
+  // Reads terminfo, puts the terminal in raw mode on the alternate screen
+  // and installs the signal handlers. On failure the terminal is untouched
+  // and error says why.
+  bool Start(std::string& error);
+  // Gives the terminal back as it was. Idempotent; the signal handlers and
+  // an exit without Stop() do the same.
+  void Stop();
+
+  void Present(const Frame& frame) override;
+  void ReadKeys(std::vector<std::string>& keys, int timeout_ms) override;
+  void DropInput() override;
+  uint8_t LockFlags() override;
+  uint64_t NowMicros() override;
+  void SleepMicros(uint64_t micros) override;
+  void Tone(int hz, int ms) override;
+
+  const TerminalStatistics& statistics() const;
+
+  struct State;  // everything behind the interface (terminal_backend.cpp)
+
+ private:
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace platform
