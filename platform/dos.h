@@ -85,6 +85,11 @@ class Dos {
   // Tells the cache that we wrote into this host folder.
   void NoteWrite(const std::string& host_path);
 
+  // --- For measurements ------------------------------------------------------
+  // What the directory cache holds: bytes counted over its entries, folders.
+  size_t CacheBytes() const;
+  size_t CachedFolders() const;
+
  private:
   struct State;
   std::unique_ptr<State> state_;

@@ -1,0 +1,326 @@
+#include "platform/directory_cache.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include "platform/dos.h"
+#include "platform/dos_names.h"
+
+namespace platform {
+
+namespace {
+
+// A folder whose mtime is this close to the moment we read it may change
+// again within the same timestamp tick (file systems stamp with a coarse
+// clock), so it is read again on every revalidation until it has settled.
+constexpr int64_t kRacySeconds = 2;
+
+int64_t NowSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return now.tv_sec;
+}
+
+size_t StringHeap(const std::string& s) {
+  // Short strings live inside the object.
+  return s.capacity() > 15 ? s.capacity() + 1 : 0;
+}
+
+}  // namespace
+
+std::string JoinHost(const std::string& folder, std::string_view name) {
+  std::string out = folder;
+  if (out.empty() || out.back() != '/') out.push_back('/');
+  out.append(name);
+  return out;
+}
+
+void DosDateTime(int64_t seconds, uint16_t& date, uint16_t& time) {
+  time_t t = static_cast<time_t>(seconds);
+  tm local{};
+  if (localtime_r(&t, &local) == nullptr) {
+    date = (0 << 9) | (1 << 5) | 1;
+    time = 0;
+    return;
+  }
+  int year = local.tm_year + 1900;
+  int month = local.tm_mon + 1, day = local.tm_mday;
+  int hour = local.tm_hour, minute = local.tm_min, second = local.tm_sec;
+  if (year < 1980) {
+    year = 1980, month = 1, day = 1, hour = 0, minute = 0, second = 0;
+  } else if (year > 2107) {
+    year = 2107, month = 12, day = 31, hour = 23, minute = 59, second = 58;
+  }
+  if (second > 59) second = 59;  // a leap second
+  date = static_cast<uint16_t>(((year - 1980) << 9) | (month << 5) | day);
+  time = static_cast<uint16_t>((hour << 11) | (minute << 5) | (second / 2));
+}
+
+CachedItem* CachedFolder::FindDos(std::string_view dos_name) {
+  auto it = std::lower_bound(items.begin(), items.end(), dos_name,
+                             [](const CachedItem& item, std::string_view key) {
+                               return std::string_view(item.dos) < key;
+                             });
+  if (it != items.end() && it->dos == dos_name) return &*it;
+  return nullptr;
+}
+
+CachedItem* CachedFolder::FindHost(std::string_view host_name) {
+  auto it = std::lower_bound(by_host.begin(), by_host.end(), host_name,
+                             [this](uint32_t index, std::string_view key) {
+                               return std::string_view(items[index].host) < key;
+                             });
+  if (it != by_host.end() && items[*it].host == host_name) return &items[*it];
+  return nullptr;
+}
+
+CachedItem* CachedFolder::FindHostAnyCase(std::string_view host_name) {
+  std::string wanted = DosUpper(host_name);
+  for (uint32_t index : by_host) {
+    if (items[index].host.size() == wanted.size() && DosUpper(items[index].host) == wanted) {
+      return &items[index];
+    }
+  }
+  return nullptr;
+}
+
+DirectoryCache::DirectoryCache(size_t max_bytes) : max_bytes_(max_bytes), euid_(geteuid()) {
+  int count = getgroups(0, nullptr);
+  if (count > 0) {
+    groups_.resize(static_cast<size_t>(count));
+    count = getgroups(count, groups_.data());
+    groups_.resize(count > 0 ? static_cast<size_t>(count) : 0);
+  }
+  groups_.push_back(getegid());
+}
+
+bool DirectoryCache::Writable(uid_t owner, gid_t group, mode_t mode) const {
+  if (euid_ == 0) return true;
+  if (owner == euid_) return (mode & S_IWUSR) != 0;
+  if (std::find(groups_.begin(), groups_.end(), group) != groups_.end()) {
+    return (mode & S_IWGRP) != 0;
+  }
+  return (mode & S_IWOTH) != 0;
+}
+
+bool DirectoryCache::StatHost(const std::string& host_path, bool read_only_fs, HostStat& out,
+                              int& errno_out) const {
+  struct stat st {};
+  if (stat(host_path.c_str(), &st) != 0) {
+    errno_out = errno;
+    return false;
+  }
+  out.is_dir = S_ISDIR(st.st_mode);
+  out.attribute = out.is_dir ? kDirectory : kArchive;
+  if (!out.is_dir && (read_only_fs || !Writable(st.st_uid, st.st_gid, st.st_mode))) {
+    out.attribute |= kReadOnly;
+  }
+  // DOS sizes are 32-bit signed: a file of 2 GiB or more shows as the
+  // largest size that stays positive.
+  if (out.is_dir) {
+    out.size = 0;
+  } else if (st.st_size > INT32_MAX) {
+    out.size = INT32_MAX;
+  } else {
+    out.size = static_cast<int32_t>(st.st_size);
+  }
+  DosDateTime(st.st_mtim.tv_sec, out.date, out.time);
+  return true;
+}
+
+bool DirectoryCache::Load(const std::string& host_folder, CachedFolder& folder, int& errno_out) {
+  DIR* dir = opendir(host_folder.c_str());
+  if (dir == nullptr) {
+    errno_out = errno;
+    return false;
+  }
+  struct stat st {};
+  if (fstat(dirfd(dir), &st) != 0) {
+    errno_out = errno;
+    closedir(dir);
+    return false;
+  }
+  struct statvfs vfs {};
+  bool read_only_fs = fstatvfs(dirfd(dir), &vfs) == 0 && (vfs.f_flag & ST_RDONLY) != 0;
+
+  std::vector<std::string> hosts;
+  std::vector<char> dirs;
+  errno = 0;
+  while (dirent* d = readdir(dir)) {
+    std::string_view name(d->d_name);
+    if (name == "." || name == "..") continue;
+    bool is_dir = false;
+    switch (d->d_type) {
+      case DT_DIR:
+        is_dir = true;
+        break;
+      case DT_REG:
+        break;
+      case DT_LNK:
+      case DT_UNKNOWN: {
+        // Links are followed; what they point at decides.
+        struct stat target {};
+        if (fstatat(dirfd(dir), d->d_name, &target, 0) != 0) continue;
+        if (S_ISDIR(target.st_mode)) {
+          is_dir = true;
+        } else if (!S_ISREG(target.st_mode)) {
+          continue;
+        }
+        break;
+      }
+      default:
+        // Devices, pipes and sockets are no DOS files (opening a pipe
+        // would hang the program).
+        continue;
+    }
+    hosts.emplace_back(name);
+    dirs.push_back(is_dir ? 1 : 0);
+  }
+  int read_error = errno;
+  closedir(dir);
+  if (read_error != 0) {
+    errno_out = read_error;
+    return false;
+  }
+
+  std::vector<std::string> previous_hosts, previous_dos;
+  previous_hosts.reserve(folder.items.size());
+  previous_dos.reserve(folder.items.size());
+  for (CachedItem& item : folder.items) {
+    previous_hosts.push_back(std::move(item.host));
+    previous_dos.push_back(std::move(item.dos));
+  }
+  std::vector<std::string> dos_names = AssignDosNames(hosts, previous_hosts, previous_dos);
+
+  std::vector<CachedItem> items(hosts.size());
+  for (size_t i = 0; i < hosts.size(); ++i) {
+    items[i].hidden = !hosts[i].empty() && hosts[i][0] == '.';
+    items[i].is_dir = dirs[i] != 0;
+    items[i].host = std::move(hosts[i]);
+    items[i].dos = std::move(dos_names[i]);
+  }
+  std::sort(items.begin(), items.end(),
+            [](const CachedItem& a, const CachedItem& b) { return a.dos < b.dos; });
+  folder.items = std::move(items);
+  folder.by_host.resize(folder.items.size());
+  for (uint32_t i = 0; i < folder.by_host.size(); ++i) folder.by_host[i] = i;
+  std::sort(folder.by_host.begin(), folder.by_host.end(), [&folder](uint32_t a, uint32_t b) {
+    return folder.items[a].host < folder.items[b].host;
+  });
+  folder.by_host.shrink_to_fit();
+  folder.mtime_sec = st.st_mtim.tv_sec;
+  folder.mtime_nsec = st.st_mtim.tv_nsec;
+  folder.inode = st.st_ino;
+  folder.device = st.st_dev;
+  folder.read_only_fs = read_only_fs;
+  folder.stale = false;
+  folder.racy = NowSeconds() - folder.mtime_sec < kRacySeconds;
+
+  size_t bytes = sizeof(Slot) + StringHeap(host_folder) + host_folder.size() + 64 +
+                 folder.items.capacity() * sizeof(CachedItem) +
+                 folder.by_host.capacity() * sizeof(uint32_t);
+  for (const CachedItem& item : folder.items) {
+    bytes += StringHeap(item.host) + StringHeap(item.dos);
+  }
+  folder.bytes = bytes;
+  return true;
+}
+
+CachedFolder* DirectoryCache::Get(const std::string& host_folder, bool revalidate,
+                                  int& errno_out) {
+  auto it = map_.find(host_folder);
+  if (it != map_.end()) {
+    Slot& slot = it->second;
+    lru_.splice(lru_.begin(), lru_, slot.lru);
+    bool reload = slot.folder.stale;
+    if (!reload && revalidate && slot.folder.racy) reload = true;
+    if (!reload && revalidate) {
+      struct stat st {};
+      if (stat(host_folder.c_str(), &st) != 0) {
+        errno_out = errno;
+        bytes_ -= slot.folder.bytes;
+        lru_.erase(slot.lru);
+        map_.erase(it);
+        return nullptr;
+      }
+      reload = st.st_mtim.tv_sec != slot.folder.mtime_sec ||
+               st.st_mtim.tv_nsec != slot.folder.mtime_nsec || st.st_ino != slot.folder.inode ||
+               st.st_dev != slot.folder.device;
+    }
+    if (!reload) return &slot.folder;
+    size_t old_bytes = slot.folder.bytes;
+    if (!Load(host_folder, slot.folder, errno_out)) {
+      bytes_ -= old_bytes;
+      lru_.erase(slot.lru);
+      map_.erase(it);
+      return nullptr;
+    }
+    bytes_ = bytes_ - old_bytes + slot.folder.bytes;
+    Evict(host_folder);
+    return &slot.folder;
+  }
+
+  CachedFolder folder;
+  if (!Load(host_folder, folder, errno_out)) return nullptr;
+  lru_.push_front(host_folder);
+  auto [inserted, ok] = map_.emplace(host_folder, Slot{std::move(folder), lru_.begin()});
+  (void)ok;
+  bytes_ += inserted->second.folder.bytes;
+  Evict(host_folder);
+  return &inserted->second.folder;
+}
+
+void DirectoryCache::Evict(const std::string& keep) {
+  while (bytes_ > max_bytes_ && lru_.size() > 1) {
+    const std::string& victim = lru_.back();
+    if (victim == keep) break;
+    auto it = map_.find(victim);
+    if (it != map_.end()) {
+      bytes_ -= it->second.folder.bytes;
+      map_.erase(it);
+    }
+    lru_.pop_back();
+  }
+}
+
+bool DirectoryCache::StatItem(const std::string& host_path, const CachedFolder& folder,
+                              CachedItem& item, bool fresh, int& errno_out) {
+  if (item.have_stat && !fresh) return true;
+  HostStat hs;
+  if (!StatHost(host_path, folder.read_only_fs, hs, errno_out)) {
+    item.have_stat = false;
+    return false;
+  }
+  item.is_dir = hs.is_dir;
+  item.attribute = static_cast<uint8_t>(hs.attribute | (item.hidden ? kHidden : 0));
+  item.date = hs.date;
+  item.time = hs.time;
+  item.size = hs.size;
+  item.have_stat = true;
+  return true;
+}
+
+void DirectoryCache::MarkStale(const std::string& host_path) {
+  auto mark = [this](const std::string& key) {
+    auto it = map_.find(key);
+    if (it != map_.end()) it->second.folder.stale = true;
+  };
+  mark(host_path);
+  size_t slash = host_path.find_last_of('/');
+  if (slash != std::string::npos) mark(slash == 0 ? std::string("/") : host_path.substr(0, slash));
+}
+
+void DirectoryCache::Clear() {
+  map_.clear();
+  lru_.clear();
+  bytes_ = 0;
+}
+
+}  // namespace platform

@@ -1,0 +1,115 @@
+// The DOS kernel's memory of host folders: one entry per folder, read once
+// with readdir and given DOS names; sizes, dates and attributes stat'ed only
+// when asked for. Entries are refreshed when the folder's mtime changes or we
+// wrote into it, and the least recently used are dropped beyond a byte bound.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace platform {
+
+// One host directory entry with its DOS face.
+struct CachedItem {
+  std::string host;      // the host name
+  std::string dos;       // its DOS name (upper case, 8.3)
+  bool is_dir = false;
+  bool hidden = false;   // host dot-files
+  bool have_stat = false;
+  uint8_t attribute = 0;  // valid with have_stat
+  uint16_t time = 0;
+  uint16_t date = 0;
+  int32_t size = 0;
+};
+
+struct CachedFolder {
+  std::vector<CachedItem> items;      // sorted by DOS name
+  std::vector<uint32_t> by_host;      // indices of items sorted by host name
+  int64_t mtime_sec = 0;
+  int64_t mtime_nsec = 0;
+  ino_t inode = 0;
+  dev_t device = 0;
+  bool read_only_fs = false;  // the file system is mounted read-only
+  bool stale = false;         // we wrote into it: read it again before use
+  bool racy = false;          // changed just before we read it: check again
+  size_t bytes = 0;           // what the entry costs in memory
+
+  // The item of this DOS name, or of this exact host name, or nullptr.
+  CachedItem* FindDos(std::string_view dos_name);
+  CachedItem* FindHost(std::string_view host_name);
+  // A host name that differs only in the case of a-z.
+  CachedItem* FindHostAnyCase(std::string_view host_name);
+};
+
+// Facts about the host file the DOS attributes depend on.
+struct HostStat {
+  bool is_dir = false;
+  uint8_t attribute = 0;
+  uint16_t time = 0;
+  uint16_t date = 0;
+  int32_t size = 0;
+};
+
+class DirectoryCache {
+ public:
+  explicit DirectoryCache(size_t max_bytes = kDefaultMaxBytes);
+
+  // 24 MB: a 10,000-folder CD stays well inside 32 MB.
+  static constexpr size_t kDefaultMaxBytes = 24u << 20;
+
+  // The folder's entry. With revalidate the folder is stat'ed and read again
+  // when it changed; without, a cached entry is trusted (the caller asks
+  // again with revalidate when something it looks for is missing). On
+  // failure nullptr and errno_out holds the host error. The pointer is valid
+  // until the next call of Get.
+  CachedFolder* Get(const std::string& host_folder, bool revalidate, int& errno_out);
+
+  // Fills the item's stat fields when they are not known yet (fresh: always).
+  // False (and errno_out) when the host file has gone.
+  bool StatItem(const std::string& host_path, const CachedFolder& folder, CachedItem& item,
+                bool fresh, int& errno_out);
+
+  // Our own write into this folder (or of this file): read it again on next use.
+  void MarkStale(const std::string& host_path);
+  void Clear();
+
+  size_t Bytes() const { return bytes_; }
+  size_t Folders() const { return map_.size(); }
+
+  // Host facts of one path in DOS terms (mtime as DOS date and time, size
+  // clamped to 2147483647, read-only when we may not write it).
+  bool StatHost(const std::string& host_path, bool read_only_fs, HostStat& out,
+                int& errno_out) const;
+
+ private:
+  struct Slot {
+    CachedFolder folder;
+    std::list<std::string>::iterator lru;
+  };
+  bool Load(const std::string& host_folder, CachedFolder& folder, int& errno_out);
+  void Evict(const std::string& keep);
+  bool Writable(uid_t owner, gid_t group, mode_t mode) const;
+
+  size_t max_bytes_;
+  size_t bytes_ = 0;
+  std::unordered_map<std::string, Slot> map_;
+  std::list<std::string> lru_;  // most recently used first
+  uid_t euid_;
+  std::vector<gid_t> groups_;
+};
+
+// DOS packed date and time of a host time (local time, 2-second steps,
+// clamped to 1980-01-01 00:00:00 .. 2107-12-31 23:59:58).
+void DosDateTime(int64_t seconds, uint16_t& date, uint16_t& time);
+
+// Joins a host folder and a name with exactly one slash.
+std::string JoinHost(const std::string& folder, std::string_view name);
+
+}  // namespace platform

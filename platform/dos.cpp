@@ -1,0 +1,646 @@
+// The DOS kernel: drives over host folders, DOS names resolved through the
+// directory cache, searches, handles.
+#include "platform/dos.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "platform/directory_cache.h"
+#include "platform/dos_names.h"
+#include "platform/drive_map.h"
+
+namespace platform {
+
+namespace {
+
+// Handles 0-4 are the standard devices; a DOS process has 20.
+constexpr int kFirstHandle = 5;
+constexpr int kHandleCount = 20;
+
+struct Drive {
+  std::string root;               // host folder; "" when not mapped
+  std::vector<std::string> cwd;   // DOS names from the root
+};
+
+// A DOS name taken apart: its drive and its components from the root, with
+// "." and ".." already applied.
+struct ParsedName {
+  int drive = 0;
+  std::vector<std::string> parts;
+  bool ends_with_separator = false;
+};
+
+// What a DOS name points at.
+struct Located {
+  int drive = 0;
+  std::string folder_host;               // host folder holding the last part
+  std::vector<std::string> folder_dos;   // DOS names of that folder from the root
+  std::string last;                      // the last part as given ("" for the root)
+  bool found = false;
+  CachedItem item;                       // a copy, when found
+  std::string host;                      // host path of the item, when found
+  bool read_only_fs = false;
+};
+
+char ToUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string JoinDos(const std::vector<std::string>& parts) {
+  std::string out;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i) out.push_back('\\');
+    out += parts[i];
+  }
+  return out;
+}
+
+// The item of a folder that a component names: the exact host name first,
+// then the DOS name, then a host name differing only in case.
+CachedItem* FindComponent(CachedFolder& folder, const std::string& component) {
+  if (CachedItem* item = folder.FindHost(component)) return item;
+  if (CachedItem* item = folder.FindDos(DosUpper(component))) return item;
+  return folder.FindHostAnyCase(component);
+}
+
+bool IsCreatableName(const std::string& name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  if (name.front() == '.' || name.back() == '.') return false;
+  int dots = 0;
+  for (unsigned char c : name) {
+    if (c == '.') {
+      if (++dots > 1) return false;
+      continue;
+    }
+    if (!IsDosNameChar(c)) return false;
+  }
+  return true;
+}
+
+std::string ReadSmallFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {};
+  std::string text;
+  char buffer[4096];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    text.append(buffer, static_cast<size_t>(in.gcount()));
+    if (text.size() > (1u << 20)) break;  // a settings file is small
+  }
+  return text;
+}
+
+}  // namespace
+
+struct Dos::State {
+  std::array<Drive, 26> drives;
+  int current = 2;
+  std::string program_path;
+  DirectoryCache cache;
+  std::array<int, kHandleCount> fds;
+  std::array<std::string, kHandleCount> fd_paths;
+  std::array<bool, kHandleCount> fd_wrote;
+
+  State() {
+    fds.fill(-1);
+    fd_wrote.fill(false);
+  }
+
+  int Parse(const std::string& name, ParsedName& out) const {
+    std::string_view rest(name);
+    int drive = current;
+    if (rest.size() >= 2 && rest[1] == ':') {
+      char letter = ToUpper(rest[0]);
+      if (letter < 'A' || letter > 'Z') return kInvalidDrive;
+      drive = letter - 'A';
+      rest.remove_prefix(2);
+    }
+    if (drives[drive].root.empty()) return kInvalidDrive;
+    out.drive = drive;
+    bool absolute = !rest.empty() && (rest.front() == '\\' || rest.front() == '/');
+    if (absolute) rest.remove_prefix(1);
+    out.parts = absolute ? std::vector<std::string>() : drives[drive].cwd;
+    out.ends_with_separator = false;
+    while (!rest.empty()) {
+      size_t sep = rest.find_first_of("\\/");
+      std::string_view part = rest.substr(0, sep);
+      bool last = sep == std::string_view::npos;
+      rest = last ? std::string_view() : rest.substr(sep + 1);
+      if (part.empty()) {
+        if (!last && rest.empty()) {
+          out.ends_with_separator = true;
+          break;
+        }
+        return kPathNotFound;  // two separators in a row
+      }
+      if (part == ".") continue;
+      if (part == "..") {
+        if (out.parts.empty()) return kPathNotFound;
+        out.parts.pop_back();
+        continue;
+      }
+      for (unsigned char c : part) {
+        if (c < 0x20) return kPathNotFound;
+      }
+      out.parts.emplace_back(part);
+      if (last) break;
+    }
+    return kOk;
+  }
+
+  static int FolderError(size_t level, int error_number) {
+    // The drive's own folder missing or unreadable is a drive without a disc.
+    if (level == 0) return error_number == EIO ? kGeneralFailure : kDriveNotReady;
+    return DosResultFromErrno(error_number, false, kPathNotFound);
+  }
+
+  // Walks the folders of parts[0, count) from the drive's root. Strict
+  // revalidates every folder; otherwise a cached folder is trusted unless
+  // the name looked for is missing from it.
+  int WalkFolders(int drive, const std::vector<std::string>& parts, size_t count, bool strict,
+                  Located& out) {
+    out.drive = drive;
+    out.folder_host = drives[drive].root;
+    out.folder_dos.clear();
+    for (size_t level = 0; level < count; ++level) {
+      if (HasWildcards(parts[level])) return kPathNotFound;
+      int error_number = 0;
+      CachedFolder* folder = cache.Get(out.folder_host, strict, error_number);
+      if (folder == nullptr) return FolderError(level, error_number);
+      CachedItem* item = FindComponent(*folder, parts[level]);
+      if (item == nullptr && !strict) {
+        folder = cache.Get(out.folder_host, true, error_number);
+        if (folder == nullptr) return FolderError(level, error_number);
+        item = FindComponent(*folder, parts[level]);
+      }
+      if (item == nullptr || !item->is_dir) return kPathNotFound;
+      out.folder_dos.push_back(item->dos);
+      out.folder_host = JoinHost(out.folder_host, item->host);
+    }
+    return kOk;
+  }
+
+  // Locates a DOS name: its folder, and its last part when that exists (and
+  // has no wildcards). The item's stat fields are fresh when found.
+  int LocateOnce(const ParsedName& parsed, bool strict, Located& out) {
+    size_t count = parsed.parts.size();
+    size_t folders = count == 0 ? 0 : count - 1;
+    int result = WalkFolders(parsed.drive, parsed.parts, folders, strict, out);
+    if (result != kOk) return result;
+    out.found = false;
+    out.last = count == 0 ? std::string() : parsed.parts.back();
+    int error_number = 0;
+    CachedFolder* folder = cache.Get(out.folder_host, strict, error_number);
+    if (folder == nullptr) return FolderError(folders, error_number);
+    out.read_only_fs = folder->read_only_fs;
+    if (out.last.empty() || HasWildcards(out.last)) return kOk;
+    CachedItem* item = FindComponent(*folder, out.last);
+    if (item == nullptr && !strict) {
+      folder = cache.Get(out.folder_host, true, error_number);
+      if (folder == nullptr) return FolderError(folders, error_number);
+      item = FindComponent(*folder, out.last);
+    }
+    if (item == nullptr) return kOk;
+    std::string host = JoinHost(out.folder_host, item->host);
+    if (!cache.StatItem(host, *folder, *item, true, error_number)) return kOk;
+    out.found = true;
+    out.item = *item;
+    out.host = std::move(host);
+    return kOk;
+  }
+
+  // Trusts the cache first and looks again, revalidating every folder on
+  // the way, when anything is missing: a host change is never hidden.
+  int Locate(const std::string& name, Located& out) {
+    ParsedName parsed;
+    int result = Parse(name, parsed);
+    if (result != kOk) return result;
+    result = LocateOnce(parsed, false, out);
+    if (result == kOk && (out.found || out.last.empty() || HasWildcards(out.last))) {
+      return result;
+    }
+    return LocateOnce(parsed, true, out);
+  }
+
+  int AllocateHandle(int fd, const std::string& host, bool writing, int& handle) {
+    for (int i = 0; i < kHandleCount - kFirstHandle; ++i) {
+      if (fds[i] < 0) {
+        fds[i] = fd;
+        fd_paths[i] = host;
+        fd_wrote[i] = writing;
+        handle = i + kFirstHandle;
+        return kOk;
+      }
+    }
+    close(fd);
+    return kTooManyOpenFiles;
+  }
+
+  // The DOS path of a host path through the drive map: the deepest drive
+  // root holding it, then each host component's DOS name.
+  bool HostToDos(const std::string& host, int& drive, std::vector<std::string>& parts) {
+    int best = -1;
+    size_t best_length = 0;
+    for (int d = 0; d < 26; ++d) {
+      const std::string& root = drives[d].root;
+      if (root.empty()) continue;
+      bool holds = root == "/" || host == root ||
+                   (host.size() > root.size() && host.compare(0, root.size(), root) == 0 &&
+                    host[root.size()] == '/');
+      if (holds && (best < 0 || root.size() > best_length)) {
+        best = d;
+        best_length = root.size();
+      }
+    }
+    if (best < 0) return false;
+    std::string folder = drives[best].root;
+    std::string_view rest(host);
+    rest.remove_prefix(folder == "/" ? 1 : std::min(host.size(), folder.size() + 1));
+    parts.clear();
+    while (!rest.empty()) {
+      size_t slash = rest.find('/');
+      std::string component(rest.substr(0, slash));
+      rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+      if (component.empty()) continue;
+      int error_number = 0;
+      CachedFolder* cached = cache.Get(folder, true, error_number);
+      if (cached == nullptr) return false;
+      CachedItem* item = cached->FindHost(component);
+      if (item == nullptr) return false;
+      parts.push_back(item->dos);
+      folder = JoinHost(folder, item->host);
+    }
+    drive = best;
+    return true;
+  }
+
+  int FreeLetter() const {
+    for (int d = 2; d < 26; ++d) {
+      if (drives[d].root.empty()) return d;
+    }
+    return -1;
+  }
+
+  // Shows a host folder through the map, giving it a letter of its own
+  // when no drive holds it.
+  bool ShowFolder(const std::string& folder, int& drive, std::vector<std::string>& parts) {
+    if (HostToDos(folder, drive, parts)) return true;
+    int letter = FreeLetter();
+    if (letter < 0) return false;
+    drives[letter].root = folder;
+    drives[letter].cwd.clear();
+    drive = letter;
+    parts.clear();
+    return true;
+  }
+};
+
+Dos::Dos() : state_(std::make_unique<State>()) {}
+
+Dos::~Dos() {
+  for (int fd : state_->fds) {
+    if (fd >= 0) close(fd);
+  }
+}
+
+void Dos::MapDrive(char letter, const std::string& host_folder) {
+  letter = ToUpper(letter);
+  if (letter < 'A' || letter > 'Z') return;
+  Drive& drive = state_->drives[letter - 'A'];
+  drive.root = host_folder.empty() ? std::string() : NormalizeHostPath(host_folder, "/");
+  drive.cwd.clear();
+}
+
+std::string Dos::DriveFolder(char letter) const {
+  letter = ToUpper(letter);
+  if (letter < 'A' || letter > 'Z') return {};
+  return state_->drives[letter - 'A'].root;
+}
+
+void Dos::ConfigureFromHost(const std::string& argv0, const std::string& host_cwd) {
+  const char* path_env = std::getenv("PATH");
+  std::string cwd = NormalizeHostPath(host_cwd, "/");
+  std::string program = FindProgramFile(argv0, cwd, path_env ? path_env : "");
+  DriveFolders drives = DefaultDrives(ReadSmallFile("/proc/self/mounts"));
+
+  // The settings file beside the program, else in the folder current at start.
+  std::vector<std::string> folders;
+  if (!program.empty()) folders.push_back(HostDirName(program));
+  folders.push_back(cwd);
+  for (const std::string& folder : folders) {
+    int error_number = 0;
+    CachedFolder* cached = state_->cache.Get(folder, true, error_number);
+    if (cached == nullptr) continue;
+    CachedItem* item = cached->FindHost("TARVIK.CFG");
+    if (item == nullptr) item = cached->FindHostAnyCase("TARVIK.CFG");
+    if (item == nullptr || item->is_dir) continue;
+    ApplyDriveLines(ReadSmallFile(JoinHost(folder, item->host)), folder, drives);
+    break;
+  }
+  for (int d = 0; d < 26; ++d) {
+    state_->drives[d].root = drives[d];
+    state_->drives[d].cwd.clear();
+  }
+  SetStart(program, cwd);
+}
+
+void Dos::SetStart(const std::string& program_host_path, const std::string& host_cwd) {
+  State& s = *state_;
+  s.program_path.clear();
+  if (!program_host_path.empty()) {
+    std::string file = NormalizeHostPath(program_host_path, host_cwd.empty() ? "/" : host_cwd);
+    std::string folder = HostDirName(file);
+    int drive = 0;
+    std::vector<std::string> parts;
+    if (s.ShowFolder(folder, drive, parts)) {
+      int error_number = 0;
+      std::string name = file.substr(file.find_last_of('/') + 1);
+      // The file's DOS name comes from its own folder.
+      std::string host_folder = s.drives[drive].root;
+      Located located;
+      if (s.WalkFolders(drive, parts, parts.size(), true, located) == kOk) {
+        host_folder = located.folder_host;
+      }
+      CachedFolder* cached = s.cache.Get(host_folder, true, error_number);
+      CachedItem* item = cached ? cached->FindHost(name) : nullptr;
+      std::string dos_name = item ? item->dos : DosUpper(name);
+      parts.push_back(dos_name);
+      s.program_path = std::string(1, static_cast<char>('A' + drive)) + ":\\" + JoinDos(parts);
+    }
+  }
+  if (!host_cwd.empty()) {
+    int drive = 0;
+    std::vector<std::string> parts;
+    if (s.ShowFolder(NormalizeHostPath(host_cwd, "/"), drive, parts)) {
+      s.current = drive;
+      s.drives[drive].cwd = parts;
+    }
+  }
+}
+
+int Dos::CurrentDrive() const { return state_->current; }
+
+void Dos::SelectDrive(int drive) {
+  if (drive < 0 || drive >= 26 || state_->drives[drive].root.empty()) return;
+  state_->current = drive;
+}
+
+int Dos::GetCurrentDirectory(int drive, std::string& path) {
+  path.clear();
+  int d = drive == 0 ? state_->current : drive - 1;
+  if (d < 0 || d >= 26 || state_->drives[d].root.empty()) return kInvalidDrive;
+  path = JoinDos(state_->drives[d].cwd);
+  return kOk;
+}
+
+int Dos::ChangeDirectory(const std::string& path) {
+  State& s = *state_;
+  ParsedName parsed;
+  int result = s.Parse(path, parsed);
+  if (result != kOk) return result;
+  // A bare drive names no directory.
+  std::string_view rest(path);
+  if (rest.size() >= 2 && rest[1] == ':') rest.remove_prefix(2);
+  if (rest.empty()) return kPathNotFound;
+  Located located;
+  result = s.WalkFolders(parsed.drive, parsed.parts, parsed.parts.size(), false, located);
+  if (result != kOk) {
+    result = s.WalkFolders(parsed.drive, parsed.parts, parsed.parts.size(), true, located);
+  }
+  if (result == kOk) {
+    // The folder itself must still be there.
+    int error_number = 0;
+    if (s.cache.Get(located.folder_host, true, error_number) == nullptr) {
+      result = State::FolderError(parsed.parts.size(), error_number);
+    }
+  }
+  if (result != kOk) return result;
+  s.drives[parsed.drive].cwd = located.folder_dos;
+  return kOk;
+}
+
+int Dos::FindFirst(const std::string& pattern, uint8_t mask, DosSearch& search,
+                   FindEntry& entry) {
+  State& s = *state_;
+  search.entries.clear();
+  search.next = 0;
+  ParsedName parsed;
+  int result = s.Parse(pattern, parsed);
+  if (result != kOk) return result;
+  if (parsed.parts.empty() || parsed.ends_with_separator) {
+    // A folder alone names no entry; but its drive must be there.
+    Located located;
+    result = s.WalkFolders(parsed.drive, parsed.parts, parsed.parts.size(), true, located);
+    if (result == kOk) {
+      int error_number = 0;
+      if (s.cache.Get(located.folder_host, true, error_number) == nullptr) {
+        result = State::FolderError(parsed.parts.size(), error_number);
+      }
+    }
+    return result == kOk ? kFileNotFound : result;
+  }
+  const uint8_t special = kHidden | kSystem | kDirectory;
+  auto wanted = [mask, special](uint8_t attribute) {
+    return ((attribute & special) & ~mask) == 0;
+  };
+  const std::string& last = parsed.parts.back();
+
+  if (!HasWildcards(last)) {
+    Located located;
+    result = s.Locate(pattern, located);
+    if (result != kOk) return result;
+    if (!located.found || !wanted(located.item.attribute)) return kFileNotFound;
+    FindEntry found;
+    found.attribute = located.item.attribute;
+    found.time = located.item.time;
+    found.date = located.item.date;
+    found.size = located.item.size;
+    found.name = located.item.dos;
+    search.entries.push_back(std::move(found));
+  } else {
+    Located located;
+    result = s.WalkFolders(parsed.drive, parsed.parts, parsed.parts.size() - 1, false, located);
+    if (result != kOk) {
+      result = s.WalkFolders(parsed.drive, parsed.parts, parsed.parts.size() - 1, true, located);
+    }
+    if (result != kOk) return result;
+    int error_number = 0;
+    CachedFolder* folder = s.cache.Get(located.folder_host, true, error_number);
+    if (folder == nullptr) {
+      // The folder went away since we last looked: find out how far.
+      result = s.WalkFolders(parsed.drive, parsed.parts, parsed.parts.size() - 1, true, located);
+      if (result == kOk) {
+        folder = s.cache.Get(located.folder_host, true, error_number);
+        if (folder == nullptr) result = State::FolderError(parsed.parts.size() - 1, error_number);
+      }
+      if (result != kOk) return result;
+    }
+    std::string expanded = ExpandPattern(DosUpper(last));
+    // "." and ".." outside the root, as DOS lists them first.
+    if (!located.folder_dos.empty() && (mask & kDirectory) && MatchesExpanded(expanded, "")) {
+      HostStat here;
+      if (s.cache.StatHost(located.folder_host, false, here, error_number)) {
+        for (const char* name : {".", ".."}) {
+          FindEntry dot;
+          dot.attribute = kDirectory;
+          dot.time = here.time;
+          dot.date = here.date;
+          dot.name = name;
+          search.entries.push_back(std::move(dot));
+        }
+      }
+    }
+    for (CachedItem& item : folder->items) {
+      if (!MatchesExpanded(expanded, item.dos)) continue;
+      if (item.is_dir && !(mask & kDirectory)) continue;
+      if (item.hidden && !(mask & kHidden)) continue;
+      if (!s.cache.StatItem(JoinHost(located.folder_host, item.host), *folder, item, false,
+                            error_number)) {
+        continue;  // gone from the host since the folder was read
+      }
+      if (!wanted(item.attribute)) continue;
+      FindEntry found;
+      found.attribute = item.attribute;
+      found.time = item.time;
+      found.date = item.date;
+      found.size = item.size;
+      found.name = item.dos;
+      search.entries.push_back(std::move(found));
+    }
+  }
+  if (search.entries.empty()) return kFileNotFound;
+  entry = search.entries[0];
+  search.next = 1;
+  return kOk;
+}
+
+int Dos::FindNext(DosSearch& search, FindEntry& entry) {
+  if (search.next >= search.entries.size()) return kNoMoreFiles;
+  entry = search.entries[search.next++];
+  return kOk;
+}
+
+int Dos::CreateFile(const std::string& name, uint8_t attribute, int& handle) {
+  State& s = *state_;
+  Located located;
+  int result = s.Locate(name, located);
+  if (result != kOk) return result;
+  if (located.last.empty() || HasWildcards(located.last)) return kPathNotFound;
+  std::string host;
+  if (located.found) {
+    if (located.item.is_dir) return kAccessDenied;
+    if (located.item.attribute & kReadOnly) return kAccessDenied;
+    host = located.host;
+  } else {
+    if (!IsCreatableName(located.last)) return kPathNotFound;
+    host = JoinHost(located.folder_host, DosUpper(located.last));
+  }
+  if (located.read_only_fs) return kWriteProtected;
+  int fd = open(host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    int error_number = errno;
+    // DOS reports a full directory as access denied.
+    if (error_number == ENOSPC || error_number == EDQUOT) return kAccessDenied;
+    return DosResultFromErrno(error_number, true, kAccessDenied);
+  }
+  if (attribute & kReadOnly) {
+    struct stat st {};
+    if (fstat(fd, &st) == 0) fchmod(fd, st.st_mode & ~static_cast<mode_t>(0222));
+  }
+  s.cache.MarkStale(host);
+  return s.AllocateHandle(fd, host, true, handle);
+}
+
+int Dos::OpenFile(const std::string& name, int access, int& handle) {
+  State& s = *state_;
+  Located located;
+  int result = s.Locate(name, located);
+  if (result != kOk) return result;
+  if (located.last.empty() || HasWildcards(located.last) || !located.found) return kFileNotFound;
+  if (located.item.is_dir) return kAccessDenied;
+  int flags = 0;
+  switch (access & 7) {
+    case 0: flags = O_RDONLY; break;
+    case 1: flags = O_WRONLY; break;
+    case 2: flags = O_RDWR; break;
+    default: return kAccessDenied;
+  }
+  bool writing = (access & 7) != 0;
+  if (writing && located.read_only_fs) return kWriteProtected;
+  if (writing && (located.item.attribute & kReadOnly)) return kAccessDenied;
+  int fd = open(located.host.c_str(), flags | O_CLOEXEC);
+  if (fd < 0) return DosResultFromErrno(errno, writing, kAccessDenied);
+  return s.AllocateHandle(fd, located.host, writing, handle);
+}
+
+int Dos::CloseFile(int handle) {
+  State& s = *state_;
+  int index = handle - kFirstHandle;
+  if (handle < kFirstHandle || index >= kHandleCount - kFirstHandle || s.fds[index] < 0) {
+    return kInvalidHandle;
+  }
+  int result = close(s.fds[index]) == 0 ? kOk : DosResultFromErrno(errno, true, kWriteFault);
+  if (s.fd_wrote[index]) s.cache.MarkStale(s.fd_paths[index]);
+  s.fds[index] = -1;
+  s.fd_paths[index].clear();
+  s.fd_wrote[index] = false;
+  return result;
+}
+
+int Dos::DeleteFile(const std::string& name) {
+  State& s = *state_;
+  Located located;
+  int result = s.Locate(name, located);
+  if (result != kOk) return result;
+  if (located.last.empty() || HasWildcards(located.last)) return kFileNotFound;
+  if (!located.found) return kFileNotFound;
+  if (located.item.is_dir || (located.item.attribute & kReadOnly)) return kAccessDenied;
+  if (located.read_only_fs) return kWriteProtected;
+  if (unlink(located.host.c_str()) != 0) return DosResultFromErrno(errno, true, kAccessDenied);
+  s.cache.MarkStale(located.host);
+  return kOk;
+}
+
+int Dos::GetAttributes(const std::string& name, uint8_t& attribute) {
+  Located located;
+  int result = state_->Locate(name, located);
+  if (result != kOk) return result;
+  if (located.last.empty()) return kPathNotFound;
+  if (HasWildcards(located.last) || !located.found) return kFileNotFound;
+  attribute = located.item.attribute;
+  return kOk;
+}
+
+std::string Dos::ProgramPath() const { return state_->program_path; }
+
+int Dos::Resolve(const std::string& name, bool for_create, std::string& host_path) {
+  State& s = *state_;
+  Located located;
+  int result = s.Locate(name, located);
+  if (result != kOk) return result;
+  if (located.last.empty()) {
+    host_path = located.folder_host;
+    return kOk;
+  }
+  if (HasWildcards(located.last)) return kPathNotFound;
+  if (located.found) {
+    host_path = located.host;
+    return kOk;
+  }
+  if (!for_create) return kFileNotFound;
+  if (!IsCreatableName(located.last)) return kPathNotFound;
+  host_path = JoinHost(located.folder_host, DosUpper(located.last));
+  return kOk;
+}
+
+void Dos::NoteWrite(const std::string& host_path) { state_->cache.MarkStale(host_path); }
+
+size_t Dos::CacheBytes() const { return state_->cache.Bytes(); }
+size_t Dos::CachedFolders() const { return state_->cache.Folders(); }
+
+}  // namespace platform

@@ -1,0 +1,154 @@
+#include "platform/dos_names.h"
+
+#include <algorithm>
+#include <numeric>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace platform {
+
+std::string DosUpper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+bool IsDosNameChar(unsigned char c) {
+  if (c >= 0x80) return true;
+  if (c >= 'A' && c <= 'Z') return true;
+  if (c >= 'a' && c <= 'z') return true;
+  if (c >= '0' && c <= '9') return true;
+  switch (c) {
+    case '!': case '#': case '$': case '%': case '&': case '\'': case '(':
+    case ')': case '-': case '@': case '^': case '_': case '`': case '{':
+    case '}': case '~':
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsValidDosName(std::string_view text) {
+  size_t dot = text.find('.');
+  std::string_view base = text.substr(0, dot);
+  std::string_view ext =
+      dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1);
+  if (base.empty() || base.size() > 8) return false;
+  if (dot != std::string_view::npos && (ext.empty() || ext.size() > 3)) return false;
+  auto ok = [](std::string_view part) {
+    for (unsigned char c : part) {
+      if (!IsDosNameChar(c) || (c >= 'a' && c <= 'z')) return false;
+    }
+    return true;
+  };
+  return ok(base) && ok(ext);
+}
+
+bool HasWildcards(std::string_view text) {
+  return text.find_first_of("*?") != std::string_view::npos;
+}
+
+namespace {
+
+// The characters of an alias part: upper case, spaces and dots dropped, any
+// other character DOS would refuse turned into an underscore.
+std::string CleanPart(std::string_view part) {
+  std::string out;
+  for (unsigned char c : part) {
+    if (c == ' ' || c == '.') continue;
+    if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
+    out.push_back(IsDosNameChar(c) ? static_cast<char>(c) : '_');
+  }
+  return out;
+}
+
+std::string MakeAlias(const std::string& host, std::unordered_set<std::string>& taken) {
+  std::string_view name(host);
+  while (!name.empty() && name.front() == '.') name.remove_prefix(1);
+  size_t dot = name.rfind('.');
+  std::string base = CleanPart(dot == std::string_view::npos ? name : name.substr(0, dot));
+  std::string ext = dot == std::string_view::npos ? std::string() : CleanPart(name.substr(dot + 1));
+  if (base.empty()) base = "_";
+  if (ext.size() > 3) ext.resize(3);
+  for (int n = 1;; ++n) {
+    std::string suffix = "~" + std::to_string(n);
+    std::string alias = base.substr(0, 8 - suffix.size()) + suffix;
+    if (!ext.empty()) alias += "." + ext;
+    if (taken.insert(alias).second) return alias;
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> AssignDosNames(const std::vector<std::string>& host_names,
+                                        const std::vector<std::string>& previous_hosts,
+                                        const std::vector<std::string>& previous_dos) {
+  const size_t count = host_names.size();
+  std::vector<std::string> result(count);
+  std::vector<size_t> order(count);
+  std::iota(order.begin(), order.end(), 0);
+  std::sort(order.begin(), order.end(),
+            [&](size_t a, size_t b) { return host_names[a] < host_names[b]; });
+  std::unordered_set<std::string> taken;
+  taken.reserve(count * 2);
+
+  // Names handed out before keep their DOS names.
+  if (!previous_hosts.empty()) {
+    std::unordered_map<std::string_view, const std::string*> before;
+    for (size_t i = 0; i < previous_hosts.size() && i < previous_dos.size(); ++i) {
+      before.emplace(previous_hosts[i], &previous_dos[i]);
+    }
+    for (size_t i : order) {
+      auto it = before.find(host_names[i]);
+      if (it != before.end() && taken.insert(*it->second).second) result[i] = *it->second;
+    }
+  }
+  // Valid 8.3 names once upper-cased: exact upper-case first, then sorted order.
+  for (int pass = 0; pass < 2; ++pass) {
+    for (size_t i : order) {
+      if (!result[i].empty()) continue;
+      std::string upper = DosUpper(host_names[i]);
+      if (!IsValidDosName(upper)) continue;
+      if (pass == 0 && upper != host_names[i]) continue;
+      if (taken.insert(upper).second) result[i] = upper;
+    }
+  }
+  // Everything else gets an alias, in sorted order.
+  for (size_t i : order) {
+    if (result[i].empty()) result[i] = MakeAlias(host_names[i], taken);
+  }
+  return result;
+}
+
+std::string ExpandPattern(std::string_view pattern) {
+  std::string out(11, ' ');
+  size_t dot = pattern.find('.');
+  std::string_view base = pattern.substr(0, dot);
+  std::string_view ext =
+      dot == std::string_view::npos ? std::string_view() : pattern.substr(dot + 1);
+  auto fill = [&out](std::string_view part, size_t start, size_t width) {
+    for (size_t i = 0; i < part.size() && i < width; ++i) {
+      if (part[i] == '*') {
+        for (size_t j = i; j < width; ++j) out[start + j] = '?';
+        return;
+      }
+      out[start + i] = part[i];
+    }
+  };
+  fill(base, 0, 8);
+  fill(ext, 8, 3);
+  return out;
+}
+
+bool MatchesExpanded(const std::string& expanded, std::string_view name) {
+  std::string candidate = ExpandPattern(name);
+  for (size_t i = 0; i < 11; ++i) {
+    if (expanded[i] != '?' && expanded[i] != candidate[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace platform

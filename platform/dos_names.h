@@ -1,0 +1,47 @@
+// DOS names over host names: which host names are already valid 8.3 names,
+// the NAME~N.EXT aliases for all the others, and DOS's field-wise wildcard
+// matching of 8.3 names.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// Upper-cases the letters a-z only, as DOS does.
+std::string DosUpper(std::string_view text);
+
+// True when c may stand in a DOS file name (letters, digits, the punctuation
+// DOS allows and every byte from 80h up).
+bool IsDosNameChar(unsigned char c);
+
+// True when text is a valid 8.3 name as it stands: 1-8 name characters,
+// optionally a dot and 1-3 more, no lower-case letters.
+bool IsValidDosName(std::string_view text);
+
+// True when the text holds a DOS wildcard (* or ?).
+bool HasWildcards(std::string_view text);
+
+// Gives every host name of one folder its DOS name, in the order of
+// host_names. A host name that is a valid 8.3 name once upper-cased shows as
+// that (an exact upper-case host name wins a clash, then the first in sorted
+// order); the others get NAME~N.EXT, assigned over the sorted host names so
+// the result is the same every time the folder is read. previous_hosts /
+// previous_dos (same length) are names given out before for this folder:
+// they keep their DOS names while still valid, so a folder re-read after a
+// change does not rename what the program already holds.
+std::vector<std::string> AssignDosNames(
+    const std::vector<std::string>& host_names,
+    const std::vector<std::string>& previous_hosts = {},
+    const std::vector<std::string>& previous_dos = {});
+
+// The 11-character blank-padded form of a name or pattern (FCB layout):
+// a * fills the rest of its field with ?; over-long fields are cut.
+std::string ExpandPattern(std::string_view pattern);
+
+// DOS field-wise matching: expanded is ExpandPattern of an upper-cased
+// pattern, name a DOS name.
+bool MatchesExpanded(const std::string& expanded, std::string_view name);
+
+}  // namespace platform

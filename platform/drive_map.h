@@ -1,0 +1,47 @@
+// Where the drive letters point on the host: the defaults (C: is /, mounted
+// CD and DVD file systems from D: on), the DRIVE lines of TARVIK.CFG, and
+// finding the program's own file as it was started.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// Host folder per drive letter A-Z; "" when the letter is not mapped.
+using DriveFolders = std::array<std::string, 26>;
+
+// Lexically tidies a host path: no "." components, ".." taken back, no
+// doubled or trailing slashes. Relative paths are taken from base.
+std::string NormalizeHostPath(std::string_view path, std::string_view base);
+
+// The folder part of a host path ("/" for a file in the root).
+std::string HostDirName(const std::string& path);
+
+// Mount points of iso9660 and udf file systems in the text of
+// /proc/self/mounts, sorted, their octal escapes decoded.
+std::vector<std::string> DiscMountPoints(std::string_view mounts_text);
+
+// C: is /, the disc mount points D:, E:, ...
+DriveFolders DefaultDrives(std::string_view mounts_text);
+
+// One line of the settings file: when it is a DRIVE line, sets letter and
+// folder ("" removes the drive; a relative folder is taken from
+// config_folder) and answers true. Every other line, junk included, is
+// left alone (false).
+bool ParseDriveLine(std::string_view line, const std::string& config_folder, char& letter,
+                    std::string& folder);
+
+// Applies every DRIVE line of a settings file's text to drives.
+void ApplyDriveLines(std::string_view file_text, const std::string& config_folder,
+                     DriveFolders& drives);
+
+// The program's file as started: argv0 with a slash is taken as it stands
+// (from host_cwd when relative); without one it is looked for on path_env.
+// Links are not followed. "" when it cannot be found.
+std::string FindProgramFile(const std::string& argv0, const std::string& host_cwd,
+                            const std::string& path_env);
+
+}  // namespace platform

@@ -1,0 +1,247 @@
+// The numbered text files: buffered reading and writing over host files
+// found through the DOS kernel, every write checked.
+#include "platform/text_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "platform/dos.h"
+#include "platform/dos_errors.h"
+
+namespace platform {
+
+namespace {
+
+constexpr size_t kBufferSize = 64 * 1024;
+constexpr char kCtrlZ = '\x1a';
+
+}  // namespace
+
+struct TextFiles::Slot {
+  int fd = -1;
+  FileMode mode = FileMode::kInput;
+  std::string host;
+  dev_t device = 0;
+  ino_t inode = 0;
+  // Reading.
+  std::vector<char> buffer;
+  size_t pos = 0;
+  size_t len = 0;
+  bool host_end = false;  // read() gave 0
+  bool ctrl_z = false;    // a Ctrl-Z ended the text
+  bool skip_lf = false;   // the last line ended with CR: a LF right after belongs to it
+  // Writing.
+  std::string out;
+  // The first failure; it sticks, so a lost write is never reported as done.
+  int result = kOk;
+
+  // Makes at least one byte available; false at the end or on an error.
+  bool Fill() {
+    if (pos < len) return true;
+    if (host_end || result != kOk) return false;
+    if (buffer.empty()) buffer.resize(kBufferSize);
+    ssize_t n;
+    do {
+      n = read(fd, buffer.data(), buffer.size());
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+      result = DosResultFromErrno(errno, false, kGeneralFailure);
+      return false;
+    }
+    if (n == 0) {
+      host_end = true;
+      return false;
+    }
+    pos = 0;
+    len = static_cast<size_t>(n);
+    return true;
+  }
+
+  void SkipPendingLf() {
+    if (!skip_lf) return;
+    if (Fill() && buffer[pos] == '\n') ++pos;
+    skip_lf = false;
+  }
+
+  // Writes out what is buffered and checks that the file is still where it
+  // was opened: writing into a folder deleted behind our back would lose
+  // every line without an error from write().
+  int Flush() {
+    if (result != kOk) return result;
+    size_t done = 0;
+    while (done < out.size()) {
+      ssize_t n = write(fd, out.data() + done, out.size() - done);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        result = DosResultFromErrno(errno, true, kWriteFault);
+        return result;
+      }
+      if (n == 0) {
+        result = kDiskFull;
+        return result;
+      }
+      done += static_cast<size_t>(n);
+    }
+    out.clear();
+    struct stat st {};
+    if (stat(host.c_str(), &st) != 0 || st.st_ino != inode || st.st_dev != device) {
+      result = kPathNotFound;
+    }
+    return result;
+  }
+};
+
+TextFiles::TextFiles(Dos& dos) : dos_(dos) {}
+
+TextFiles::~TextFiles() { CloseAll(); }
+
+int TextFiles::FreeFile() const {
+  for (int number = 1; number <= 255; ++number) {
+    if (!slots_[number]) return number;
+  }
+  return 0;
+}
+
+bool TextFiles::IsOpen(int number) const {
+  return number >= 1 && number <= 255 && slots_[number] != nullptr;
+}
+
+int TextFiles::Open(int number, const std::string& dos_name, FileMode mode) {
+  if (number < 1 || number > 255) return kInvalidHandle;
+  if (slots_[number]) return kAccessDenied;  // already open
+  std::string host;
+  int result = dos_.Resolve(dos_name, mode != FileMode::kInput, host);
+  if (result != kOk) return result;
+  int flags = O_CLOEXEC;
+  switch (mode) {
+    case FileMode::kInput: flags |= O_RDONLY; break;
+    case FileMode::kOutput: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
+    case FileMode::kAppend: flags |= O_RDWR | O_CREAT | O_APPEND; break;
+  }
+  int fd = open(host.c_str(), flags, 0666);
+  if (fd < 0) {
+    return DosResultFromErrno(errno, mode != FileMode::kInput,
+                              mode == FileMode::kInput ? kFileNotFound : kAccessDenied);
+  }
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return kAccessDenied;
+  }
+  if (mode == FileMode::kAppend && st.st_size > 0) {
+    // A Ctrl-Z at the end would hide every appended line from DOS readers.
+    char last = 0;
+    if (pread(fd, &last, 1, st.st_size - 1) == 1 && last == kCtrlZ &&
+        ftruncate(fd, st.st_size - 1) != 0) {
+      int error_number = errno;
+      close(fd);
+      return DosResultFromErrno(error_number, true, kAccessDenied);
+    }
+  }
+  auto slot = std::make_unique<Slot>();
+  slot->fd = fd;
+  slot->mode = mode;
+  slot->host = host;
+  slot->device = st.st_dev;
+  slot->inode = st.st_ino;
+  slots_[number] = std::move(slot);
+  if (mode != FileMode::kInput) dos_.NoteWrite(host);
+  return kOk;
+}
+
+bool TextFiles::ReadLine(int number, std::string& line) {
+  line.clear();
+  if (!IsOpen(number)) return false;
+  Slot& s = *slots_[number];
+  if (s.mode != FileMode::kInput) {
+    if (s.result == kOk) s.result = kAccessDenied;
+    return false;
+  }
+  if (s.ctrl_z) return false;
+  s.SkipPendingLf();
+  bool any = false;
+  while (s.Fill()) {
+    const char* data = s.buffer.data();
+    size_t i = s.pos;
+    while (i < s.len && data[i] != '\n' && data[i] != '\r' && data[i] != kCtrlZ) ++i;
+    if (i > s.pos) {
+      line.append(data + s.pos, i - s.pos);
+      any = true;
+    }
+    s.pos = i;
+    if (i == s.len) continue;
+    char end = data[i];
+    ++s.pos;
+    if (end == kCtrlZ) {
+      s.ctrl_z = true;
+      return any;
+    }
+    if (end == '\r') s.skip_lf = true;
+    return true;
+  }
+  if (s.result != kOk) return false;
+  return any;
+}
+
+bool TextFiles::AtEnd(int number) {
+  if (!IsOpen(number)) return true;
+  Slot& s = *slots_[number];
+  if (s.mode != FileMode::kInput) return true;
+  if (s.ctrl_z) return true;
+  s.SkipPendingLf();
+  return !s.Fill() || s.buffer[s.pos] == kCtrlZ;
+}
+
+int TextFiles::WriteLine(int number, std::string_view line) {
+  if (!IsOpen(number)) return kInvalidHandle;
+  Slot& s = *slots_[number];
+  if (s.mode == FileMode::kInput) return kAccessDenied;
+  if (s.result != kOk) return s.result;
+  s.out.append(line);
+  s.out.append("\r\n");
+  if (s.out.size() >= kBufferSize) return s.Flush();
+  return kOk;
+}
+
+int TextFiles::Close(int number) {
+  if (number < 1 || number > 255) return kInvalidHandle;
+  if (!slots_[number]) return kOk;
+  std::unique_ptr<Slot> slot = std::move(slots_[number]);
+  int result = kOk;
+  if (slot->mode != FileMode::kInput) {
+    result = slot->Flush();
+  }
+  // Delayed write errors (NFS, quotas) surface at close.
+  if (close(slot->fd) != 0 && result == kOk && slot->mode != FileMode::kInput) {
+    result = DosResultFromErrno(errno, true, kWriteFault);
+  }
+  if (slot->mode != FileMode::kInput) dos_.NoteWrite(slot->host);
+  return result;
+}
+
+void TextFiles::CloseAll() {
+  for (int number = 1; number <= 255; ++number) {
+    if (slots_[number]) Close(number);
+  }
+}
+
+int TextFiles::Kill(const std::string& dos_name) {
+  std::string host;
+  if (dos_.Resolve(dos_name, false, host) == kOk) {
+    for (int number = 1; number <= 255; ++number) {
+      if (slots_[number] && slots_[number]->host == host) return kAccessDenied;  // open
+    }
+  }
+  return dos_.DeleteFile(dos_name);
+}
+
+int TextFiles::LastResult(int number) const {
+  if (!IsOpen(number)) return kOk;
+  return slots_[number]->result;
+}
+
+}  // namespace platform

@@ -1,0 +1,398 @@
+// The DOS kernel over real temporary folders mapped as drives.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/directory_cache.h"
+#include "platform/dos.h"
+#include "platform/dos_names.h"
+#include "platform/text_files.h"
+#include "tests/platform/dos_test_folder.h"
+
+namespace platform {
+namespace {
+
+using testing::TempFolder;
+
+class DosKernelTest : public ::testing::Test {
+ protected:
+  DosKernelTest() {
+    dos.MapDrive('D', folder.path());
+    dos.SelectDrive(3);
+  }
+
+  // Every name a search gives, in its order.
+  std::vector<std::string> Names(const std::string& pattern, uint8_t mask) {
+    std::vector<std::string> names;
+    DosSearch search;
+    FindEntry entry;
+    for (int r = dos.FindFirst(pattern, mask, search, entry); r == kOk;
+         r = dos.FindNext(search, entry)) {
+      names.push_back(entry.name);
+    }
+    return names;
+  }
+
+  FindEntry Entry(const std::string& name, uint8_t mask = 0x16) {
+    DosSearch search;
+    FindEntry entry;
+    EXPECT_EQ(dos.FindFirst(name, mask, search, entry), kOk) << name;
+    return entry;
+  }
+
+  TempFolder folder;
+  Dos dos;
+};
+
+TEST_F(DosKernelTest, HostNamesShowAsValidDosNamesThatLeadBack) {
+  struct Case {
+    std::string host;
+    std::string dos;
+  };
+  const std::vector<Case> cases = {
+      {"README.txt", "README.TXT"},        {"Long Name Folder", "LONGNA~1"},
+      {"a+b.txt", "A_B~1.TXT"},            {"two.dots.txt", "TWODOT~1.TXT"},
+      {std::string("ctl\x01x"), "CTL_X~1"}, {".profile", "PROFIL~1"},
+      {"toolongname.text", "TOOLON~1.TEX"}, {"sp ace.t x", "SPACE~1.TX"},
+      {"readme.TXT", "README~1.TXT"},      {"FILE~1.TXT", "FILE~1.TXT"},
+      {"file 1.txt", "FILE1~1.TXT"},
+  };
+  for (const Case& c : cases) folder.Write(c.host, "content of " + c.host);
+
+  std::set<std::string> seen;
+  for (const std::string& name : Names("D:\\*.*", 0x16)) {
+    EXPECT_TRUE(IsValidDosName(name)) << name;
+    for (unsigned char ch : name) EXPECT_GE(ch, 0x20) << name;
+    seen.insert(name);
+  }
+  EXPECT_EQ(seen.size(), cases.size());
+  TextFiles files(dos);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.host);
+    EXPECT_EQ(seen.count(c.dos), 1u);
+    std::string host;
+    ASSERT_EQ(dos.Resolve("D:\\" + c.dos, false, host), kOk);
+    EXPECT_EQ(host, folder / c.host);
+    ASSERT_EQ(files.Open(1, "d:\\" + c.dos, FileMode::kInput), kOk);
+    std::string line;
+    EXPECT_TRUE(files.ReadLine(1, line));
+    EXPECT_EQ(line, "content of " + c.host);
+    files.Close(1);
+  }
+}
+
+TEST_F(DosKernelTest, FileAndFolderDifferingInCaseAreBothReachable) {
+  folder.Write("DOCS", "the file");
+  folder.Write("Docs/inside.txt", "inner");
+  folder.Write("Long Name Folder/deep/x.txt", "x");
+  EXPECT_EQ(Names("D:\\*.*", 0x16), (std::vector<std::string>{"DOCS", "DOCS~1", "LONGNA~1"}));
+  EXPECT_EQ(Entry("D:\\DOCS").attribute, kArchive);
+  EXPECT_EQ(Entry("D:\\DOCS~1").attribute, kDirectory);
+  EXPECT_EQ(Entry("D:\\DOCS~1\\INSIDE.TXT").size, 5);
+
+  ASSERT_EQ(dos.ChangeDirectory("\\longna~1\\DEEP"), kOk);
+  std::string cwd;
+  ASSERT_EQ(dos.GetCurrentDirectory(0, cwd), kOk);
+  EXPECT_EQ(cwd, "LONGNA~1\\DEEP");
+  EXPECT_EQ(Names("*.*", 0x10), (std::vector<std::string>{".", "..", "X.TXT"}));
+  ASSERT_EQ(dos.ChangeDirectory(".."), kOk);
+  ASSERT_EQ(dos.GetCurrentDirectory(4, cwd), kOk);
+  EXPECT_EQ(cwd, "LONGNA~1");
+  EXPECT_EQ(dos.ChangeDirectory("..\\.."), kPathNotFound);
+  EXPECT_EQ(dos.ChangeDirectory("\\DOCS"), kPathNotFound);  // a file, not a folder
+}
+
+TEST_F(DosKernelTest, AttributeMasksFollowDosRules) {
+  folder.Write("SUB/PLAIN.TXT", "p");
+  folder.Write("SUB/.hidden", "h");
+  folder.Write("SUB/INNER/X", "x");
+  folder.Write("SUB/.hdir/Y", "y");
+  struct Case {
+    uint8_t mask;
+    std::vector<std::string> names;
+  };
+  const std::vector<Case> cases = {
+      {0x00, {"PLAIN.TXT"}},
+      {0x27, {"HIDDEN~1", "PLAIN.TXT"}},
+      {0x13, {".", "..", "HDIR~1", "HIDDEN~1", "INNER", "PLAIN.TXT"}},
+      {0x16, {".", "..", "HDIR~1", "HIDDEN~1", "INNER", "PLAIN.TXT"}},
+      {0x10, {".", "..", "INNER", "PLAIN.TXT"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Names("D:\\SUB\\*.*", c.mask), c.names) << "mask " << int(c.mask);
+  }
+  EXPECT_EQ(Entry("D:\\SUB\\HIDDEN~1", 0x27).attribute, kHidden | kArchive);
+  EXPECT_EQ(Entry("D:\\SUB\\HDIR~1", 0x16).attribute, kHidden | kDirectory);
+  // No dot entries in the root.
+  EXPECT_EQ(Names("D:\\*.*", 0x16), (std::vector<std::string>{"SUB"}));
+}
+
+TEST_F(DosKernelTest, PatternsMatchFieldByFieldInNameOrder) {
+  // Made in reverse order: the host's own order must not show.
+  for (const char* name : {"README.TXT", "FILES.BBS", "ABC.D", "ABC", "AB.TXT", "A.TXT"}) {
+    folder.Write(name, "");
+  }
+  struct Case {
+    std::string pattern;
+    std::vector<std::string> names;
+  };
+  const std::vector<Case> cases = {
+      {"*.*", {"A.TXT", "AB.TXT", "ABC", "ABC.D", "FILES.BBS", "README.TXT"}},
+      {"*", {"ABC"}},
+      {"*.TXT", {"A.TXT", "AB.TXT", "README.TXT"}},
+      {"a?.txt", {"A.TXT", "AB.TXT"}},
+      {"A*B.*", {"A.TXT", "AB.TXT", "ABC", "ABC.D"}},  // text after * is ignored
+      {"FILES.*", {"FILES.BBS"}},
+      {"*.BB?", {"FILES.BBS"}},
+      {"????.*", {"A.TXT", "AB.TXT", "ABC", "ABC.D"}},
+      {"readme.txt", {"README.TXT"}},
+      {"*.", {"ABC"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Names("D:\\" + c.pattern, 0x27), c.names) << c.pattern;
+}
+
+TEST_F(DosKernelTest, SearchErrorsAndNestedSearches) {
+  folder.Write("A/1.TXT", "");
+  folder.Write("A/2.TXT", "");
+  folder.Write("B/3.TXT", "");
+  DosSearch outer, inner;
+  FindEntry entry;
+  EXPECT_EQ(dos.FindFirst("D:\\*.NON", 0x27, outer, entry), kFileNotFound);
+  EXPECT_EQ(dos.FindFirst("D:\\NOWHERE\\*.*", 0x27, outer, entry), kPathNotFound);
+  EXPECT_EQ(dos.FindFirst("D:\\A\\1.TXT\\*.*", 0x27, outer, entry), kPathNotFound);
+  EXPECT_EQ(dos.FindFirst("Q:\\*.*", 0x27, outer, entry), kInvalidDrive);
+
+  // A depth-first walk: the inner searches never disturb the outer one.
+  std::vector<std::string> walked;
+  for (int r = dos.FindFirst("D:\\*.*", 0x10, outer, entry); r == kOk;
+       r = dos.FindNext(outer, entry)) {
+    walked.push_back(entry.name);
+    FindEntry file;
+    for (int q = dos.FindFirst("D:\\" + entry.name + "\\*.TXT", 0x27, inner, file); q == kOk;
+         q = dos.FindNext(inner, file)) {
+      walked.push_back(file.name);
+    }
+  }
+  EXPECT_EQ(walked, (std::vector<std::string>{"A", "1.TXT", "2.TXT", "B", "3.TXT"}));
+  EXPECT_EQ(dos.FindNext(outer, entry), kNoMoreFiles);
+  EXPECT_EQ(dos.FindNext(outer, entry), kNoMoreFiles);
+}
+
+TEST_F(DosKernelTest, DriveWhoseFolderIsGoneIsNotReady) {
+  folder.Write("cd/FILES.BBS", "x");
+  dos.MapDrive('E', folder / "cd");
+  EXPECT_EQ(Names("E:\\*.*", 0x27), (std::vector<std::string>{"FILES.BBS"}));
+  std::filesystem::remove_all(folder / "cd");
+
+  DosSearch search;
+  FindEntry entry;
+  EXPECT_EQ(dos.FindFirst("E:\\*.*", 0x27, search, entry), kDriveNotReady);
+  EXPECT_EQ(dos.FindFirst("E:\\FILES.BBS", 0x27, search, entry), kDriveNotReady);
+  int handle = -1;
+  EXPECT_EQ(dos.CreateFile("E:\\NEW.TXT", kArchive, handle), kDriveNotReady);
+  EXPECT_EQ(dos.OpenFile("E:\\FILES.BBS", 0, handle), kDriveNotReady);
+  EXPECT_EQ(dos.ChangeDirectory("E:\\"), kDriveNotReady);
+  TextFiles files(dos);
+  EXPECT_EQ(files.Open(1, "E:\\FILES.BBS", FileMode::kInput), kDriveNotReady);
+  EXPECT_EQ(files.Open(1, "E:\\OUT.BBS", FileMode::kOutput), kDriveNotReady);
+  // Selecting the drive does not touch it; the folder coming back makes it work again.
+  dos.SelectDrive(4);
+  EXPECT_EQ(dos.CurrentDrive(), 4);
+  folder.Write("cd/OTHER.BBS", "y");
+  EXPECT_EQ(Names("E:\\*.*", 0x27), (std::vector<std::string>{"OTHER.BBS"}));
+}
+
+TEST_F(DosKernelTest, CacheFollowsOurWritesAndHostChanges) {
+  folder.Write("AREA/ONE.TXT", "1");
+  EXPECT_EQ(Names("D:\\AREA\\*.*", 0x27), (std::vector<std::string>{"ONE.TXT"}));
+
+  int handle = -1;
+  ASSERT_EQ(dos.CreateFile("D:\\AREA\\TWO.TXT", kArchive, handle), kOk);
+  EXPECT_GE(handle, 5);
+  EXPECT_EQ(dos.CloseFile(handle), kOk);
+  EXPECT_EQ(Names("D:\\AREA\\*.*", 0x27), (std::vector<std::string>{"ONE.TXT", "TWO.TXT"}));
+
+  // Changes made on the host behind our back, however soon after our read.
+  folder.Write("AREA/three.txt", "3");
+  std::filesystem::remove(folder / "AREA/ONE.TXT");
+  EXPECT_EQ(Names("D:\\AREA\\*.*", 0x27), (std::vector<std::string>{"THREE.TXT", "TWO.TXT"}));
+  folder.Write("AREA/TWO.TXT", "grown");
+  EXPECT_EQ(Entry("D:\\AREA\\TWO.TXT").size, 5);
+
+  // A folder settled long ago is trusted until its mtime moves.
+  folder.Write("OLD/A.TXT", "a");
+  folder.Touch("OLD", 1000000000);
+  EXPECT_EQ(Names("D:\\OLD\\*.*", 0x27), (std::vector<std::string>{"A.TXT"}));
+  folder.Write("OLD/B.TXT", "b");
+  folder.Touch("OLD", 1000000002);
+  EXPECT_EQ(Names("D:\\OLD\\*.*", 0x27), (std::vector<std::string>{"A.TXT", "B.TXT"}));
+
+  // Text files tell the cache too.
+  TextFiles files(dos);
+  ASSERT_EQ(files.Open(1, "D:\\OLD\\C.TXT", FileMode::kOutput), kOk);
+  EXPECT_EQ(files.WriteLine(1, "c"), kOk);
+  EXPECT_EQ(files.Close(1), kOk);
+  EXPECT_EQ(Names("D:\\OLD\\*.*", 0x27), (std::vector<std::string>{"A.TXT", "B.TXT", "C.TXT"}));
+  EXPECT_EQ(Entry("D:\\OLD\\C.TXT").size, 3);
+}
+
+TEST_F(DosKernelTest, AliasesStayPutWhenTheFolderChanges) {
+  folder.Write("Long Name B", "b");
+  EXPECT_EQ(Names("D:\\*.*", 0x27), (std::vector<std::string>{"LONGNA~1"}));
+  // A new name that sorts first must not take the alias the program holds.
+  folder.Write("Long Name A", "a");
+  EXPECT_EQ(Names("D:\\*.*", 0x27), (std::vector<std::string>{"LONGNA~1", "LONGNA~2"}));
+  std::string host;
+  ASSERT_EQ(dos.Resolve("D:\\LONGNA~1", false, host), kOk);
+  EXPECT_EQ(host, folder / "Long Name B");
+}
+
+TEST_F(DosKernelTest, DatesTimesAndSizes) {
+  struct Case {
+    int year, month, day, hour, minute, second;
+    uint16_t date, time;
+  };
+  const std::vector<Case> cases = {
+      {1999, 12, 31, 23, 59, 58, (19 << 9) | (12 << 5) | 31, (23 << 11) | (59 << 5) | 29},
+      {2024, 2, 29, 7, 8, 9, (44 << 9) | (2 << 5) | 29, (7 << 11) | (8 << 5) | 4},
+      {1975, 6, 1, 12, 0, 0, (0 << 9) | (1 << 5) | 1, 0},  // before 1980: the first DOS day
+  };
+  for (const Case& c : cases) {
+    tm local{};
+    local.tm_year = c.year - 1900;
+    local.tm_mon = c.month - 1;
+    local.tm_mday = c.day;
+    local.tm_hour = c.hour;
+    local.tm_min = c.minute;
+    local.tm_sec = c.second;
+    local.tm_isdst = -1;
+    folder.Write("STAMP.TXT", "x");
+    folder.Touch("STAMP.TXT", mktime(&local));
+    FindEntry entry = Entry("D:\\STAMP.TXT");
+    EXPECT_EQ(entry.date, c.date) << c.year;
+    EXPECT_EQ(entry.time, c.time) << c.year;
+  }
+  uint16_t date = 0, time = 0;
+  DosDateTime(int64_t{1} << 40, date, time);  // far past 2107
+  EXPECT_EQ(date, (127 << 9) | (12 << 5) | 31);
+  EXPECT_EQ(time, (23 << 11) | (59 << 5) | 29);
+
+  // A file of 3 GiB must not come out negative.
+  int fd = open((folder / "BIG.ISO").c_str(), O_CREAT | O_WRONLY, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(ftruncate(fd, off_t{3} << 30), 0);
+  close(fd);
+  EXPECT_EQ(Entry("D:\\BIG.ISO").size, 2147483647);
+  EXPECT_EQ(Entry("D:\\*.ISO").size, 2147483647);
+}
+
+TEST_F(DosKernelTest, HandlesCreateOpenCloseDelete) {
+  folder.Write("OLD.TXT", std::string(500, 'x'));
+  folder.MakeFolder("DIR");
+  int handle = -1;
+  ASSERT_EQ(dos.CreateFile("D:\\OLD.TXT", kArchive, handle), kOk);
+  EXPECT_EQ(handle, 5);
+  EXPECT_EQ(dos.CloseFile(handle), kOk);
+  EXPECT_EQ(dos.CloseFile(handle), kInvalidHandle);
+  EXPECT_EQ(dos.CloseFile(2), kInvalidHandle);
+  EXPECT_EQ(folder.Read("OLD.TXT"), "");
+
+  // A new name becomes the host name in upper case, kept whole.
+  ASSERT_EQ(dos.CreateFile("d:\\dir\\files1000.bbs", kArchive, handle), kOk);
+  EXPECT_EQ(dos.CloseFile(handle), kOk);
+  EXPECT_TRUE(folder.Exists("DIR/FILES1000.BBS"));
+
+  EXPECT_EQ(dos.CreateFile("D:\\*.TXT", kArchive, handle), kPathNotFound);
+  EXPECT_EQ(dos.CreateFile("D:\\A+B.TXT", kArchive, handle), kPathNotFound);
+  EXPECT_EQ(dos.CreateFile("D:\\NONE\\A.TXT", kArchive, handle), kPathNotFound);
+  EXPECT_EQ(dos.CreateFile("D:\\DIR", kArchive, handle), kAccessDenied);
+  EXPECT_EQ(dos.OpenFile("D:\\MISSING.TXT", 2, handle), kFileNotFound);
+  EXPECT_EQ(dos.OpenFile("D:\\DIR", 2, handle), kAccessDenied);
+
+  // Handles 5-19, as a DOS process has them.
+  std::vector<int> open_handles;
+  int result = kOk;
+  while ((result = dos.OpenFile("D:\\OLD.TXT", 0, handle)) == kOk) open_handles.push_back(handle);
+  EXPECT_EQ(result, kTooManyOpenFiles);
+  EXPECT_EQ(open_handles.size(), 15u);
+  for (int h : open_handles) EXPECT_EQ(dos.CloseFile(h), kOk);
+
+  uint8_t attribute = 0;
+  EXPECT_EQ(dos.GetAttributes("D:\\DIR", attribute), kOk);
+  EXPECT_EQ(attribute, kDirectory);
+  EXPECT_EQ(dos.DeleteFile("D:\\DIR"), kAccessDenied);
+  EXPECT_EQ(dos.DeleteFile("D:\\OLD.TXT"), kOk);
+  EXPECT_EQ(dos.DeleteFile("D:\\OLD.TXT"), kFileNotFound);
+  EXPECT_EQ(dos.GetAttributes("D:\\OLD.TXT", attribute), kFileNotFound);
+  EXPECT_EQ(dos.DeleteFile("D:\\GONE\\OLD.TXT"), kPathNotFound);
+}
+
+TEST_F(DosKernelTest, ReadOnlyFilesAndFolders) {
+  folder.Write("RO/LOCKED.TXT", "keep");
+  if (!testing::PermissionBitsDeny(folder / "RO")) {
+    GTEST_SKIP() << "running as root: permission bits do not deny writing";
+  }
+  chmod((folder / "RO/LOCKED.TXT").c_str(), 0444);
+  EXPECT_EQ(Entry("D:\\RO\\LOCKED.TXT").attribute, kReadOnly | kArchive);
+  int handle = -1;
+  EXPECT_EQ(dos.OpenFile("D:\\RO\\LOCKED.TXT", 2, handle), kAccessDenied);
+  EXPECT_EQ(dos.CreateFile("D:\\RO\\LOCKED.TXT", kArchive, handle), kAccessDenied);
+  EXPECT_EQ(dos.DeleteFile("D:\\RO\\LOCKED.TXT"), kAccessDenied);
+  ASSERT_EQ(dos.OpenFile("D:\\RO\\LOCKED.TXT", 0, handle), kOk);
+  EXPECT_EQ(dos.CloseFile(handle), kOk);
+  chmod((folder / "RO").c_str(), 0555);
+  EXPECT_EQ(dos.CreateFile("D:\\RO\\NEW.TXT", kArchive, handle), kAccessDenied);
+  TextFiles files(dos);
+  EXPECT_EQ(files.Open(1, "D:\\RO\\NEW.TXT", FileMode::kOutput), kAccessDenied);
+  EXPECT_EQ(folder.Read("RO/LOCKED.TXT"), "keep");
+}
+
+TEST_F(DosKernelTest, DrivesKeepTheirOwnDirectories) {
+  folder.Write("c/BBS/FILES/X", "");
+  folder.Write("d/CD/Y", "");
+  dos.MapDrive('C', folder / "c");
+  dos.MapDrive('E', folder / "d");
+  dos.SelectDrive(2);
+  ASSERT_EQ(dos.ChangeDirectory("C:\\BBS\\FILES"), kOk);
+  ASSERT_EQ(dos.ChangeDirectory("E:\\CD"), kOk);  // another drive: current stays C:
+  EXPECT_EQ(dos.CurrentDrive(), 2);
+  std::string path;
+  ASSERT_EQ(dos.GetCurrentDirectory(0, path), kOk);
+  EXPECT_EQ(path, "BBS\\FILES");
+  ASSERT_EQ(dos.GetCurrentDirectory(5, path), kOk);
+  EXPECT_EQ(path, "CD");
+  EXPECT_EQ(dos.GetCurrentDirectory(17, path), kInvalidDrive);
+  dos.SelectDrive(16);  // not mapped: ignored
+  EXPECT_EQ(dos.CurrentDrive(), 2);
+  EXPECT_EQ(Names("E:Y", 0x27), (std::vector<std::string>{"Y"}));
+  EXPECT_EQ(dos.ChangeDirectory("E:"), kPathNotFound);
+  EXPECT_EQ(dos.ChangeDirectory("C:\\BBS\\\\FILES"), kPathNotFound);
+}
+
+TEST(DirectoryCacheTest, StaysWithinItsBoundAndStillAnswers) {
+  TempFolder folder;
+  for (int i = 0; i < 200; ++i) folder.Write("F" + std::to_string(i) + "/A long file name.txt", "");
+  DirectoryCache cache(16 * 1024);
+  int error_number = 0;
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < 200; ++i) {
+      CachedFolder* cached = cache.Get(folder / ("F" + std::to_string(i)), false, error_number);
+      ASSERT_NE(cached, nullptr);
+      ASSERT_EQ(cached->items.size(), 1u);
+      EXPECT_EQ(cached->items[0].dos, "ALONGF~1.TXT");
+      EXPECT_LE(cache.Bytes(), 16u * 1024);
+    }
+  }
+  EXPECT_LT(cache.Folders(), 200u);
+}
+
+}  // namespace
+}  // namespace platform
