@@ -73,6 +73,11 @@ class Console {
   bool visible_ = true;
   int start_ = 6, stop_ = 7;
   uint8_t attribute_ = 0x07;
+  // Print just moved past column 80 to a new row: the NewLine that ends
+  // such a full line adds no empty one.
+  bool wrapped_ = false;
+  // Row 25 is printed up to column 80: further bytes are not shown.
+  bool row_full_ = false;
 };
 
 // The BIOS keyboard: a type-ahead buffer of key texts and the flag byte.

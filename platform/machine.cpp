@@ -1,0 +1,263 @@
+// The PC's video memory, console, keyboard, clock and speaker, and the
+// Machine that ties them to a back end.
+#include "platform/machine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform {
+
+namespace {
+
+// The interval timer runs at 1,193,182 Hz and the BIOS counts a tick every
+// 65,536 of its cycles: 18.2065 ticks a second.
+constexpr uint64_t kTimerHz = 1193182;
+constexpr uint64_t kMicrosPerTickScaled = 65536ULL * 1000000ULL;  // micros * timer Hz per tick
+
+// Full tick count since the back end's clock began. Split so that no product
+// overflows 64 bits however long the host has been up.
+uint64_t TickCount(uint64_t micros) {
+  const uint64_t whole = micros / kMicrosPerTickScaled;
+  const uint64_t rest = micros % kMicrosPerTickScaled;
+  return whole * kTimerHz + rest * kTimerHz / kMicrosPerTickScaled;
+}
+
+// The first microsecond at which the tick count reaches tick.
+uint64_t TickStartMicros(uint64_t tick) {
+  const uint64_t whole = tick / kTimerHz;
+  const uint64_t rest = tick % kTimerHz;
+  return whole * kMicrosPerTickScaled + (rest * kMicrosPerTickScaled + kTimerHz - 1) / kTimerHz;
+}
+
+constexpr uint64_t kPresentIntervalMicros = 16000;
+constexpr int kPollTimeoutMs = 55;  // one tick
+const std::string kInsertKey = std::string(1, '\0') + static_cast<char>(82);
+
+}  // namespace
+
+// --- VideoMemory -------------------------------------------------------------
+
+uint16_t VideoMemory::Read(int offset) const {
+  if (offset < 0 || offset >= kCells) return 0;
+  return cells_[offset];
+}
+
+void VideoMemory::Write(int offset, uint16_t cell) {
+  if (offset < 0 || offset >= kCells) return;
+  // Only a real change counts, so redrawing what is already there (the
+  // status indicators while waiting for a key) lets the keyboard sleep.
+  if (cells_[offset] == cell) return;
+  cells_[offset] = cell;
+  ++generation_;
+}
+
+// --- Console -----------------------------------------------------------------
+
+void Console::Locate(int row, int column) {
+  row = std::clamp(row, 1, kRows);
+  column = std::clamp(column, 1, kColumns);
+  wrapped_ = false;
+  row_full_ = false;
+  if (row == row_ && column == column_) return;
+  row_ = row;
+  column_ = column;
+  ++machine_.cursor_generation_;
+}
+
+void Console::ShowCursor(bool visible) {
+  if (visible == visible_) return;
+  visible_ = visible;
+  ++machine_.cursor_generation_;
+}
+
+void Console::SetCursorShape(int start, int stop) {
+  if (start == start_ && stop == stop_) return;
+  start_ = start;
+  stop_ = stop;
+  ++machine_.cursor_generation_;
+}
+
+void Console::SetColour(int foreground, int background) {
+  attribute_ = static_cast<uint8_t>((foreground & 15) | ((foreground & 16) * 8) |
+                                    ((background & 7) * 16));
+}
+
+void Console::ClearScreen() {
+  const uint16_t blank = static_cast<uint16_t>(attribute_ << 8 | ' ');
+  for (int offset = 0; offset < kCells; ++offset) machine_.video.Write(offset, blank);
+  Locate(1, 1);
+}
+
+void Console::Scroll() {
+  // Rows 1-24 move up; row 25 holds the program's bottom line and stays.
+  for (int offset = 0; offset < (kRows - 2) * kColumns; ++offset) {
+    machine_.video.Write(offset, machine_.video.Read(offset + kColumns));
+  }
+  const uint16_t blank = static_cast<uint16_t>(attribute_ << 8 | ' ');
+  for (int column = 0; column < kColumns; ++column) {
+    machine_.video.Write((kRows - 2) * kColumns + column, blank);
+  }
+}
+
+void Console::Print(std::string_view text) {
+  const int old_row = row_, old_column = column_;
+  for (const char byte : text) {
+    if (row_full_) break;  // row 25 is full: the rest is not shown
+    machine_.video.Write((row_ - 1) * kColumns + column_ - 1,
+                         static_cast<uint16_t>(attribute_ << 8 | static_cast<uint8_t>(byte)));
+    wrapped_ = false;
+    if (column_ < kColumns) {
+      ++column_;
+    } else if (row_ == kRows) {
+      row_full_ = true;  // the cursor stays at column 80
+    } else {
+      column_ = 1;
+      if (row_ == kRows - 1) {
+        Scroll();
+      } else {
+        ++row_;
+      }
+      wrapped_ = true;
+    }
+  }
+  if (row_ != old_row || column_ != old_column) ++machine_.cursor_generation_;
+  machine_.PresentSometimes();
+}
+
+void Console::NewLine() {
+  // A line that filled its 80 columns has already moved on to the next row;
+  // ending it must not add an empty line.
+  if (wrapped_) {
+    wrapped_ = false;
+    return;
+  }
+  const int old_row = row_, old_column = column_;
+  row_full_ = false;
+  column_ = 1;
+  if (row_ == kRows - 1) {
+    Scroll();
+  } else if (row_ < kRows - 1) {
+    ++row_;
+  }
+  if (row_ != old_row || column_ != old_column) ++machine_.cursor_generation_;
+}
+
+uint8_t Console::ScreenCharacter(int row, int column) const {
+  if (row < 1 || row > kRows || column < 1 || column > kColumns) return 0;
+  return static_cast<uint8_t>(machine_.video.Read((row - 1) * kColumns + column - 1) & 0xFF);
+}
+
+uint8_t Console::ScreenColour(int row, int column) const {
+  if (row < 1 || row > kRows || column < 1 || column > kColumns) return 0;
+  return static_cast<uint8_t>(machine_.video.Read((row - 1) * kColumns + column - 1) >> 8);
+}
+
+// --- Keyboard ----------------------------------------------------------------
+
+void Keyboard::Fetch(int timeout_ms) {
+  std::vector<std::string> keys;
+  machine_.backend().ReadKeys(keys, timeout_ms);
+  for (auto& key : keys) {
+    // The BIOS toggles the insert state when the key is pressed, not when
+    // the program reads it.
+    if (key == kInsertKey) insert_ = !insert_;
+    buffer_.push_back(std::move(key));
+  }
+}
+
+bool Keyboard::KeyWaiting() {
+  machine_.PresentSometimes();
+  if (buffer_.empty()) Fetch(0);
+  if (buffer_.empty() && last_read_empty_ && screen_seen_ == machine_.ScreenGeneration()) {
+    // Polled again with nothing new to show: the program is only waiting,
+    // so let it sleep until a key comes or a tick passes.
+    machine_.Present();
+    Fetch(kPollTimeoutMs);
+  }
+  if (buffer_.empty()) {
+    last_read_empty_ = true;
+    screen_seen_ = machine_.ScreenGeneration();
+    return false;
+  }
+  last_read_empty_ = false;
+  return true;
+}
+
+std::string Keyboard::ReadKey() {
+  if (!KeyWaiting()) return "";
+  std::string key = std::move(buffer_.front());
+  buffer_.pop_front();
+  return key;
+}
+
+void Keyboard::Clear() {
+  buffer_.clear();
+  machine_.backend().DropInput();
+}
+
+uint8_t Keyboard::ShiftFlags() {
+  return static_cast<uint8_t>((insert_ ? 0x80 : 0) | (machine_.backend().LockFlags() & 0x70));
+}
+
+// --- Clock -------------------------------------------------------------------
+
+uint32_t Clock::Ticks() {
+  return static_cast<uint32_t>(TickCount(machine_.backend().NowMicros()));
+}
+
+void Clock::WaitNextTick() {
+  machine_.Present();
+  Backend& backend = machine_.backend();
+  const uint64_t start = TickCount(backend.NowMicros());
+  for (;;) {
+    const uint64_t now = backend.NowMicros();
+    if (TickCount(now) != start) return;
+    const uint64_t due = TickStartMicros(start + 1);
+    backend.SleepMicros(due > now ? due - now : 1);
+  }
+}
+
+// --- Speaker -----------------------------------------------------------------
+
+void Speaker::Sound(uint16_t divisor, int ticks) {
+  // The timer takes a divisor of 0 as 65,536.
+  const int effective = divisor == 0 ? 65536 : divisor;
+  const int hz = 1190000 / effective;
+  const int ms = static_cast<int>(std::lround(ticks * 1000.0 / 18.2065));
+  history_.push_back({hz, effective, ticks});
+  machine_.backend().Tone(hz, ms);
+}
+
+// --- Machine -----------------------------------------------------------------
+
+Machine::Machine(Backend& backend)
+    : console(*this),
+      keyboard(*this),
+      clock(*this),
+      speaker(*this),
+      dos(),
+      files(dos),
+      backend_(backend) {}
+
+void Machine::Present() {
+  Frame frame;
+  frame.cells = video.cells();
+  frame.cursor_row = console.CursorRow();
+  frame.cursor_column = console.CursorColumn();
+  frame.cursor_visible = console.CursorVisible();
+  frame.cursor_start = console.CursorStart();
+  frame.cursor_stop = console.CursorStop();
+  backend_.Present(frame);
+  last_present_micros_ = backend_.NowMicros();
+}
+
+void Machine::PresentSometimes() {
+  const uint64_t now = backend_.NowMicros();
+  if (now - last_present_micros_ >= kPresentIntervalMicros) Present();
+}
+
+uint64_t Machine::ScreenGeneration() const {
+  return video.generation() + cursor_generation_;
+}
+
+}  // namespace platform

@@ -1,0 +1,171 @@
+// The test back end: a key script on a virtual clock, the last frame kept for
+// reading back, tones recorded; and the reader of the PC's screen.
+#include "platform/scripted/scripted_backend.h"
+
+#include "platform/machine.h"
+
+namespace platform {
+
+namespace {
+
+// Microseconds of n ticks of 65,536 / 1,193,182 seconds, rounded up so the
+// tick counter has surely moved on by n when they have passed.
+uint64_t TicksToMicros(int ticks) {
+  if (ticks <= 0) return 0;
+  return (static_cast<uint64_t>(ticks) * 65536ULL * 1000000ULL + 1193181ULL) / 1193182ULL;
+}
+
+constexpr uint64_t kVirtualHourMicros = 3600ULL * 1000000ULL;
+
+}  // namespace
+
+namespace keys {
+
+std::string Extended(int scan_code) {
+  return std::string(1, '\0') + static_cast<char>(scan_code);
+}
+
+const std::string kF10 = Extended(68);
+const std::string kUp = Extended(72);
+const std::string kDown = Extended(80);
+const std::string kLeft = Extended(75);
+const std::string kRight = Extended(77);
+const std::string kHome = Extended(71);
+const std::string kEnd = Extended(79);
+const std::string kIns = Extended(82);
+const std::string kDel = Extended(83);
+const std::string kPgUp = Extended(73);
+const std::string kPgDn = Extended(81);
+const std::string kShiftTab = Extended(15);
+const std::string kCtrlLeft = Extended(115);
+const std::string kCtrlRight = Extended(116);
+const std::string kCtrlEnd = Extended(117);
+const std::string kAltC = Extended(46);
+const std::string kAltU = Extended(22);
+const std::string kAltR = Extended(19);
+const std::string kAltS = Extended(31);
+const std::string kAltF = Extended(33);
+const std::string kAltL = Extended(38);
+
+}  // namespace keys
+
+// --- The script --------------------------------------------------------------
+// After() is a step of its own that carries only the delay: it is taken once
+// the delay has passed, and the step behind it follows in the same read.
+
+ScriptedBackend& ScriptedBackend::Key(const std::string& key) {
+  steps_.push_back(Step{{key}, nullptr, 0});
+  return *this;
+}
+
+ScriptedBackend& ScriptedBackend::Type(const std::string& text) {
+  for (const char c : text) Key(std::string(1, c));
+  return *this;
+}
+
+ScriptedBackend& ScriptedBackend::TypeAhead(const std::vector<std::string>& keys) {
+  steps_.push_back(Step{keys, nullptr, 0});
+  return *this;
+}
+
+ScriptedBackend& ScriptedBackend::Then(std::function<void()> action) {
+  steps_.push_back(Step{{}, std::move(action), 0});
+  return *this;
+}
+
+ScriptedBackend& ScriptedBackend::After(int ticks) {
+  steps_.push_back(Step{{}, nullptr, ticks > 0 ? ticks : 0});
+  return *this;
+}
+
+// --- Backend -----------------------------------------------------------------
+
+void ScriptedBackend::Present(const Frame& frame) {
+  frame_ = frame;
+  ++presents_;
+}
+
+void ScriptedBackend::DropInput() { ++drops_; }
+
+void ScriptedBackend::ReadKeys(std::vector<std::string>& keys, int timeout_ms) {
+  bool waited = false;
+  for (;;) {
+    // Actions and delays that are due, in script order, up to the next key.
+    while (!steps_.empty() && steps_.front().keys.empty()) {
+      Step& step = steps_.front();
+      if (step.action) {
+        std::function<void()> action = std::move(step.action);
+        steps_.pop_front();
+        step_started_ = now_;
+        action();
+        continue;
+      }
+      const uint64_t due = step_started_ + TicksToMicros(step.after_ticks);
+      if (now_ < due) break;
+      steps_.pop_front();
+      step_started_ = now_;
+    }
+    if (!steps_.empty() && !steps_.front().keys.empty()) {
+      // One key step per read: the program sees type-ahead only where the
+      // script asks for it.
+      for (auto& key : steps_.front().keys) keys.push_back(std::move(key));
+      steps_.pop_front();
+      step_started_ = now_;
+      idle_ = false;
+      return;
+    }
+    if (timeout_ms <= 0 || waited) return;
+
+    // Nothing due: the wait passes at once on the virtual clock.
+    waited = true;
+    uint64_t advance = static_cast<uint64_t>(timeout_ms) * 1000ULL;
+    if (!steps_.empty()) {
+      const uint64_t due = step_started_ + TicksToMicros(steps_.front().after_ticks);
+      if (due > now_ && due - now_ < advance) advance = due - now_;
+      idle_ = false;
+    } else {
+      if (!idle_) {
+        idle_ = true;
+        idle_since_ = now_;
+      }
+      if (now_ + advance - idle_since_ >= kVirtualHourMicros) throw ScriptExhausted();
+    }
+    now_ += advance;
+  }
+}
+
+// --- ScreenReader ------------------------------------------------------------
+
+uint8_t ScreenReader::Char(int row, int column) const {
+  return machine_.console.ScreenCharacter(row, column);
+}
+
+uint8_t ScreenReader::Attr(int row, int column) const {
+  return machine_.console.ScreenColour(row, column);
+}
+
+std::string ScreenReader::Text(int row, int column, int length) const {
+  std::string text;
+  for (int i = 0; i < length; ++i) text.push_back(static_cast<char>(Char(row, column + i)));
+  return text;
+}
+
+std::string ScreenReader::Row(int row) const { return Text(row, 1, kColumns); }
+
+std::string ScreenReader::Dump() const {
+  std::string dump;
+  for (int row = 1; row <= kRows; ++row) {
+    std::string line = Row(row);
+    // Control glyphs would upset the test log; they show as dots here.
+    for (char& c : line) {
+      const auto byte = static_cast<uint8_t>(c);
+      if (byte == 0) c = ' ';
+      else if (byte < 32 || byte == 127) c = '.';
+    }
+    dump += line;
+    dump += '\n';
+  }
+  return dump;
+}
+
+}  // namespace platform
