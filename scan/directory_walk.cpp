@@ -1,8 +1,244 @@
-// Placeholder until the walk lands: a scan that finds nothing.
+// The directory walk. Every way out of a visit that ends the scan (the end
+// question of the description prompt, the exit question, a file error) sets
+// the abort flag, so that each level above returns at once.
 #include "scan/directory_walk.h"
 
-namespace tarvik {
+#include <algorithm>
+#include <string>
 
-void WalkDirectory(Context&, int16_t&, int16_t&) {}
+#include "dialogs/message_box.h"
+#include "platform/dos_errors.h"
+#include "primitives/dos_files.h"
+#include "primitives/strings.h"
+#include "scan/area_block.h"
+#include "scan/listing_conversion.h"
+#include "scan/number_text.h"
+
+namespace tarvik {
+namespace {
+
+constexpr int16_t kDepthLimit = 45;
+constexpr int16_t kDepthStep = 5;
+constexpr int16_t kMostListings = 3;
+constexpr int16_t kLastAreaNumber = 32767;
+
+std::string Drive(const Settings& s) { return s.CDROM.substr(0, 1) + ":"; }
+
+// The DOS result behind a failed directory search, for the message; kOk when
+// the search merely found nothing (an empty root reports "no more files").
+int SearchResult(platform::Machine& m, const std::string& pattern, uint8_t mask) {
+  platform::DosSearch search;
+  platform::FindEntry entry;
+  const int result = m.dos.FindFirst(pattern, mask, search, entry);
+  return result == platform::kNoMoreFiles || result == platform::kFileNotFound
+             ? platform::kOk
+             : result;
+}
+
+// A file error the walk cannot get past: a box names the file and the
+// reason, and the scan ends with everything written so far kept.
+void StopScan(Context& c, const std::string& what, const std::string& name, int result,
+              int16_t& abort_flag) {
+  const std::string& separator = c.run.LineSeparator;
+  c.run.MessageBuffer = what + separator + name + separator + "(" +
+                        platform::DescribeDosResult(result) + ")" + separator + separator +
+                        "The scan of this CD-ROM ends here." + separator + separator +
+                        "Press <ANY KEY> to continue.";
+  ShowMessage(c.dialogs, c.run.MessageBuffer, 4, 99);
+  // A key typed ahead to pause the scan must not take the box away unread.
+  c.machine.keyboard.Clear();
+  while (c.machine.keyboard.ReadKey().empty()) {
+  }
+  ShowMessage(c.dialogs, c.run.MessageBuffer, 4, -27);
+  abort_flag = -1;
+}
+
+// The keyboard check after each examined name: Escape asks whether to leave
+// the program, any other key pauses until the next one. False when the
+// program has ended.
+bool CheckKeyboard(Context& c, int16_t& abort_flag) {
+  platform::Machine& m = c.machine;
+  const std::string key = m.keyboard.ReadKey();
+  if (key.empty()) return true;
+  if (key == "\x1b") {
+    c.run.MessageBuffer = "Are you sure you wish to exit program (Y or N)?";
+    abort_flag = AskYesNo(c.dialogs, c.run.MessageBuffer, 4);
+    if (abort_flag != 0) {
+      if (c.run.ExitProgram) c.run.ExitProgram();
+      return false;
+    }
+    return true;
+  }
+  while (m.keyboard.ReadKey().empty()) {
+  }
+  return true;
+}
+
+// Step B for one accepted name. False when the scan ends here.
+bool MakeArea(Context& c, const std::string& found, const std::string& path,
+              FileInfoRecord& info, int16_t& abort_flag) {
+  platform::Machine& m = c.machine;
+  platform::TextFiles& files = m.files;
+  const Settings& s = c.run.settings;
+  m.console.PrintLine("Found " + s.FILESBBS + ".  ");
+  const int16_t area = s.STARTAREA;
+  const std::string file_list = s.STORAGE + "FILES" + BareNumberText(area) + ".BBS";
+  m.console.PrintLine("Transferring " + s.FILESBBS + " to " + file_list + " now.");
+
+  const std::string download = Drive(s) + path;
+  const std::string listing_name =
+      download + (download.back() == '\\' ? "" : "\\") + found;
+  const int listing = files.FreeFile();
+  int result = listing == 0 ? platform::kTooManyOpenFiles
+                            : files.Open(listing, found, platform::FileMode::kInput);
+  if (result != platform::kOk) {
+    StopScan(c, "The listing can not be read:", listing_name, result, abort_flag);
+    return false;
+  }
+  const int output = files.FreeFile();
+  result = output == 0 ? platform::kTooManyOpenFiles
+                       : files.Open(output, file_list, platform::FileMode::kOutput);
+  if (result != platform::kOk) {
+    files.Close(listing);
+    StopScan(c, "The output listing can not be created:", file_list, result, abort_flag);
+    return false;
+  }
+
+  std::string description = download;
+  if (s.GETDESCRIPTION != 0) {
+    PromptDescription(c, area, description, download, file_list, abort_flag);
+    if (abort_flag != 0) {
+      // No block for this area; its output listing stays empty.
+      files.Close(output);
+      files.Close(listing);
+      return false;
+    }
+  }
+  result = WriteAreaBlock(c, area, description, download, file_list);
+  if (result != platform::kOk) {
+    files.Close(output);
+    files.Close(listing);
+    StopScan(c, "The control file can not be written:", s.CTLFILE, result, abort_flag);
+    return false;
+  }
+  const ConversionStatus status =
+      s.SINGLELINE != 0 ? ConvertSingleLine(c, listing, output, download, info)
+                        : ConvertMultiLine(c, listing, output, download, info);
+  const int closed = files.Close(output);
+  files.Close(listing);
+  if (status.result != platform::kOk) {
+    if (status.output) {
+      StopScan(c, "The output listing can not be written:", file_list, status.result,
+               abort_flag);
+    } else {
+      StopScan(c, "The listing can not be read:", listing_name, status.result, abort_flag);
+    }
+    return false;
+  }
+  if (closed != platform::kOk) {
+    StopScan(c, "The output listing can not be written:", file_list, closed, abort_flag);
+    return false;
+  }
+  return true;
+}
+
+bool Accepted(const std::string& found, const std::string& pattern) {
+  if (found == pattern) return true;
+  if (pattern.find("*.") == std::string::npos) return false;
+  const std::string tail = pattern.size() > 4 ? pattern.substr(pattern.size() - 4) : pattern;
+  return found.find(tail) != std::string::npos;
+}
+
+}  // namespace
+
+void WalkDirectory(Context& c, int16_t& depth, int16_t& abort_flag) {
+  platform::Machine& m = c.machine;
+  Settings& s = c.run.settings;
+  if (depth > kDepthLimit) {
+    m.console.PrintLine("Too many levels");
+    return;
+  }
+  if (depth == kDepthStep && s.STARTAREA != kLastAreaNumber) c.run.AreaNumbersUsedUp = false;
+
+  const std::string path = CurrentDir(m, "");
+  if (path.empty()) {
+    std::string ignored;
+    int result = m.dos.GetCurrentDirectory(0, ignored);
+    if (result == platform::kOk) result = platform::kDriveNotReady;
+    StopScan(c, "The current folder can not be read on drive", Drive(s), result, abort_flag);
+    return;
+  }
+  const std::string shown = Drive(s) + path;
+
+  SetLastError(m, 0);
+  const int16_t count = CountFiles(m, s.FILESBBS);
+  if (LastCallFailed(m)) {
+    if (const int result = SearchResult(m, s.FILESBBS, 0x27); result != platform::kOk) {
+      StopScan(c, "The folder can not be searched:", shown, result, abort_flag);
+      return;
+    }
+  }
+  c.run.FilesFound = static_cast<int16_t>(
+      std::min<int32_t>(kLastAreaNumber, int32_t{c.run.FilesFound} + count));
+  NameArray names(count);
+  if (count > 0) ReadFileNames(m, s.FILESBBS, names);
+  m.console.PrintLine(shown);
+
+  FileInfoRecord info;
+  if (count <= kMostListings) {
+    for (int16_t i = 0; i < count; ++i) {
+      if (c.run.AreaNumbersUsedUp) {
+        c.run.MessageBuffer =
+            "Area number " + BareNumberText(kLastAreaNumber) +
+            " has been used: no more areas can be made." + c.run.LineSeparator +
+            c.run.LineSeparator + "The scan of this CD-ROM ends here." + c.run.LineSeparator +
+            c.run.LineSeparator + "Press <ANY KEY> to continue.";
+        ShowMessage(c.dialogs, c.run.MessageBuffer, 4, 99);
+        m.keyboard.Clear();
+        while (m.keyboard.ReadKey().empty()) {
+        }
+        ShowMessage(c.dialogs, c.run.MessageBuffer, 4, -27);
+        abort_flag = -1;
+        return;
+      }
+      const std::string found = Trim(names[i]);
+      if (Accepted(found, s.FILESBBS) && !MakeArea(c, found, path, info, abort_flag)) return;
+      if (!CheckKeyboard(c, abort_flag)) return;
+      // Every examined name uses up a number, accepted or not; the last
+      // number is not passed, it is marked as used instead.
+      if (s.STARTAREA == kLastAreaNumber) {
+        c.run.AreaNumbersUsedUp = true;
+      } else {
+        ++s.STARTAREA;
+      }
+    }
+  }
+  m.console.PrintLine("");
+
+  SetLastError(m, 0);
+  const int16_t subdirs = CountSubdirs(m, c.run.SubdirPattern);
+  if (LastCallFailed(m)) {
+    if (const int result = SearchResult(m, c.run.SubdirPattern, 0x13);
+        result != platform::kOk) {
+      StopScan(c, "The folder can not be searched:", shown, result, abort_flag);
+      return;
+    }
+  }
+  if (subdirs == 0) return;
+  NameArray names_below(subdirs);
+  ReadSubdirNames(m, c.run.SubdirPattern, names_below);
+  const std::string base = path == "\\" ? "" : path;
+  for (const std::string& name : names_below) {
+    const std::string below = base + "\\" + Trim(name);
+    const int result = m.dos.ChangeDirectory(below);
+    if (result != platform::kOk) {
+      StopScan(c, "The folder can not be entered:", Drive(s) + below, result, abort_flag);
+      return;
+    }
+    int16_t depth_below = static_cast<int16_t>(depth + kDepthStep);
+    WalkDirectory(c, depth_below, abort_flag);
+    if (abort_flag != 0 || c.run.ProgramEnded) return;
+  }
+}
 
 }  // namespace tarvik

@@ -48,6 +48,9 @@ struct RunState {
   // every caller returns at once.
   std::function<void()> ExitProgram;
   bool ProgramEnded = false;
+  // Area number 32767 has been given out: the numbers are not wrapped to
+  // negative ones, the next area stops the scan with a message instead.
+  bool AreaNumbersUsedUp = false;
 };
 
 // The three state objects, handed down together.

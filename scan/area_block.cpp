@@ -1,0 +1,114 @@
+#include "scan/area_block.h"
+
+#include "dialogs/field_editor.h"
+#include "dialogs/field_step.h"
+#include "dialogs/message_box.h"
+#include "primitives/screen.h"
+#include "primitives/strings.h"
+#include "scan/number_text.h"
+
+namespace tarvik {
+namespace {
+
+constexpr int16_t kFieldRow = 17;
+constexpr int16_t kFieldColumn = 20;
+constexpr int16_t kFieldWidth = 40;
+constexpr int16_t kDescriptionFieldType = 6;
+// The widest line a message box can hold.
+constexpr size_t kBoxLineLimit = 72;
+
+const char* const kKeywords[] = {"Type            ", "ACS             ",
+                                 "Desc            ", "Download        ",
+                                 "Upload          ", "FileList        "};
+
+std::string Padded(const std::string& value) {
+  if (value.size() >= 40) return value;
+  return value + std::string(40 - value.size(), ' ');
+}
+
+// A long path would make a line wider than the box: show what fits and
+// mark the cut, so the operator sees the value goes on (the block itself is
+// written in full).
+std::string Fitted(std::string line) {
+  if (line.size() > kBoxLineLimit) line = line.substr(0, kBoxLineLimit - 3) + "...";
+  return line;
+}
+
+}  // namespace
+
+std::string AreaBlockText(const Settings& s, int16_t area, const std::string& description,
+                          const std::string& download_path, const std::string& file_list_path) {
+  const std::string* values[] = {&s.TYPE,         &s.ACCESS,   &description,
+                                 &download_path, &s.UPLOAD, &file_list_path};
+  std::string block = "FileArea" + NumberText(area) + "\r\n";
+  for (int i = 0; i < 6; ++i) block += "    " + std::string(kKeywords[i]) + *values[i] + "\r\n";
+  block += "End FileArea\r\n\r\n";
+  return block;
+}
+
+int WriteAreaBlock(Context& c, int16_t area, const std::string& description,
+                   const std::string& download_path, const std::string& file_list_path) {
+  std::string block = AreaBlockText(c.run.settings, area, description, download_path,
+                                    file_list_path);
+  // WriteLine adds the last line end itself.
+  block.resize(block.size() - 2);
+  return c.machine.files.WriteLine(c.run.ControlFileNumber, block);
+}
+
+std::string DescriptionPreview(const Context& c, int16_t area, const std::string& description,
+                               const std::string& download_path,
+                               const std::string& file_list_path) {
+  const Settings& s = c.run.settings;
+  const std::string* values[] = {&s.TYPE,         &s.ACCESS,   &description,
+                                 &download_path, &s.UPLOAD, &file_list_path};
+  const std::string& separator = c.run.LineSeparator;
+  std::string text = Fitted("FileArea" + NumberText(area) + std::string(40, ' '));
+  for (int i = 0; i < 6; ++i) {
+    text += separator + Fitted(std::string(8, ' ') + kKeywords[i] + Padded(*values[i]));
+  }
+  text += separator + "End FileArea" + std::string(40, ' ');
+  text += separator;
+  text += separator + "Enter new File Description if desired:";
+  text += separator;
+  text += separator;
+  return text;
+}
+
+void PromptDescription(Context& c, int16_t area, std::string& description,
+                       const std::string& download_path, const std::string& file_list_path,
+                       int16_t& abort_flag) {
+  platform::Machine& m = c.machine;
+  Dialogs& d = c.dialogs;
+  const int row = m.console.CursorRow();
+  const int column = m.console.CursorColumn();
+
+  c.run.MessageBuffer = DescriptionPreview(c, area, description, download_path, file_list_path);
+  ShowMessage(d, c.run.MessageBuffer, 6, 99);
+
+  const int16_t colour = PackColour(15, 4);
+  d.field_request.Row = kFieldRow;
+  d.field_request.Column = kFieldColumn;
+  d.field_request.Width = kFieldWidth;
+  d.field_request.Colour = colour;
+  d.field_type = kDescriptionFieldType;
+  // The editor takes its starting text from the field's cells; a longer
+  // description would only spill over the box's frame, since the editor
+  // keeps the first 40 characters anyway.
+  PrintAt(m, Padded(description).substr(0, kFieldWidth), kFieldRow, kFieldColumn, colour);
+  description = Trim(EditField(d));
+
+  if (d.exit_key == 27) {
+    c.run.MessageBuffer = "Are you sure you wish to end processing (Y or N)?";
+    abort_flag = AskYesNo(d, c.run.MessageBuffer, 4);
+    if (abort_flag != 0) {
+      ShowMessage(d, c.run.MessageBuffer, 6, -27);
+      PaintBackdrop(m, 6);
+      return;
+    }
+  }
+  ShowMessage(d, c.run.MessageBuffer, 6, -27);
+  m.console.SetColour(15, 1);
+  m.console.Locate(row, column);
+}
+
+}  // namespace tarvik
