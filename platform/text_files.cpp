@@ -157,10 +157,7 @@ bool TextFiles::ReadLine(int number, std::string& line) {
   line.clear();
   if (!IsOpen(number)) return false;
   Slot& s = *slots_[number];
-  if (s.mode != FileMode::kInput) {
-    if (s.result == kOk) s.result = kAccessDenied;
-    return false;
-  }
+  if (s.mode != FileMode::kInput) return false;
   if (s.ctrl_z) return false;
   s.SkipPendingLf();
   bool any = false;

@@ -1,0 +1,156 @@
+// The drive map: DRIVE lines, the defaults, and the start folders shown
+// through the map.
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/dos.h"
+#include "platform/drive_map.h"
+#include "tests/platform/dos_test_folder.h"
+
+namespace platform {
+namespace {
+
+using testing::TempFolder;
+
+TEST(DriveLineTest, DriveLinesAreReadAndJunkIsLeftAlone) {
+  struct Case {
+    std::string line;
+    bool is_drive_line;
+    char letter;
+    std::string folder;
+  };
+  const std::vector<Case> cases = {
+      {"DRIVE D = /media/cdrom", true, 'D', "/media/cdrom"},
+      {"drive e=/Media/CD Rom/", true, 'E', "/Media/CD Rom"},  // case and spaces kept
+      {"  DRIVE\tF: = cd\r", true, 'F', "/etc/tarvik/cd"},      // relative to the file
+      {"DRIVE G = ../discs/./one", true, 'G', "/etc/discs/one"},
+      {"DRIVE X =", true, 'X', ""},                             // removes the drive
+      {"DRIVE Q = \"/with quotes\"", true, 'Q', "/with quotes"},
+      {"DRIVES = 4", false, 0, ""},
+      {"DRIVE 1 = /x", false, 0, ""},
+      {"DRIVE D /x", false, 0, ""},
+      {"DRIVE", false, 0, ""},
+      {"% DRIVE D = /x", false, 0, ""},
+      {"CDROM=D:", false, 0, ""},
+      {std::string("\x01\xff\x00junk", 7), false, 0, ""},
+      {"", false, 0, ""},
+  };
+  for (const Case& c : cases) {
+    char letter = 0;
+    std::string folder;
+    EXPECT_EQ(ParseDriveLine(c.line, "/etc/tarvik", letter, folder), c.is_drive_line) << c.line;
+    if (c.is_drive_line) {
+      EXPECT_EQ(letter, c.letter) << c.line;
+      EXPECT_EQ(folder, c.folder) << c.line;
+    }
+  }
+}
+
+TEST(DriveLineTest, DefaultsComeFromDiscMounts) {
+  const std::string mounts =
+      "/dev/sda1 / ext4 rw,relatime 0 0\n"
+      "/dev/sr0 /media/cd\\040rom iso9660 ro 0 0\n"
+      "proc /proc proc rw 0 0\n"
+      "/dev/sr1 /media/a udf ro 0 0\n"
+      "garbage\n";
+  EXPECT_EQ(DiscMountPoints(mounts), (std::vector<std::string>{"/media/a", "/media/cd rom"}));
+  DriveFolders drives = DefaultDrives(mounts);
+  EXPECT_EQ(drives[2], "/");
+  EXPECT_EQ(drives[3], "/media/a");
+  EXPECT_EQ(drives[4], "/media/cd rom");
+  EXPECT_EQ(drives[5], "");
+
+  ApplyDriveLines("DRIVE C =\r\nDRIVE D = /srv/cd\r\n\x1a" "DRIVE E = /after/eof\r\n", "/", drives);
+  EXPECT_EQ(drives[2], "");
+  EXPECT_EQ(drives[3], "/srv/cd");
+  EXPECT_EQ(drives[4], "/media/cd rom");
+}
+
+TEST(DriveLineTest, ProgramFoundOnThePathWithoutFollowingLinks) {
+  TempFolder folder;
+  folder.Write("bin/tarvik", "#!/bin/sh\n");
+  chmod((folder / "bin/tarvik").c_str(), 0755);
+  folder.Write("other/tarvik", "not executable");
+  symlink((folder / "bin/tarvik").c_str(), (folder / "linked").c_str());
+  const std::string path = folder / "none" + ":" + folder / "other" + ":" + folder / "bin";
+  EXPECT_EQ(FindProgramFile("tarvik", "/", path), folder / "bin/tarvik");
+  EXPECT_EQ(FindProgramFile("missing", "/", path), "");
+  EXPECT_EQ(FindProgramFile("./bin/../bin/tarvik", folder.path(), ""), folder / "bin/tarvik");
+  EXPECT_EQ(FindProgramFile(folder / "linked", "/", ""), folder / "linked");
+}
+
+TEST(DriveMapTest, SettingsFileBesideTheProgramMapsTheDrives) {
+  TempFolder folder;
+  folder.Write("bbs/tarvik", "");
+  folder.Write("bbs/TARVIK.CFG",
+               "% TARVIK settings\r\nCDROM=D:\r\nDRIVE C = .\r\nDRIVE d: = ../Disc One\r\n"
+               "DRIVE X =\r\nDRIVES=9\r\n\x01\x02 junk\r\nDRIVE E = /nowhere/Mixed\r\n");
+  folder.Write("Disc One/Files/FILES.BBS", "");
+  folder.MakeFolder("elsewhere");
+  Dos dos;
+  dos.ConfigureFromHost(folder / "bbs/tarvik", folder / "Disc One/Files");
+  EXPECT_EQ(dos.DriveFolder('C'), folder / "bbs");
+  EXPECT_EQ(dos.DriveFolder('D'), folder / "Disc One");
+  EXPECT_EQ(dos.DriveFolder('E'), "/nowhere/Mixed");
+  EXPECT_EQ(dos.DriveFolder('X'), "");
+  EXPECT_EQ(dos.ProgramPath(), "C:\\TARVIK");
+  EXPECT_EQ(dos.CurrentDrive(), 3);
+  std::string cwd;
+  ASSERT_EQ(dos.GetCurrentDirectory(0, cwd), kOk);
+  EXPECT_EQ(cwd, "FILES");
+
+  // A start folder under no drive gets the next free letter.
+  Dos other;
+  other.ConfigureFromHost(folder / "bbs/tarvik", folder / "elsewhere");
+  int letter = other.CurrentDrive();
+  EXPECT_GT(letter, 4);
+  EXPECT_EQ(other.DriveFolder(static_cast<char>('A' + letter)), folder / "elsewhere");
+  ASSERT_EQ(other.GetCurrentDirectory(0, cwd), kOk);
+  EXPECT_EQ(cwd, "");
+}
+
+TEST(DriveMapTest, SettingsFileInTheStartFolderWhenNoneIsBesideTheProgram) {
+  TempFolder folder;
+  folder.Write("bin/tarvik", "");
+  folder.Write("work/tarvik.cfg", "DRIVE C =\nDRIVE K = .\nDRIVE L = cd\n");
+  folder.Write("work/cd/A/B/x", "");
+  Dos dos;
+  dos.ConfigureFromHost(folder / "bin/tarvik", folder / "work");
+  EXPECT_EQ(dos.DriveFolder('K'), folder / "work");
+  EXPECT_EQ(dos.DriveFolder('L'), folder / "work/cd");
+  EXPECT_EQ(dos.CurrentDrive(), 'K' - 'A');
+  std::string cwd;
+  ASSERT_EQ(dos.GetCurrentDirectory(0, cwd), kOk);
+  EXPECT_EQ(cwd, "");
+  // C: was removed, so the program's folder, under no drive, takes that letter.
+  EXPECT_EQ(dos.DriveFolder('C'), folder / "bin");
+  EXPECT_EQ(dos.ProgramPath(), "C:\\TARVIK");
+}
+
+TEST(DriveMapTest, StartPathsShownThroughTheDeepestDrive) {
+  TempFolder folder;
+  folder.Write("root/BBS/Long Program Name", "");
+  folder.MakeFolder("root/cd/Sub");
+  Dos dos;
+  dos.MapDrive('C', folder / "root");
+  dos.MapDrive('D', folder / "root/cd");
+  dos.SetStart(folder / "root/BBS/Long Program Name", folder / "root/cd/Sub");
+  EXPECT_EQ(dos.ProgramPath(), "C:\\BBS\\LONGPR~1");
+  EXPECT_EQ(dos.CurrentDrive(), 3);
+  std::string cwd;
+  ASSERT_EQ(dos.GetCurrentDirectory(0, cwd), kOk);
+  EXPECT_EQ(cwd, "SUB");
+
+  Dos bare;  // no program path known: nothing to show
+  bare.MapDrive('C', folder / "root");
+  bare.SetStart("", folder / "root");
+  EXPECT_EQ(bare.ProgramPath(), "");
+  EXPECT_EQ(bare.CurrentDrive(), 2);
+}
+
+}  // namespace
+}  // namespace platform
