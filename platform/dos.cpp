@@ -122,6 +122,12 @@ struct Dos::State {
     }
     if (drives[drive].root.empty()) return kInvalidDrive;
     out.drive = drive;
+    // A bare drive (or nothing) names its current folder, not an entry.
+    if (rest.empty()) {
+      out.parts = drives[drive].cwd;
+      out.ends_with_separator = true;
+      return kOk;
+    }
     bool absolute = !rest.empty() && (rest.front() == '\\' || rest.front() == '/');
     if (absolute) rest.remove_prefix(1);
     out.parts = absolute ? std::vector<std::string>() : drives[drive].cwd;
@@ -189,11 +195,12 @@ struct Dos::State {
   // has no wildcards). The item's stat fields are fresh when found.
   int LocateOnce(const ParsedName& parsed, bool strict, Located& out) {
     size_t count = parsed.parts.size();
-    size_t folders = count == 0 ? 0 : count - 1;
+    bool folder_only = count == 0 || parsed.ends_with_separator;
+    size_t folders = folder_only ? count : count - 1;
     int result = WalkFolders(parsed.drive, parsed.parts, folders, strict, out);
     if (result != kOk) return result;
     out.found = false;
-    out.last = count == 0 ? std::string() : parsed.parts.back();
+    out.last = folder_only ? std::string() : parsed.parts.back();
     int error_number = 0;
     CachedFolder* folder = cache.Get(out.folder_host, strict, error_number);
     if (folder == nullptr) return FolderError(folders, error_number);
@@ -408,16 +415,17 @@ int Dos::ChangeDirectory(const std::string& path) {
   if (rest.size() >= 2 && rest[1] == ':') rest.remove_prefix(2);
   if (rest.empty()) return kPathNotFound;
   Located located;
-  result = s.WalkFolders(parsed.drive, parsed.parts, parsed.parts.size(), false, located);
-  if (result != kOk) {
-    result = s.WalkFolders(parsed.drive, parsed.parts, parsed.parts.size(), true, located);
-  }
-  if (result == kOk) {
-    // The folder itself must still be there.
-    int error_number = 0;
-    if (s.cache.Get(located.folder_host, true, error_number) == nullptr) {
-      result = State::FolderError(parsed.parts.size(), error_number);
+  // The folder itself must still be there; when anything is amiss, walk
+  // again checking every folder to tell a lost drive from a lost folder.
+  for (bool strict : {false, true}) {
+    result = s.WalkFolders(parsed.drive, parsed.parts, parsed.parts.size(), strict, located);
+    if (result == kOk) {
+      int error_number = 0;
+      if (s.cache.Get(located.folder_host, true, error_number) == nullptr) {
+        result = State::FolderError(parsed.parts.size(), error_number);
+      }
     }
+    if (result == kOk) break;
   }
   if (result != kOk) return result;
   s.drives[parsed.drive].cwd = located.folder_dos;
