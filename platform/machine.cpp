@@ -166,13 +166,14 @@ void Keyboard::Fetch(int timeout_ms) {
 }
 
 bool Keyboard::KeyWaiting() {
-  machine_.PresentSometimes();
   if (buffer_.empty()) Fetch(0);
   if (buffer_.empty() && last_read_empty_ && screen_seen_ == machine_.ScreenGeneration()) {
     // Polled again with nothing new to show: the program is only waiting,
-    // so let it sleep until a key comes or a tick passes.
+    // so show the screen and sleep until a key comes or a tick passes.
     machine_.Present();
     Fetch(kPollTimeoutMs);
+  } else {
+    machine_.PresentSometimes();
   }
   if (buffer_.empty()) {
     last_read_empty_ = true;
