@@ -1,0 +1,62 @@
+// Turns the bytes a terminal sends into PC key texts (one character, or NUL
+// and the PC scan code): the sequences of xterm, VTE, tmux, screen, rxvt and
+// the Linux console, UTF-8 or 8-bit characters, and a lone Escape told apart
+// from the start of a sequence by time. Fed bytes with times, it needs no tty.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// Modifier bits as the Linux console's shift state has them (TIOCLINUX 6).
+inline constexpr int kShiftHeld = 1;
+inline constexpr int kCtrlHeld = 4;
+inline constexpr int kAltHeld = 8;
+
+class KeyParser {
+ public:
+  // An Escape with nothing after it for this long is the Escape key.
+  static constexpr uint64_t kEscapeMicros = 25000;
+
+  explicit KeyParser(bool utf8 = true) : utf8_(utf8) {}
+
+  // A terminal's own string for a key (from terminfo), taken before the
+  // general rules when a whole sequence matches it.
+  void AddKeyString(const std::string& sequence, const std::string& key);
+  // Asked when a key arrives that may carry a modifier the terminal does not
+  // send (the Linux console sends Ctrl-Left as Left); gives modifier bits.
+  void SetModifierQuery(std::function<int()> query) { modifiers_ = std::move(query); }
+
+  // Takes bytes that arrived at now_micros and appends the keys they finish.
+  void Feed(std::string_view bytes, uint64_t now_micros, std::vector<std::string>& keys);
+  // Ends a sequence that has waited kEscapeMicros: a lone Escape is the key,
+  // an unfinished sequence is dropped whole.
+  void Expire(uint64_t now_micros, std::vector<std::string>& keys);
+  // True while bytes wait for the rest of their sequence; by when.
+  bool Waiting() const { return !pending_.empty(); }
+  uint64_t Deadline() const { return last_byte_micros_ + kEscapeMicros; }
+  // Forgets bytes that wait.
+  void Reset() { pending_.clear(); }
+
+ private:
+  enum class Scan { kIncomplete, kComplete, kInvalid };
+  // How many bytes at the front of pending_ form one unit, or incomplete.
+  Scan Measure(size_t& length) const;
+  void Decode(std::string_view unit, std::vector<std::string>& keys);
+  void DecodeEscape(std::string_view unit, std::vector<std::string>& keys);
+  void Emit(std::vector<std::string>& keys, int scan_code, int modifiers);
+  int QueryModifiers() const { return modifiers_ ? modifiers_() : 0; }
+
+  bool utf8_;
+  std::string pending_;
+  uint64_t last_byte_micros_ = 0;
+  std::map<std::string, std::string> key_strings_;
+  std::function<int()> modifiers_;
+};
+
+}  // namespace platform

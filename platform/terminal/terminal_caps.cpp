@@ -1,0 +1,73 @@
+#include "platform/terminal/terminal_caps.h"
+
+#include <curses.h>
+#include <term.h>
+
+#include <cstdlib>
+
+namespace platform {
+namespace {
+
+std::string String(const char* name) {
+  char* value = tigetstr(const_cast<char*>(name));
+  if (value == nullptr || value == reinterpret_cast<char*>(-1)) return "";
+  return value;
+}
+
+std::string Extended(int scan_code) {
+  std::string key(1, '\0');
+  key += static_cast<char>(scan_code);
+  return key;
+}
+
+}  // namespace
+
+bool ReadTerminalCaps(int fd, TerminalCaps& caps, std::string& error) {
+  const char* term = std::getenv("TERM");
+  caps.name = term != nullptr ? term : "";
+  if (caps.name.empty()) {
+    error = "TERM is not set, so the terminal type is not known";
+    return false;
+  }
+  int status = 0;
+  if (setupterm(caps.name.c_str(), fd, &status) != OK) {
+    error = "no terminfo entry for the terminal type '" + caps.name + "'";
+    return false;
+  }
+  caps.can_address = !String("cup").empty();
+  caps.enter_alternate = String("smcup");
+  caps.leave_alternate = String("rmcup");
+  caps.hide_cursor = String("civis");
+  caps.show_cursor = String("cnorm");
+  caps.keypad_on = String("smkx");
+  caps.keypad_off = String("rmkx");
+  caps.wrap_off = String("rmam");
+  caps.wrap_on = String("smam");
+  caps.alert = String("bel");
+  caps.has_cursor_style = !String("Ss").empty();
+  int colours = tigetnum(const_cast<char*>("colors"));
+  caps.colours = colours > 0 ? colours : 8;
+  static constexpr struct {
+    const char* name;
+    int scan_code;
+  } kKeys[] = {
+      {"kcuu1", 72}, {"kcud1", 80}, {"kcub1", 75}, {"kcuf1", 77}, {"khome", 71},
+      {"kend", 79},  {"kich1", 82}, {"kdch1", 83}, {"kpp", 73},   {"knp", 81},
+      {"kcbt", 15},  {"kf1", 59},   {"kf2", 60},   {"kf3", 61},   {"kf4", 62},
+      {"kf5", 63},   {"kf6", 64},   {"kf7", 65},   {"kf8", 66},   {"kf9", 67},
+      {"kf10", 68},  {"kf11", 133}, {"kf12", 134},
+  };
+  for (const auto& key : kKeys) {
+    std::string sequence = String(key.name);
+    if (!sequence.empty()) caps.keys.emplace_back(sequence, Extended(key.scan_code));
+  }
+  // Everything is copied out: no terminfo state stays behind.
+  del_curterm(cur_term);
+  if (!caps.can_address) {
+    error = "the terminal type '" + caps.name + "' cannot place the cursor";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace platform
