@@ -1,0 +1,285 @@
+// The listing conversion: the worked listing of D:\GAMES in its three
+// outputs byte for byte, the rules of each mode as tables of cases, and the
+// true sizes and dates.
+#include "scan/listing_conversion.h"
+
+#include <filesystem>
+
+#include "scan_fixture.h"
+
+namespace tarvik::testing {
+namespace {
+
+const std::string kChess =
+    "Chess program with a strong opponent, an openings book, an analysis mode and printing "
+    "of games";
+
+// The listing of D:\GAMES: name, size, date and description columns.
+std::string GamesListing() {
+  return CrLf({"GAMES FOR DOS", "",
+               "PACMAN.ZIP    123456  01-02-95  The classic maze game with ghosts and",
+               Spaces(32) + "| dots, for EGA and VGA screens",
+               "TETRIS.ZIP      4567  11-30-94  A falling blocks puzzle",
+               "CHESS.ZIP        880  03-04-95  " + kChess});
+}
+
+class ConversionTest : public ScanTest {
+ protected:
+  void MakeGames() {
+    cd.Write("GAMES/FILES.BBS", GamesListing());
+    cd.WriteDated("GAMES/PACMAN.ZIP", 123456, 1995, 1, 2);
+    cd.WriteDated("GAMES/TETRIS.ZIP", 4567, 1994, 11, 30);
+    cd.WriteDated("GAMES/CHESS.ZIP", 880, 1995, 3, 4);
+  }
+
+  template <class Converter>
+  std::vector<std::string> Convert(const std::vector<std::string>& lines,
+                                   const std::string& download = "D:\\") {
+    FileInfoRecord info;
+    Converter converter(machine, run.settings, download, info);
+    std::vector<std::string> out;
+    for (const std::string& line : lines) converter.Line(line, out);
+    converter.End(out);
+    return out;
+  }
+  std::vector<std::string> Multi(const std::vector<std::string>& lines) {
+    return Convert<MultiLineConverter>(lines);
+  }
+  std::vector<std::string> Single(const std::vector<std::string>& lines) {
+    return Convert<SingleLineConverter>(lines);
+  }
+};
+
+TEST_F(ConversionTest, WorkedListingInMultiLineModeWithSizeAndDateRemoved) {
+  MakeGames();
+  Walk();
+  EXPECT_EQ(Listing(12),
+            CrLf({"GAMES FOR DOS", Spaces(31) + "| ",
+                  "PACMAN.ZIP     The classic maze game with ghosts and",
+                  Spaces(31) + "| dots, for EGA and VGA screens",
+                  "TETRIS.ZIP     A falling blocks puzzle",
+                  "CHESS.ZIP      Chess program with a strong opponent, an openings book, an",
+                  Spaces(31) + "| analysis mode and printing of games"}));
+}
+
+TEST_F(ConversionTest, WorkedListingInMultiLineModeWithTrueSizesAndDates) {
+  run.settings.REMOVEDATE = 0;
+  run.settings.GETDATE = -1;
+  run.settings.MAKEMULTI = 0;
+  MakeGames();
+  Walk();
+  EXPECT_EQ(Listing(12),
+            CrLf({"GAMES FOR DO" + Spaces(21) + "S", Spaces(31) + "| ",
+                  "PACMAN.ZIP     123456  01-02-95  123456  01-02-95  The classic maze game "
+                  "with ghosts and",
+                  Spaces(31) + "| dots, for EGA and VGA screens",
+                  "TETRIS.ZIP       4567  11-30-94  4567  11-30-94  A falling blocks puzzle",
+                  "CHESS.ZIP         880  03-04-95  880  03-04-95  " + kChess}));
+}
+
+TEST_F(ConversionTest, WorkedListingInSingleLineMode) {
+  run.settings.SINGLELINE = -1;
+  run.settings.MAKEMULTI = 0;
+  MakeGames();
+  Walk();
+  EXPECT_EQ(Listing(12),
+            CrLf({"GAMES FOR DOS",
+                  "PACMAN.ZIP     The classic maze game with ghosts and dots, for EGA an",
+                  "TETRIS.ZIP     A falling blocks puzzle",
+                  "CHESS.ZIP      Chess program with a strong opponent, an openings book"}));
+}
+
+struct Case {
+  const char* what;
+  std::vector<std::string> in;
+  std::vector<std::string> out;
+};
+
+std::string Word(char c, int n) { return std::string(n, c); }
+
+// A listing line in the usual layout: name in columns 1 to 14, size right-
+// aligned to column 20, date in 23 to 30, description from column 33.
+std::string Listed(const std::string& name, const std::string& size, const std::string& date,
+                   const std::string& description) {
+  return name + Spaces(14 - static_cast<int>(name.size())) +
+         Spaces(6 - static_cast<int>(size.size())) + size + "  " + date + "  " + description;
+}
+
+// A line as the true size and date leave it: name column, size in 14 to
+// 21, date in 24 to 31, the rest from column 34.
+std::string Dated(const std::string& name_column, const std::string& size,
+                  const std::string& date, const std::string& rest) {
+  return name_column + " " + Spaces(8 - static_cast<int>(size.size())) + size + "  " + date +
+         "  " + rest;
+}
+
+TEST_F(ConversionTest, MultiLineRules) {
+  run.settings.LEFTMARGIN = 5;  // continuation width 70
+  const std::string m = Spaces(5) + "| ";
+  const std::string l78 = Word('a', 40) + " " + Word('b', 37);
+  const std::string l79 = Word('a', 40) + " " + Word('b', 38);
+  const std::string no_blank = Word('x', 90) + " tail";
+  const std::string long_text = "F.ZIP " + Word('w', 60) + " " + Word('v', 60) + " " +
+                                Word('u', 60) + " end";
+  const std::vector<Case> cases = {
+      {"78 characters are written whole", {l78}, {l78}},
+      {"79 characters break at the last blank", {l79}, {Word('a', 40), m + Word('b', 38)}},
+      {"no blank in the first 78 columns: whole, once", {no_blank}, {no_blank}},
+      {"a long line breaks into continuation pieces",
+       {long_text},
+       {"F.ZIP " + Word('w', 60), m + Word('v', 60), m + Word('u', 60) + " end"}},
+      {"lines before the first file line are dropped",
+       {"", "   header", "A.ZIP x"},
+       {"A.ZIP x"}},
+      {"indented \"|\" keeps its bar, a blank line gets one",
+       {"A.ZIP x", "      |  more", ""},
+       {"A.ZIP x", Spaces(5) + "|  more", m}},
+      {"an indented text gets the bar", {"A.ZIP x", "   more text "}, {"A.ZIP x", m + "more text"}},
+      {"a tab in column 1 makes a file line", {"\tTAB"}, {"\tTAB"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Multi(c.in), c.out) << c.what;
+}
+
+TEST_F(ConversionTest, RemoveSizeDateRules) {
+  run.settings.MAKEMULTI = 0;
+  const std::string l33 = Listed("A.ZIP", "1234", "01-01-95", "a");  // 33 characters
+  const std::string l34 = l33 + "b";
+  const std::string wide = "A.ZIP" + Spaces(40) + "Far out";
+  ASSERT_EQ(l33.size(), 33u);
+  const std::vector<Case> cases = {
+      {"33 characters are not changed", {l33}, {l33}},
+      {"34 characters lose the size and date", {l34}, {"A.ZIP" + Spaces(10) + "ab"}},
+      {"wide gap: the description after column 35", {wide}, {"A.ZIP" + Spaces(10) + "Far out"}},
+      {"the description column is found anew for every line",
+       {l34, wide},
+       {"A.ZIP" + Spaces(10) + "ab", "A.ZIP" + Spaces(10) + "Far out"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Multi(c.in), c.out) << c.what;
+  // Nothing after the gap (single-line entries keep their trailing blanks):
+  // an empty description, never the text of another column.
+  EXPECT_EQ(Single({Listed("C.ZIP", "1", "01-01-95", Spaces(8))}),
+            (std::vector<std::string>{"C.ZIP" + Spaces(11)}));
+
+  // An end column past the end of the line blanks up to the line's end.
+  run.settings.ENDCOLUMN = 200;
+  EXPECT_EQ(Multi({Listed("B.ZIP", "1234", "01-01-95", "some text")}),
+            (std::vector<std::string>{"B.ZIP" + Spaces(10)}));
+  // An end column before the start column blanks nothing.
+  run.settings.STARTCOLUMN = 20;
+  run.settings.ENDCOLUMN = 19;
+  EXPECT_EQ(Multi({l34}),
+            (std::vector<std::string>{"A.ZIP" + Spaces(10) + "1234  01-01-95  ab"}));
+}
+
+TEST_F(ConversionTest, SingleLineRules) {
+  run.settings.REMOVEDATE = 0;
+  run.settings.MAKEMULTI = 0;
+  const std::vector<Case> cases = {
+      {"a \"| \" continuation adds a blank and its text",
+       {"A.ZIP first", Spaces(20) + "| second"},
+       {"A.ZIP first second"}},
+      {"a continuation without bar gets one blank",
+       {"A.ZIP first", Spaces(20) + "second"},
+       {"A.ZIP first second"}},
+      {"an entry ending with a blank gets none",
+       {"A.ZIP first ", Spaces(20) + "second"},
+       {"A.ZIP first second"}},
+      {"indented lines at the start or after an other line are dropped",
+       {Spaces(20) + "lost", "A.ZIP a", "", Spaces(20) + "also lost", "B.ZIP b"},
+       {"A.ZIP a", "B.ZIP b"}},
+      {"columns 2 to 12 are other lines",
+       {"A.ZIP a", " header", Spaces(11) + "x", Spaces(20) + "lost"},
+       {"A.ZIP a"}},
+      {"column 13 carries a description on",
+       {"A.ZIP a", Spaces(12) + "more"},
+       {"A.ZIP a more"}},
+      {"column 13 after an other line is dropped", {"", Spaces(12) + "more"}, {}},
+      {"a tilde or a code above 128 makes a header",
+       {"~~~~ header", "\xC9\xCD\xCD\xBB", "\x80 is a file", Spaces(20) + "too"},
+       {"\x80 is a file too"}},
+      {"entries are cut to the line length",
+       {"A.ZIP " + Word('z', 80)},
+       {"A.ZIP " + Word('z', 64)}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Single(c.in), c.out) << c.what;
+}
+
+TEST_F(ConversionTest, SingleLineGapIsClosedToColumn16) {
+  run.settings.MAKEMULTI = 0;
+  const std::vector<Case> cases = {
+      {"a short line's text moves from column 13 to 16",
+       {"A.ZIP       Short text"},
+       {"A.ZIP" + Spaces(10) + "Short text"}},
+      {"a one-letter word keeps its blank",
+       {Listed("B.ZIP", "12", "01-01-95", "A b c d e f g h i")},
+       {"B.ZIP" + Spaces(10) + "A b c d e f g h i"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Single(c.in), c.out) << c.what;
+}
+
+TEST_F(ConversionTest, TrueSizesAndDates) {
+  run.settings.REMOVEDATE = 0;
+  run.settings.GETDATE = -1;
+  run.settings.MAKEMULTI = 0;
+  cd.WriteDated("PACMAN.ZIP", 5, 1995, 1, 2);
+  cd.WriteDated("Y2K.TXT", 7, 2000, 12, 31);
+  cd.WriteDated("LOWER.ZIP", 3, 1999, 6, 9);
+  cd.Write("BIG.DAT", "");
+  std::filesystem::resize_file(cd / "BIG.DAT", 123456789);  // sparse: no disk space
+  cd.Stamp("BIG.DAT", 1997, 7, 8);
+  cd.WriteDated("SUB/IN.ZIP", 42, 1996, 5, 6);
+  const std::vector<Case> cases = {
+      {"a name written with a blank for the dot",
+       {"PACMAN   ZIP  old text"},
+       {Dated("PACMAN   ZIP", "5", "01-02-95", "old text")}},
+      {"a nine-digit size moves the date one column",
+       {"BIG.DAT      x"},
+       {"BIG.DAT      123456789  07-08-97  x"}},
+      {"the year 2000 shows as 00",
+       {"Y2K.TXT      text"},
+       {Dated("Y2K.TXT     ", "7", "12-31-00", "text")}},
+      {"names match without regard to case",
+       {"lower.zip    t"},
+       {Dated("lower.zip   ", "3", "06-09-99", "t")}},
+      {"a missing file gets blank fields",
+       {"GONE.ZIP    text"},
+       {"GONE.ZIP    " + Spaces(21) + "text"}},
+      {"a missing file after a found one gets nothing of that one",
+       {"PACMAN.ZIP  a", "GONE.ZIP    b"},
+       {Dated("PACMAN.ZIP  ", "5", "01-02-95", "a"), "GONE.ZIP    " + Spaces(21) + "b"}},
+      {"a header of stars is not looked up",
+       {"************ NEW ****"},
+       {"************" + Spaces(21) + "NEW ****"}},
+      {"12 characters or fewer are only trimmed", {"SHORT.ZIP  "}, {"SHORT.ZIP"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Multi(c.in), c.out) << c.what;
+  // Below the root the Download path gets a backslash before the name.
+  EXPECT_EQ(Convert<MultiLineConverter>({"IN.ZIP      d"}, "D:\\SUB"),
+            (std::vector<std::string>{Dated("IN.ZIP      ", "42", "05-06-96", "d")}));
+}
+
+TEST_F(ConversionTest, SingleLineEntriesAllGetSizeAndDate) {
+  run.settings.REMOVEDATE = 0;
+  run.settings.GETDATE = -1;
+  run.settings.MAKEMULTI = 0;
+  run.settings.SINGLELINE = -1;
+  cd.WriteDated("A.ZIP", 10, 1995, 1, 2);
+  cd.WriteDated("B.ZIP", 20, 1995, 1, 3);
+  // A.ZIP's entry is ended by an empty line, B.ZIP's by the end.
+  EXPECT_EQ(Single({"A.ZIP       first", Spaces(14) + "| more", "", "B.ZIP       second"}),
+            (std::vector<std::string>{Dated("A.ZIP       ", "10", "01-02-95", "first more"),
+                                      Dated("B.ZIP       ", "20", "01-03-95", "second")}));
+}
+
+TEST_F(ConversionTest, EmptyListingAndListingWithoutFileLines) {
+  cd.Write("FILES.BBS", "");
+  cd.Write("ONE/FILES.BBS", CrLf({"  only", "  indented"}));
+  Walk();
+  ASSERT_TRUE(HasListing(12));
+  ASSERT_TRUE(HasListing(13));
+  EXPECT_EQ(Listing(12), "");
+  EXPECT_EQ(Listing(13), "");
+}
+
+}  // namespace
+}  // namespace tarvik::testing

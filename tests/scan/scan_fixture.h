@@ -1,0 +1,200 @@
+// Test set-up for the scan: a scripted PC with a temporary CD tree as drive D:
+// and a temporary BBS tree as drive C:, the program's state objects with
+// settings set directly, and the control file opened as the settings check
+// leaves it.
+#pragma once
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <time.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "dialogs/dialogs.h"
+#include "dialogs/field_editor.h"
+#include "platform/machine.h"
+#include "platform/scripted/scripted_backend.h"
+#include "scan/directory_walk.h"
+#include "scan/run_state.h"
+
+namespace tarvik::testing {
+
+namespace keys = platform::keys;
+
+// A temporary host folder, removed again with everything in it.
+class TempTree {
+ public:
+  explicit TempTree(const char* tag) {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / (std::string("tarvik-") + tag + "-XXXXXX"))
+            .string();
+    path_ = mkdtemp(pattern.data());
+  }
+  ~TempTree() {
+    std::error_code ignored;
+    for (auto& entry : std::filesystem::recursive_directory_iterator(path_, ignored)) {
+      std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+                                   std::filesystem::perm_options::add, ignored);
+    }
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TempTree(const TempTree&) = delete;
+  TempTree& operator=(const TempTree&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& relative) const { return path_ + "/" + relative; }
+
+  void MakeFolder(const std::string& relative) const {
+    std::filesystem::create_directories(*this / relative);
+  }
+  void Write(const std::string& relative, const std::string& bytes) const {
+    std::filesystem::path p(*this / relative);
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << bytes;
+  }
+  // A file of `size` bytes stamped with the local date given.
+  void WriteDated(const std::string& relative, size_t size, int year, int month, int day) const {
+    Write(relative, std::string(size, 'x'));
+    Stamp(relative, year, month, day);
+  }
+  // Sets the modification time to noon of that local date.
+  void Stamp(const std::string& relative, int year, int month, int day) const {
+    struct tm t {};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = 12;
+    t.tm_isdst = -1;
+    const time_t when = mktime(&t);
+    const struct timespec times[2] = {{when, 0}, {when, 0}};
+    utimensat(AT_FDCWD, (*this / relative).c_str(), times, 0);
+  }
+  bool Exists(const std::string& relative) const {
+    return std::filesystem::exists(*this / relative);
+  }
+  std::string Read(const std::string& relative) const {
+    std::ifstream in(*this / relative, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+ private:
+  std::string path_;
+};
+
+// Lines each ended by CR LF.
+inline std::string CrLf(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& l : lines) out += l + "\r\n";
+  return out;
+}
+
+inline std::string Spaces(int n) { return std::string(n, ' '); }
+
+class ScanTest : public ::testing::Test {
+ protected:
+  ScanTest() : machine(backend), dialogs(machine), context{machine, dialogs, run} {
+    machine.dos.MapDrive('C', bbs.path());
+    machine.dos.MapDrive('D', cd.path());
+    machine.dos.SetStart(bbs / "TARVIK.EXE", bbs.path());
+    bbs.MakeFolder("MAX/CD");
+    bbs.MakeFolder("MAX/UPLOAD");
+    SetupFieldTypes(dialogs);
+    run.LineSeparator = "\x0c";
+    run.ControlFileNumber = 1;
+    run.ExitProgram = [this] {
+      ++exits;
+      run.ProgramEnded = true;
+    };
+    Settings& s = run.settings;
+    s.CDROM = "D";
+    s.TYPE = "CDROM";
+    s.STORAGE = "C:\\MAX\\CD\\";
+    s.UPLOAD = "C:\\MAX\\UPLOAD\\";
+    s.ACCESS = "NORMAL";
+    s.FILESBBS = "FILES.BBS";
+    s.CTLFILE = "C:\\MAX\\AREAS.CTL";
+    s.STARTAREA = 12;
+    s.LINELENGTH = 70;
+    s.LEFTMARGIN = 31;
+    s.STARTCOLUMN = 14;
+    s.ENDCOLUMN = 31;
+    s.MAKEMULTI = -1;
+    s.REMOVEDATE = -1;
+  }
+
+  // What the driver does around the walk: the control file opened (anew, or
+  // for appending), the scan screen, drive D: current at its root.
+  void Walk(bool append = false) {
+    ASSERT_EQ(machine.files.Open(run.ControlFileNumber, run.settings.CTLFILE,
+                                 append ? platform::FileMode::kAppend
+                                        : platform::FileMode::kOutput),
+              platform::kOk);
+    machine.console.SetColour(15, 1);
+    machine.console.ClearScreen();
+    machine.dos.SelectDrive(3);
+    ASSERT_EQ(machine.dos.ChangeDirectory("\\"), platform::kOk);
+    run.FilesFound = 0;
+    int16_t depth = 5;
+    WalkDirectory(context, depth, run.AbortFlag);
+    open_after_walk = 0;
+    for (int n = 1; n <= 255; ++n) open_after_walk += machine.files.IsOpen(n) ? 1 : 0;
+    machine.files.CloseAll();
+  }
+
+  std::string Control() const { return bbs.Read("MAX/AREAS.CTL"); }
+  std::string Listing(int area) const {
+    return bbs.Read("MAX/CD/FILES" + std::to_string(area) + ".BBS");
+  }
+  bool HasListing(int area) const {
+    return bbs.Exists("MAX/CD/FILES" + std::to_string(area) + ".BBS");
+  }
+  // Screen row without its trailing blanks.
+  std::string Row(int row) const {
+    std::string text = platform::ScreenReader(machine).Row(row);
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+  }
+  std::vector<std::string> Rows(int first, int last) const {
+    std::vector<std::string> rows;
+    for (int r = first; r <= last; ++r) rows.push_back(Row(r));
+    return rows;
+  }
+  bool ScreenHas(const std::string& text) const {
+    for (int r = 1; r <= 25; ++r) {
+      if (platform::ScreenReader(machine).Row(r).find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+  std::string Dump() const { return platform::ScreenReader(machine).Dump(); }
+
+  // The FileArea block of an area listed in `download`.
+  std::string Block(int area, const std::string& description, const std::string& download,
+                    const std::string& storage = "C:\\MAX\\CD\\") {
+    return CrLf({"FileArea " + std::to_string(area), "    Type            CDROM",
+                 "    ACS             NORMAL", "    Desc            " + description,
+                 "    Download        " + download, "    Upload          C:\\MAX\\UPLOAD\\",
+                 "    FileList        " + storage + "FILES" + std::to_string(area) + ".BBS",
+                 "End FileArea", ""});
+  }
+
+  TempTree bbs{"bbs"};
+  TempTree cd{"cd"};
+  platform::ScriptedBackend backend;
+  platform::Machine machine;
+  Dialogs dialogs;
+  RunState run;
+  Context context;
+  int exits = 0;
+  int open_after_walk = 0;  // files still open when the walk returned
+};
+
+}  // namespace tarvik::testing
