@@ -97,11 +97,12 @@ void RunScan(Context& c) {
                           "Press <ANY KEY> to continue.";
     ShowMessage(c.dialogs, c.run.MessageBuffer, 4, 99);
     AwaitKeyAndClose(c);
-  } else {
-    int16_t depth = 5;
-    WalkDirectory(c, depth, c.run.AbortFlag);
-    if (c.run.ProgramEnded) return;
+    m.console.ShowCursor(false);
+    return;
   }
+  int16_t depth = 5;
+  WalkDirectory(c, depth, c.run.AbortFlag);
+  if (c.run.ProgramEnded) return;
   m.console.ShowCursor(false);
   if (c.run.AbortFlag != -1) {
     m.console.SetColour(15, 1);

@@ -13,6 +13,11 @@
 namespace tarvik::testing {
 namespace {
 
+// Keys meant for the question after a scan are held back this long, so that
+// the scan (which takes a key as a pause) does not see them; the pause
+// before the question is 36 ticks.
+constexpr int kScanTicks = 20;
+
 std::string SettingsFile(const std::string& cdrom, const std::string& extra = "") {
   return CrLf({"% settings for the test", "CDROM=" + cdrom, "TYPE=CD-ROM",
                "STORAGE=C:\\MAX\\FILES\\", "UPLOAD=C:\\MAX\\UPLOAD\\", "ACCESS=NORMAL",
@@ -101,7 +106,7 @@ TEST(Program, FailedSettingReturnsToTheFormAndScanShowsFilesFound) {
   // Back on the form at the first field: fix STARTCOLUMN (Up, Up from field 1
   // reaches field 16 with sizes removed).
   rig.backend.Key(keys::kUp).Key(keys::kUp).Type("14").Key(keys::kF10);
-  rig.backend.Then([&] { scan_screen = rig.Dump(); }).Key("n");
+  rig.backend.After(kScanTicks).Then([&] { scan_screen = rig.Dump(); }).Key("n");
   EXPECT_EQ(rig.Run(), 0);
   EXPECT_NE(message.find("Usually, the first twelve columns contain the"), std::string::npos);
   EXPECT_NE(scan_screen.find("This CD-ROM has been processed.  Do you"), std::string::npos);
@@ -117,7 +122,8 @@ TEST(Program, TenCdromsDoNotFillTheStackOfSavedRegions) {
   std::vector<int> depth_at_form, depth_at_question;
   for (int cycle = 0; cycle < 12; ++cycle) {
     rig.backend.Then([&] { depth_at_form.push_back(rig.dialogs.depth); }).Key(keys::kF10);
-    rig.backend.Then([&] { depth_at_question.push_back(rig.dialogs.depth); })
+    rig.backend.After(kScanTicks)
+        .Then([&] { depth_at_question.push_back(rig.dialogs.depth); })
         .Key(cycle < 11 ? "y" : "n");
   }
   EXPECT_EQ(rig.Run(), 0);
@@ -191,7 +197,7 @@ TEST(Program, TwoCdromsInOneRunGoOnWithTheAreaNumbers) {
   second_cd.Write("UTILS/FILES.BBS", CrLf({ListingLine("PKZIP.EXE", "The archiver")}));
   std::string first_scan, second_form, second_scan;
   rig.backend.Key(keys::kF10);
-  rig.backend.Then([&] {
+  rig.backend.After(kScanTicks).Then([&] {
     first_scan = rig.Dump();
     rig.machine.dos.MapDrive('D', second_cd.path());  // the next disc
   }).Key("y");
@@ -200,7 +206,7 @@ TEST(Program, TwoCdromsInOneRunGoOnWithTheAreaNumbers) {
   rig.backend.Then([&] {
     EXPECT_TRUE(rig.ScreenHas("C:\\MAX\\AREAS.CTL already exists.  Should we add"));
   }).Key("y");
-  rig.backend.Then([&] { second_scan = rig.Dump(); }).Key("n");
+  rig.backend.After(kScanTicks).Then([&] { second_scan = rig.Dump(); }).Key("n");
   EXPECT_EQ(rig.Run(), 0);
   EXPECT_NE(first_scan.find(" 2 File(s) Found"), std::string::npos) << first_scan;
   EXPECT_EQ(second_form, " 14");

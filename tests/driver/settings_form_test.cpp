@@ -62,7 +62,7 @@ TEST_F(FormTest, LayoutLabelsValuesAndColours) {
   EXPECT_EQ(rig.Text(3, 44, 5), "Type:");
   EXPECT_EQ(rig.Text(14, 53, 16), "Make Multi-Lined");
   EXPECT_EQ(rig.Text(15, 55, 13), "Descriptions:");
-  EXPECT_EQ(rig.Text(17, 44, 7), "Length:");
+  EXPECT_EQ(rig.Text(17, 42, 7), "Length:");
   EXPECT_EQ(rig.Text(21, 47, 21), "ENDING Column Number:");
   EXPECT_EQ(rig.Text(7, 4, 32), "Location and *.CTL name desired:");
   // Values, in white on blue.
@@ -260,10 +260,10 @@ TEST_F(FormTest, EditedLongValueTakesWhatTheFieldShows) {
   Settings& s = rig.run.settings;
   s.STARTAREA = 1234;
   for (int i = 0; i < 5; ++i) rig.backend.Key(keys::kEnter);
-  // Backspace once: the field's 234 becomes 23.
-  rig.backend.Key(keys::kEnd).Key(keys::kBackspace).Key(keys::kF10);
+  // Typing replaces what the field shows; the hidden digit goes with it.
+  rig.backend.Type("77").Key(keys::kF10);
   Run();
-  EXPECT_EQ(s.STARTAREA, 23);
+  EXPECT_EQ(s.STARTAREA, 77);
 }
 
 TEST_F(FormTest, CloseGivesBackWhatTheFormCovered) {

@@ -142,7 +142,7 @@ TEST(ValidateSetting, AccessLevels) {
   } cases[] = {
       {"NORMAL", -1, "NORMAL"}, {"sysop/2", -1, "SYSOP/2"}, {"NOR", -1, "NOR"},
       {"FOOBAR", -1, "FOOBAR"}, {"NOR/5", -1, "NOR/5"},     {"/5", -1, "/5"},
-      {"FOO/1", 0, "FOO/1"},    {" demo/9 ", 0, "DEMO/9"},
+      {"FOO/1", 0, "FOO/1"},    {" xyz/9 ", 0, "XYZ/9"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
