@@ -108,8 +108,9 @@ TEST_F(PromptTest, LongValuesAreCutOnTheScreenAndWrittenInFull) {
         << Dump();
     EXPECT_EQ(platform::ScreenReader(machine).Text(17, 20, 40), deep.substr(0, 40));
   });
-  // The deep folder comes first in name order, then GAMES\ARCADE.
-  backend.Key(keys::kEnter).Key(keys::kEnter);
+  // The deep folder comes first in name order, then GAMES\ARCADE. The
+  // delay keeps the second Enter from the keyboard check between the two.
+  backend.Key(keys::kEnter).After(1).Key(keys::kEnter);
   Walk();
   EXPECT_TRUE(checked);
   EXPECT_EQ(Control(), Block(12, deep.substr(0, 40), deep, storage) +

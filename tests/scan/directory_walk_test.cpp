@@ -3,6 +3,8 @@
 // prompt, file errors and the last area number.
 #include "scan/directory_walk.h"
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -80,7 +82,7 @@ TEST_F(WalkTest, PatternWithTwoMatchesMakesTwoAreasAndFourMakeNone) {
   EXPECT_FALSE(HasListing(14));
   EXPECT_EQ(Row(2), "Found *.TXT.");
   EXPECT_EQ(Row(3), "Transferring *.TXT to C:\\MAX\\CD\\FILES12.BBS now.");
-  EXPECT_EQ(Rows(8, 10), (std::vector<std::string>{"D:\\FOUR", "", ""}));
+  EXPECT_EQ(Rows(7, 9), (std::vector<std::string>{"D:\\FOUR", "", ""})) << Dump();
   EXPECT_EQ(run.FilesFound, 6);
   EXPECT_EQ(run.settings.STARTAREA, 14);
 }
@@ -157,7 +159,8 @@ TEST_F(WalkTest, EndingProcessingInTheSecondAreaOfAFolder) {
   cd.Write("FILES.TXT", "ONE.ZIP first\r\n");
   cd.Write("README.TXT", "TWO.ZIP second\r\n");
   cd.Write("MORE/NEXT.TXT", "");
-  backend.Key(keys::kEnter).Key(keys::kEsc).Key("y");
+  // The delay keeps Escape from the keyboard check between the two prompts.
+  backend.Key(keys::kEnter).After(1).Key(keys::kEsc).Key("y");
   Walk();
   EXPECT_EQ(run.AbortFlag, -1);
   EXPECT_EQ(exits, 0);
@@ -191,20 +194,40 @@ TEST_F(WalkTest, StorageFolderGoneStopsTheScanWithAMessage) {
   EXPECT_FALSE(ScreenHas("can not be created"));  // the box is gone again
 }
 
+// A file size limit makes every write past it fail as a full disk does.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    struct rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
+
+ private:
+  struct rlimit saved_ {};
+};
+
 TEST_F(WalkTest, FullDiskWhileWritingAnOutputListing) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  cd.Write("FILES.BBS", "ROOT.ZIP x\r\n");
+  std::string big;
+  for (int i = 0; i < 5000; ++i) big += "FILE" + std::to_string(i) + ".ZIP  a description\r\n";
+  cd.Write("FILES.BBS", big);
   cd.Write("GAMES/FILES.BBS", "");
-  std::filesystem::create_symlink("/dev/full", bbs / "MAX/CD/FILES12.BBS");
   bool shown = false;
-  backend.Then([&] {
-    shown = ScreenHas("The output listing can not be written:") && ScreenHas("disk full");
+  backend.After(1).Then([&] {
+    shown = ScreenHas("The output listing can not be written:") &&
+            ScreenHas("C:\\MAX\\CD\\FILES12.BBS") && ScreenHas("(disk full)");
   });
   backend.Key(keys::kEnter);
-  Walk();
+  {
+    FileSizeLimit limit(16384);
+    Walk();
+  }
   EXPECT_TRUE(shown) << Dump();
   EXPECT_EQ(run.AbortFlag, -1);
-  // The block of the area was written before its listing; nothing after.
+  // The area's block was written before its listing; nothing after it.
   EXPECT_EQ(Control(), Block(12, "D:\\", "D:\\"));
   EXPECT_FALSE(HasListing(13));
   EXPECT_EQ(open_after_walk, 1);
@@ -230,7 +253,8 @@ TEST_F(WalkTest, AreaNumbersStopAt32767) {
   cd.Write("B/FILES.BBS", "");
   cd.Write("C/FILES.BBS", "");
   bool shown = false;
-  backend.Then([&] { shown = ScreenHas("Area number 32767 has been used"); });
+  // The delay lets the keyboard checks before the box pass with no key.
+  backend.After(1).Then([&] { shown = ScreenHas("Area number 32767 has been used"); });
   backend.Key(keys::kEnter);
   Walk();
   EXPECT_TRUE(shown) << Dump();

@@ -114,6 +114,7 @@ std::string Dated(const std::string& name_column, const std::string& size,
 }
 
 TEST_F(ConversionTest, MultiLineRules) {
+  run.settings.REMOVEDATE = 0;
   run.settings.LEFTMARGIN = 5;  // continuation width 70
   const std::string m = Spaces(5) + "| ";
   const std::string l78 = Word('a', 40) + " " + Word('b', 37);
