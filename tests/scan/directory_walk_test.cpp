@@ -247,6 +247,25 @@ TEST_F(WalkTest, FolderGoneBeforeItIsEntered) {
   EXPECT_EQ(Control(), Block(12, "D:\\A", "D:\\A"));
 }
 
+TEST_F(WalkTest, ListingGoneBeforeItIsRead) {
+  run.settings.FILESBBS = "*.TXT";
+  cd.Write("FILES.TXT", "ONE.ZIP x\r\n");
+  cd.Write("README.TXT", "");
+  bool shown = false;
+  backend.Key("p").Then([&] { std::filesystem::remove(cd / "README.TXT"); }).Key("p");
+  backend.Then([&] {
+    shown = ScreenHas("The listing can not be read:") && ScreenHas("D:\\README.TXT");
+  });
+  backend.Key(keys::kEnter);
+  Walk();
+  EXPECT_TRUE(shown) << Dump();
+  EXPECT_EQ(run.AbortFlag, -1);
+  EXPECT_EQ(Control(), Block(12, "D:\\", "D:\\"));
+  EXPECT_EQ(Listing(12), "ONE.ZIP x\r\n");
+  EXPECT_FALSE(HasListing(13));
+  EXPECT_EQ(open_after_walk, 1);
+}
+
 TEST_F(WalkTest, AreaNumbersStopAt32767) {
   run.settings.STARTAREA = 32766;
   cd.Write("A/FILES.BBS", "");
