@@ -1,0 +1,167 @@
+// TARVIK itself in a real pseudo-terminal: start, banner, the settings form
+// from a fixture TARVIK.CFG, a failing setting, an edited field, the scan,
+// the question, the exit screen, and the terminal given back.
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/e2e/vterm_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh copy of the fixture tree with the built program beside its
+// TARVIK.CFG, whose DRIVE lines map C: to that folder and D: to its CD.
+class Scratch {
+ public:
+  Scratch() {
+    std::string pattern = (fs::temp_directory_path() / "tarvik-e2e-XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+    const char* source = std::getenv("TARVIK_SOURCE_DIR");
+    fs::path fixture = fs::path(source != nullptr ? source : TARVIK_SOURCE_DIR) /
+                       "tests/fixtures/driver";
+    fs::copy(fixture, path_, fs::copy_options::recursive);
+    fs::copy_file(e2e::VtermSession::AppDirectory() + "/tarvik", path_ / "tarvik");
+  }
+  ~Scratch() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const fs::path& path() const { return path_; }
+  std::string Read(const std::string& relative) const {
+    std::ifstream in(path_ / relative, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+ private:
+  fs::path path_;
+};
+
+// The row (1-25) that shows the text, or 0.
+int RowOf(const e2e::VtermSession& s, const std::string& text) {
+  for (int row = 1; row <= s.rows(); ++row) {
+    if (s.RowText(row).find(text) != std::string::npos) return row;
+  }
+  return 0;
+}
+
+// The text of length cells from (row, column), one glyph per cell.
+std::string Cells(const e2e::VtermSession& s, int row, int column, int length) {
+  std::string out;
+  for (int c = column; c < column + length; ++c) out += e2e::Utf8(s.Cell(row, c).glyph);
+  return out;
+}
+
+bool IsRed(const e2e::CellColour& c) { return c.r >= 0x80 && c.g < 0x40 && c.b < 0x40; }
+
+struct Terminal {
+  const char* term;
+  const char* lang;
+};
+
+class TarvikSession : public ::testing::TestWithParam<Terminal> {};
+
+TEST_P(TarvikSession, FormFailingSettingScanAndExit) {
+  Scratch scratch;
+  e2e::VtermSession s;
+  std::string error;
+  e2e::SessionOptions options;
+  options.program = (scratch.path() / "tarvik").string();
+  options.term = GetParam().term;
+  options.lang = GetParam().lang;
+  options.working_directory = scratch.path().string();
+  ASSERT_TRUE(s.Start(options, error)) << error;
+
+  ASSERT_TRUE(s.WaitForText("VORLANDIS - TARVIK")) << s.ScreenText();
+  EXPECT_TRUE(s.WaitForText("A Maximus CD Utility - Version 1.4", 1000));
+  // The Linux console has no alternate screen.
+  if (std::string(GetParam().term) != "linux") {
+    EXPECT_TRUE(s.AltScreen());
+  }
+
+  // The form, with the values of the fixture's TARVIK.CFG.
+  ASSERT_TRUE(s.WaitForText("<F10> to accept settings", 5000)) << s.ScreenText();
+  EXPECT_NE(s.RowText(3).find("CD-ROM Drive to search:"), std::string::npos);
+  EXPECT_EQ(Cells(s, 3, 38, 1), "D");
+  EXPECT_EQ(Cells(s, 3, 51, 6), "E2E-CD");
+  EXPECT_EQ(Cells(s, 5, 38, 13), "C:\\BBS\\FILES\\");
+  EXPECT_EQ(Cells(s, 11, 38, 3), "  0");
+
+  // F10 on the first field: the whole form is tested and STARTAREA fails,
+  // in a red box that waits for a key.
+  s.SendKeys("\x1b[21~");
+  ASSERT_TRUE(s.WaitForText("STARTING FILE AREA NUMBER must be greater than 0")) << s.ScreenText();
+  EXPECT_TRUE(s.WaitForText("Press <ANY KEY> to continue.", 1000));
+  int row = RowOf(s, "STARTING FILE AREA NUMBER");
+  int column = 1;
+  while (column < 80 && Cells(s, row, column, 8) != "STARTING") ++column;
+  EXPECT_TRUE(IsRed(s.Cell(row, column).background));
+  s.SendKeys("x");
+  ASSERT_TRUE(s.WaitUntil([&] { return RowOf(s, "STARTING FILE AREA NUMBER") == 0; }));
+
+  // Back on the form at the first field: Tab to the area number, type a new
+  // one (the first key replaces the value), accept.
+  s.SendKeys("\t\t\t\t\t");
+  s.SendKeys("100");
+  ASSERT_TRUE(s.WaitUntil([&] { return Cells(s, 11, 38, 3) == "100"; }))
+      << s.ScreenText();
+  s.SendKeys("\x1b[21~");
+
+  // The scan of the fixture CD: two listings.
+  ASSERT_TRUE(s.WaitForText("File(s) Found")) << s.ScreenText();
+  EXPECT_GT(RowOf(s, " 2 File(s) Found"), 0) << s.ScreenText();
+  EXPECT_GT(RowOf(s, "Press any key to pause, or Escape to exit"), 0);
+  ASSERT_TRUE(s.WaitForText("This CD-ROM has been processed.  Do you", 5000)) << s.ScreenText();
+  s.SendKeys("n");
+
+  ASSERT_TRUE(s.WaitForText("Thank you for using ....")) << s.ScreenText();
+  int status = -1;
+  ASSERT_TRUE(s.WaitExit(5000, status));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  // The terminal given back as it was.
+  EXPECT_FALSE(s.AltScreen());
+  EXPECT_TRUE(s.CursorVisible());
+  EXPECT_TRUE(s.EchoOn());
+
+  // What the scan wrote, numbered from the edited area number.
+  std::string ctl = scratch.Read("BBS/AREAS.CTL");
+  EXPECT_NE(ctl.find("FileArea 100\r\n"), std::string::npos) << ctl;
+  EXPECT_NE(ctl.find("FileArea 101\r\n"), std::string::npos) << ctl;
+  EXPECT_NE(ctl.find("    Type            E2E-CD\r\n"), std::string::npos) << ctl;
+  EXPECT_TRUE(fs::exists(scratch.path() / "BBS/FILES/FILES100.BBS"));
+  EXPECT_TRUE(fs::exists(scratch.path() / "BBS/FILES/FILES101.BBS"));
+}
+
+TEST(TarvikStart, NoTerminalIsAOneLineErrorAndStatusTwo) {
+  std::string command = e2e::VtermSession::AppDirectory() + "/tarvik </dev/null 2>&1 >/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string output;
+  char buffer[256];
+  while (fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+  int status = pclose(pipe);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  EXPECT_NE(output.find("terminal"), std::string::npos) << output;
+  EXPECT_EQ(output.find('\n'), output.size() - 1) << output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, TarvikSession,
+                         ::testing::Values(Terminal{"xterm-256color", "C.UTF-8"},
+                                           Terminal{"linux", "C"}),
+                         [](const ::testing::TestParamInfo<Terminal>& info) {
+                           return std::string(info.param.term[0] == 'x' ? "Xterm256Utf8"
+                                                                        : "LinuxConsoleAscii");
+                         });
+
+}  // namespace
