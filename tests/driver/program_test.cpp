@@ -219,5 +219,44 @@ TEST(Program, TwoCdromsInOneRunGoOnWithTheAreaNumbers) {
   EXPECT_TRUE(rig.c_drive.Exists("MAX/FILES/FILES14.BBS"));
 }
 
+TEST(Program, EscapeDuringTheScanEndsTheProgramThroughTheExitScreen) {
+  ProgramRig rig;
+  rig.c_drive.Write("TARVIK.CFG", SettingsFile("D"));
+  rig.cd.Write("FILES.BBS", CrLf({ListingLine("README.TXT", "About this disc")}));
+  rig.cd.Write("GAMES/FILES.BBS", CrLf({ListingLine("PACMAN.ZIP", "The maze game")}));
+  std::string scanning, question;
+  rig.backend.Key(keys::kF10);
+  rig.backend.Then([&] { scanning = rig.Dump(); }).Key(keys::kEsc);
+  rig.backend.Then([&] { question = rig.Dump(); }).Key("y");
+  EXPECT_EQ(rig.Run(), 0);
+  EXPECT_NE(scanning.find("D:\\"), std::string::npos) << scanning;
+  EXPECT_NE(question.find("Are you sure you wish to exit program (Y or N)?"), std::string::npos)
+      << question;
+  EXPECT_TRUE(rig.run.ProgramEnded);
+  EXPECT_TRUE(rig.backend.Showed("Thank you for using ...."));
+  EXPECT_FALSE(rig.backend.Showed("This CD-ROM has been processed.  Do you"));
+  EXPECT_FALSE(rig.backend.Showed("File(s) Found"));
+  EXPECT_TRUE(rig.backend.ScriptDone());
+  // What was written before the end is kept, the control file closed.
+  EXPECT_FALSE(rig.machine.files.IsOpen(rig.run.ControlFileNumber));
+  EXPECT_NE(rig.c_drive.Read("MAX/AREAS.CTL").find("FileArea 12\r\n"), std::string::npos);
+}
+
+TEST(Program, ProcessingEndedInTheDescriptionPromptSkipsTheFilesFoundLine) {
+  ProgramRig rig;
+  rig.c_drive.Write("TARVIK.CFG", SettingsFile("D", "GETDESCRIPTION=TRUE"));
+  rig.cd.Write("FILES.BBS", CrLf({ListingLine("README.TXT", "About this disc")}));
+  std::string after_scan;
+  rig.backend.Key(keys::kF10);
+  rig.backend.Key(keys::kEsc).Key("y");  // in the description prompt
+  rig.backend.After(kScanTicks).Then([&] { after_scan = rig.Dump(); }).Key("n");
+  EXPECT_EQ(rig.Run(), 0);
+  EXPECT_EQ(rig.run.AbortFlag, -1);
+  EXPECT_NE(after_scan.find("This CD-ROM has been processed.  Do you"), std::string::npos)
+      << after_scan;
+  EXPECT_FALSE(rig.backend.Showed("File(s) Found"));
+  EXPECT_TRUE(rig.backend.Showed("Thank you for using ...."));
+}
+
 }  // namespace
 }  // namespace tarvik::testing
