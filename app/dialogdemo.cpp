@@ -29,7 +29,7 @@ Answers RunDemo(platform::Machine& m) {
   tarvik::SetupFieldTypes(d);
   tarvik::PaintBackdrop(m, 6);
   Answers a;
-  a.answer = tarvik::AskYesNo(d, "Do you want to type a description (Y or N)?", 4);
+  a.answer = tarvik::AskYesNo(d, "Do you want to type a new description (Y or N)?", 4);
 
   // A box with room for a 40-cell field on its third text row (row 13).
   std::string prompt = "Type a description, then press Enter:";
