@@ -95,7 +95,9 @@ void ScreenWriter::SetPen(std::string& out, uint8_t attribute) {
     auto now = parts(pen_);
     if (next.bold != now.bold) add(next.bold ? "1" : "22");
     if (next.blink != now.blink) add(next.blink ? "5" : "25");
-    if (next.foreground != now.foreground) {
+    // Some terminals make a colour bright when it is chosen under bold, so
+    // a change of bold chooses the colour again.
+    if (next.foreground != now.foreground || next.bold != now.bold) {
       add(ForegroundParameters(next.foreground, options_.depth));
     }
     if (next.background != now.background) {

@@ -325,13 +325,20 @@ bool TerminalBackend::Start(std::string& error) {
   s.raw.c_cc[VMIN] = 1;
   s.raw.c_cc[VTIME] = 0;
 
-  s.setup = caps.enter_alternate + caps.wrap_off + caps.keypad_on;
+  // The Linux console's terminfo has no alternate screen; the console
+  // ignores the private mode, emulators that call themselves "linux" honour
+  // it.
+  std::string enter_alternate =
+      caps.enter_alternate.empty() ? std::string("\x1b[?1049h") : caps.enter_alternate;
+  s.setup = enter_alternate + caps.wrap_off + caps.keypad_on;
   s.reset = "\x1b[0m";
   if (options.cursor_shape == CursorShapeControl::kDecscusr) s.reset += "\x1b[0 q";
   if (options.cursor_shape == CursorShapeControl::kLinuxConsole) s.reset += "\x1b[?0c";
   s.reset += caps.show_cursor + caps.wrap_on + caps.keypad_off;
-  // Without an alternate screen the program's last picture is cleared away.
-  s.reset += caps.leave_alternate.empty() ? std::string("\x1b[H\x1b[2J") : caps.leave_alternate;
+  // Where the alternate screen may be missing, the program's last picture is
+  // cleared away first.
+  s.reset += caps.leave_alternate.empty() ? std::string("\x1b[H\x1b[2J\x1b[?1049l")
+                                          : caps.leave_alternate;
   if (s.reset.size() > shared.reset.size()) s.reset.resize(shared.reset.size());
 
   shared.input_fd = s.input_fd;
