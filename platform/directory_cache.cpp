@@ -136,6 +136,7 @@ bool DirectoryCache::StatHost(const std::string& host_path, bool read_only_fs, H
 }
 
 bool DirectoryCache::Load(const std::string& host_folder, CachedFolder& folder, int& errno_out) {
+  ++generation_;
   DIR* dir = opendir(host_folder.c_str());
   if (dir == nullptr) {
     errno_out = errno;
@@ -245,6 +246,7 @@ CachedFolder* DirectoryCache::Get(const std::string& host_folder, bool revalidat
       struct stat st {};
       if (stat(host_folder.c_str(), &st) != 0) {
         errno_out = errno;
+        ++generation_;
         bytes_ -= slot.folder.bytes;
         lru_.erase(slot.lru);
         map_.erase(it);
@@ -287,6 +289,7 @@ void DirectoryCache::Evict(const std::string& keep) {
       map_.erase(it);
     }
     lru_.pop_back();
+    ++generation_;
   }
 }
 
@@ -312,12 +315,14 @@ void DirectoryCache::MarkStale(const std::string& host_path) {
     auto it = map_.find(key);
     if (it != map_.end()) it->second.folder.stale = true;
   };
+  ++generation_;
   mark(host_path);
   size_t slash = host_path.find_last_of('/');
   if (slash != std::string::npos) mark(slash == 0 ? std::string("/") : host_path.substr(0, slash));
 }
 
 void DirectoryCache::Clear() {
+  ++generation_;
   map_.clear();
   lru_.clear();
   bytes_ = 0;

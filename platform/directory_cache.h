@@ -80,6 +80,8 @@ class DirectoryCache {
   void MarkStale(const std::string& host_path);
   void Clear();
 
+  // Goes up whenever an entry is read, dropped or marked stale.
+  uint64_t Generation() const { return generation_; }
   size_t Bytes() const { return bytes_; }
   size_t Folders() const { return map_.size(); }
 
@@ -99,6 +101,7 @@ class DirectoryCache {
 
   size_t max_bytes_;
   size_t bytes_ = 0;
+  uint64_t generation_ = 0;
   std::unordered_map<std::string, Slot> map_;
   std::list<std::string> lru_;  // most recently used first
   uid_t euid_;

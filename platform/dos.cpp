@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -65,7 +66,11 @@ std::string JoinDos(const std::vector<std::string>& parts) {
 // then the DOS name, then a host name differing only in case.
 CachedItem* FindComponent(CachedFolder& folder, const std::string& component) {
   if (CachedItem* item = folder.FindHost(component)) return item;
-  if (CachedItem* item = folder.FindDos(DosUpper(component))) return item;
+  bool upper = true;
+  for (char c : component) {
+    if (c >= 'a' && c <= 'z') upper = false;
+  }
+  if (CachedItem* item = folder.FindDos(upper ? component : DosUpper(component))) return item;
   return folder.FindHostAnyCase(component);
 }
 
@@ -105,6 +110,13 @@ struct Dos::State {
   std::array<int, kHandleCount> fds;
   std::array<std::string, kHandleCount> fd_paths;
   std::array<bool, kHandleCount> fd_wrote;
+  // The last folder walked (see WalkFolders).
+  int memo_drive = -1;
+  std::vector<std::string> memo_parts;
+  std::string memo_host;
+  std::vector<std::string> memo_dos;
+  uint64_t memo_generation = 0;
+  CachedFolder* memo_folder = nullptr;  // the walked folder's entry, once looked up
 
   State() {
     fds.fill(-1);
@@ -130,10 +142,17 @@ struct Dos::State {
     }
     bool absolute = !rest.empty() && (rest.front() == '\\' || rest.front() == '/');
     if (absolute) rest.remove_prefix(1);
-    out.parts = absolute ? std::vector<std::string>() : drives[drive].cwd;
+    if (absolute) {
+      out.parts.clear();
+    } else {
+      out.parts = drives[drive].cwd;
+    }
+    out.parts.reserve(out.parts.size() + 4);
     out.ends_with_separator = false;
     while (!rest.empty()) {
-      size_t sep = rest.find_first_of("\\/");
+      size_t sep = 0;
+      while (sep < rest.size() && rest[sep] != '\\' && rest[sep] != '/') ++sep;
+      if (sep == rest.size()) sep = std::string_view::npos;
       std::string_view part = rest.substr(0, sep);
       bool last = sep == std::string_view::npos;
       rest = last ? std::string_view() : rest.substr(sep + 1);
@@ -170,6 +189,32 @@ struct Dos::State {
   // the name looked for is missing from it.
   int WalkFolders(int drive, const std::vector<std::string>& parts, size_t count, bool strict,
                   Located& out) {
+    // Calls on the files of one folder come in runs: the last walk is kept
+    // for as long as the cache has not changed.
+    if (!strict && drive == memo_drive && count == memo_parts.size() &&
+        memo_generation == cache.Generation() &&
+        std::equal(memo_parts.begin(), memo_parts.end(), parts.begin())) {
+      out.drive = drive;
+      out.folder_host = memo_host;
+      out.folder_dos = memo_dos;
+      return kOk;
+    }
+    int result = WalkFoldersUncached(drive, parts, count, strict, out);
+    if (result == kOk) {
+      memo_drive = drive;
+      memo_parts.assign(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(count));
+      memo_host = out.folder_host;
+      memo_dos = out.folder_dos;
+      memo_generation = cache.Generation();
+      memo_folder = nullptr;
+    } else {
+      memo_drive = -1;
+    }
+    return result;
+  }
+
+  int WalkFoldersUncached(int drive, const std::vector<std::string>& parts, size_t count,
+                          bool strict, Located& out) {
     out.drive = drive;
     out.folder_host = drives[drive].root;
     out.folder_dos.clear();
@@ -204,6 +249,10 @@ struct Dos::State {
     int error_number = 0;
     CachedFolder* folder = cache.Get(out.folder_host, strict, error_number);
     if (folder == nullptr) return FolderError(folders, error_number);
+    if (memo_drive == parsed.drive && memo_generation == cache.Generation() &&
+        memo_host == out.folder_host) {
+      memo_folder = folder;
+    }
     out.read_only_fs = folder->read_only_fs;
     if (out.last.empty() || HasWildcards(out.last)) return kOk;
     CachedItem* item = FindComponent(*folder, out.last);
@@ -221,13 +270,46 @@ struct Dos::State {
     return kOk;
   }
 
+  // The quick way to one named entry (no wildcards) in the folder walked
+  // last: no walk, no copies. False when it cannot answer for sure; the
+  // caller then takes the full way.
+  bool QuickFind(const ParsedName& parsed, uint8_t mask, FindEntry& entry) {
+    size_t count = parsed.parts.size();
+    if (count == 0 || parsed.ends_with_separator || memo_folder == nullptr ||
+        parsed.drive != memo_drive || memo_generation != cache.Generation() ||
+        memo_parts.size() != count - 1 ||
+        !std::equal(memo_parts.begin(), memo_parts.end(), parsed.parts.begin())) {
+      return false;
+    }
+    const std::string& last = parsed.parts.back();
+    if (HasWildcards(last)) return false;
+    CachedItem* item = FindComponent(*memo_folder, last);
+    if (item == nullptr) return false;
+    int error_number = 0;
+    if (!cache.StatItem(JoinHost(memo_host, item->host), *memo_folder, *item, true,
+                        error_number)) {
+      return false;
+    }
+    if (((item->attribute & (kHidden | kSystem | kDirectory)) & ~mask) != 0) return false;
+    entry.attribute = item->attribute;
+    entry.time = item->time;
+    entry.date = item->date;
+    entry.size = item->size;
+    entry.name = item->dos;
+    return true;
+  }
+
   // Trusts the cache first and looks again, revalidating every folder on
   // the way, when anything is missing: a host change is never hidden.
   int Locate(const std::string& name, Located& out) {
     ParsedName parsed;
     int result = Parse(name, parsed);
     if (result != kOk) return result;
-    result = LocateOnce(parsed, false, out);
+    return Locate(parsed, out);
+  }
+
+  int Locate(const ParsedName& parsed, Located& out) {
+    int result = LocateOnce(parsed, false, out);
     if (result == kOk && (out.found || out.last.empty() || HasWildcards(out.last))) {
       return result;
     }
@@ -301,6 +383,7 @@ struct Dos::State {
     if (letter < 0) return false;
     drives[letter].root = folder;
     drives[letter].cwd.clear();
+    memo_drive = -1;
     drive = letter;
     parts.clear();
     return true;
@@ -321,6 +404,7 @@ void Dos::MapDrive(char letter, const std::string& host_folder) {
   Drive& drive = state_->drives[letter - 'A'];
   drive.root = host_folder.empty() ? std::string() : NormalizeHostPath(host_folder, "/");
   drive.cwd.clear();
+  state_->memo_drive = -1;
 }
 
 std::string Dos::DriveFolder(char letter) const {
@@ -353,6 +437,7 @@ void Dos::ConfigureFromHost(const std::string& argv0, const std::string& host_cw
     state_->drives[d].root = drives[d];
     state_->drives[d].cwd.clear();
   }
+  state_->memo_drive = -1;
   SetStart(program, cwd);
 }
 
@@ -459,8 +544,11 @@ int Dos::FindFirst(const std::string& pattern, uint8_t mask, DosSearch& search,
   const std::string& last = parsed.parts.back();
 
   if (!HasWildcards(last)) {
+    // One named entry: the result is never kept in the search, FindNext
+    // has nothing more to give.
+    if (s.QuickFind(parsed, mask, entry)) return kOk;
     Located located;
-    result = s.Locate(pattern, located);
+    result = s.Locate(parsed, located);
     if (result != kOk) return result;
     if (!located.found || !wanted(located.item.attribute)) return kFileNotFound;
     FindEntry found;

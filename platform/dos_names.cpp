@@ -48,7 +48,10 @@ bool IsValidDosName(std::string_view text) {
 }
 
 bool HasWildcards(std::string_view text) {
-  return text.find_first_of("*?") != std::string_view::npos;
+  for (char c : text) {
+    if (c == '*' || c == '?') return true;
+  }
+  return false;
 }
 
 namespace {
@@ -71,12 +74,18 @@ std::string MakeAlias(const std::string& host, std::unordered_set<std::string>& 
   size_t dot = name.rfind('.');
   std::string base = CleanPart(dot == std::string_view::npos ? name : name.substr(0, dot));
   std::string ext = dot == std::string_view::npos ? std::string() : CleanPart(name.substr(dot + 1));
-  if (base.empty()) base = "_";
+  if (base.empty()) base.assign(1, '_');
   if (ext.size() > 3) ext.resize(3);
   for (int n = 1;; ++n) {
-    std::string suffix = "~" + std::to_string(n);
-    std::string alias = base.substr(0, 8 - suffix.size()) + suffix;
-    if (!ext.empty()) alias += "." + ext;
+    std::string number = std::to_string(n);
+    size_t keep = std::min(base.size(), 7 - std::min<size_t>(7, number.size()));
+    std::string alias(base, 0, keep);
+    alias.push_back('~');
+    alias.append(number);
+    if (!ext.empty()) {
+      alias.push_back('.');
+      alias.append(ext);
+    }
     if (taken.insert(alias).second) return alias;
   }
 }

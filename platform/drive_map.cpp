@@ -19,7 +19,7 @@ std::string_view TrimBlanks(std::string_view text) {
 std::string DecodeMountField(std::string_view field) {
   std::string out;
   for (size_t i = 0; i < field.size(); ++i) {
-    if (field[i] == '\\' && i + 3 < field.size() + 0 && field[i + 1] >= '0' && field[i + 1] <= '3') {
+    if (field[i] == '\\' && i + 3 < field.size() && field[i + 1] >= '0' && field[i + 1] <= '3') {
       int value = 0;
       bool ok = true;
       for (size_t j = 1; j <= 3; ++j) {
@@ -100,7 +100,7 @@ std::vector<std::string> DiscMountPoints(std::string_view mounts_text) {
 
 DriveFolders DefaultDrives(std::string_view mounts_text) {
   DriveFolders drives;
-  drives[2] = "/";
+  drives[2].assign(1, '/');
   size_t letter = 3;
   for (const std::string& point : DiscMountPoints(mounts_text)) {
     if (letter >= drives.size()) break;

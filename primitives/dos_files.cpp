@@ -70,13 +70,15 @@ class DosGuard {
 
 // The 65-byte name buffer: DOS sees the name up to a NUL. An empty name or
 // one over 64 characters is refused before DOS is called.
-bool AcceptName(Machine& m, const std::string& name, std::string& buffer) {
+const std::string* AcceptName(Machine& m, const std::string& name, std::string& buffer) {
   if (name.empty() || name.size() > 64) {
     m.last_error = CodeOfDosError(kRefusedName);
-    return false;
+    return nullptr;
   }
-  buffer = name.substr(0, name.find('\0'));
-  return true;
+  size_t nul = name.find('\0');
+  if (nul == std::string::npos) return &name;
+  buffer = name.substr(0, nul);
+  return &buffer;
 }
 
 std::string Padded(const std::string& name) {
@@ -99,10 +101,11 @@ int DriveIndex(const std::string& drive) {
 int16_t FileExists(Machine& m, const std::string& name) {
   DosGuard guard(m);
   std::string buffer;
-  if (!AcceptName(m, name, buffer)) return 0;
+  const std::string* accepted = AcceptName(m, name, buffer);
+  if (accepted == nullptr) return 0;
   platform::DosSearch search;
   platform::FindEntry entry;
-  int result = guard.Call(m.dos.FindFirst(buffer, kMaskFiles, search, entry));
+  int result = guard.Call(m.dos.FindFirst(*accepted, kMaskFiles, search, entry));
   if (result == platform::kOk) return -1;
   if (result != platform::kFileNotFound) guard.Fail(result);
   return 0;
@@ -111,10 +114,11 @@ int16_t FileExists(Machine& m, const std::string& name) {
 int32_t FileSize(Machine& m, const std::string& name) {
   DosGuard guard(m);
   std::string buffer;
-  if (!AcceptName(m, name, buffer)) return -1;
+  const std::string* accepted = AcceptName(m, name, buffer);
+  if (accepted == nullptr) return -1;
   platform::DosSearch search;
   platform::FindEntry entry;
-  int result = guard.Call(m.dos.FindFirst(buffer, kMaskFiles, search, entry));
+  int result = guard.Call(m.dos.FindFirst(*accepted, kMaskFiles, search, entry));
   if (result != platform::kOk) {
     guard.Fail(result);
     return -1;
@@ -125,11 +129,12 @@ int32_t FileSize(Machine& m, const std::string& name) {
 void GetFileInfo(Machine& m, const std::string& name, FileInfoRecord& info) {
   DosGuard guard(m);
   std::string buffer;
-  if (!AcceptName(m, name, buffer)) return;
+  const std::string* accepted = AcceptName(m, name, buffer);
+  if (accepted == nullptr) return;
   info.Year = 0;
   platform::DosSearch search;
   platform::FindEntry entry;
-  int result = guard.Call(m.dos.FindFirst(buffer, kMaskAnything, search, entry));
+  int result = guard.Call(m.dos.FindFirst(*accepted, kMaskAnything, search, entry));
   if (result != platform::kOk) {
     guard.Fail(result);
     return;
@@ -147,10 +152,11 @@ void GetFileInfo(Machine& m, const std::string& name, FileInfoRecord& info) {
 int16_t CountFiles(Machine& m, const std::string& pattern) {
   DosGuard guard(m);
   std::string buffer;
-  if (!AcceptName(m, pattern, buffer)) return 0;
+  const std::string* accepted = AcceptName(m, pattern, buffer);
+  if (accepted == nullptr) return 0;
   platform::DosSearch search;
   platform::FindEntry entry;
-  int result = guard.Call(m.dos.FindFirst(buffer, kMaskFiles, search, entry));
+  int result = guard.Call(m.dos.FindFirst(*accepted, kMaskFiles, search, entry));
   if (result != platform::kOk) {
     if (result != platform::kFileNotFound && result != platform::kNoMoreFiles) guard.Fail(result);
     return 0;
@@ -167,10 +173,11 @@ int16_t CountFiles(Machine& m, const std::string& pattern) {
 void ReadFileNames(Machine& m, const std::string& pattern, NameArray& names) {
   DosGuard guard(m);
   std::string buffer;
-  if (!AcceptName(m, pattern, buffer)) return;
+  const std::string* accepted = AcceptName(m, pattern, buffer);
+  if (accepted == nullptr) return;
   platform::DosSearch search;
   platform::FindEntry entry;
-  int result = guard.Call(m.dos.FindFirst(buffer, kMaskFiles, search, entry));
+  int result = guard.Call(m.dos.FindFirst(*accepted, kMaskFiles, search, entry));
   if (result != platform::kOk) {
     guard.Fail(result);
     return;
@@ -187,10 +194,11 @@ void ReadFileNames(Machine& m, const std::string& pattern, NameArray& names) {
 int16_t CountSubdirs(Machine& m, const std::string& pattern) {
   DosGuard guard(m);
   std::string buffer;
-  if (!AcceptName(m, pattern, buffer)) return 0;
+  const std::string* accepted = AcceptName(m, pattern, buffer);
+  if (accepted == nullptr) return 0;
   platform::DosSearch search;
   platform::FindEntry entry;
-  int result = guard.Call(m.dos.FindFirst(buffer, kMaskSubdirs, search, entry));
+  int result = guard.Call(m.dos.FindFirst(*accepted, kMaskSubdirs, search, entry));
   if (result != platform::kOk) {
     if (result != platform::kFileNotFound) guard.Fail(result);
     return 0;
@@ -210,11 +218,12 @@ int16_t CountSubdirs(Machine& m, const std::string& pattern) {
 void ReadSubdirNames(Machine& m, const std::string& pattern, NameArray& names) {
   DosGuard guard(m);
   std::string buffer;
-  if (!AcceptName(m, pattern, buffer)) return;
+  const std::string* accepted = AcceptName(m, pattern, buffer);
+  if (accepted == nullptr) return;
   platform::DosSearch search;
   platform::FindEntry entry;
   size_t stored = 0;
-  int result = guard.Call(m.dos.FindFirst(buffer, kMaskSubdirs, search, entry));
+  int result = guard.Call(m.dos.FindFirst(*accepted, kMaskSubdirs, search, entry));
   if (result != platform::kOk) {
     guard.Fail(result);  // nothing found at all gives 53 too
     return;
@@ -232,9 +241,10 @@ void ReadSubdirNames(Machine& m, const std::string& pattern, NameArray& names) {
 void CreateEmptyFile(Machine& m, const std::string& name) {
   DosGuard guard(m);
   std::string buffer;
-  if (!AcceptName(m, name, buffer)) return;
+  const std::string* accepted = AcceptName(m, name, buffer);
+  if (accepted == nullptr) return;
   int handle = -1;
-  int result = guard.Call(m.dos.CreateFile(buffer, platform::kArchive, handle));
+  int result = guard.Call(m.dos.CreateFile(*accepted, platform::kArchive, handle));
   if (result == platform::kOk) {
     result = guard.Call(m.dos.CloseFile(handle));
     if (result != platform::kOk) guard.Fail(result);
@@ -244,7 +254,7 @@ void CreateEmptyFile(Machine& m, const std::string& name) {
     // Access denied says little: a missing file means the directory is
     // full, an existing read-only one says so.
     uint8_t attribute = 0;
-    if (m.dos.GetAttributes(buffer, attribute) != platform::kOk) {
+    if (m.dos.GetAttributes(*accepted, attribute) != platform::kOk) {
       guard.Fail(kDirectoryFull);
     } else if (attribute & platform::kReadOnly) {
       guard.Fail(kReadOnlyFile);
@@ -259,12 +269,13 @@ void CreateEmptyFile(Machine& m, const std::string& name) {
 void OpenHandle(Machine& m, const std::string& name, int16_t& handle) {
   DosGuard guard(m);
   std::string buffer;
-  if (!AcceptName(m, name, buffer)) {
+  const std::string* accepted = AcceptName(m, name, buffer);
+  if (accepted == nullptr) {
     handle = -1;
     return;
   }
   int opened = -1;
-  int result = guard.Call(m.dos.OpenFile(buffer, 2, opened));
+  int result = guard.Call(m.dos.OpenFile(*accepted, 2, opened));
   if (result != platform::kOk) {
     // No file sharing here, so access denied stays access denied.
     guard.Fail(result);
@@ -287,8 +298,9 @@ void CloseHandle(Machine& m, int16_t handle) {
 void ChangeDir(Machine& m, const std::string& path) {
   DosGuard guard(m);
   std::string buffer;
-  if (!AcceptName(m, path, buffer)) return;
-  int result = guard.Call(m.dos.ChangeDirectory(buffer));
+  const std::string* accepted = AcceptName(m, path, buffer);
+  if (accepted == nullptr) return;
+  int result = guard.Call(m.dos.ChangeDirectory(*accepted));
   if (result != platform::kOk) guard.Fail(result);
 }
 

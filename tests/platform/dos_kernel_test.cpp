@@ -244,6 +244,28 @@ TEST_F(DosKernelTest, CacheFollowsOurWritesAndHostChanges) {
   EXPECT_EQ(Entry("D:\\OLD\\C.TXT").size, 3);
 }
 
+TEST_F(DosKernelTest, RunsOfLookupsInOneFolderStillSeeHostChanges) {
+  folder.Write("AREA/A.ZIP", "a");
+  folder.Write("AREA/B.ZIP", "b");
+  DosSearch search;
+  FindEntry entry;
+  EXPECT_EQ(dos.FindFirst("D:\\AREA\\A.ZIP", 0x27, search, entry), kOk);
+  EXPECT_EQ(dos.FindNext(search, entry), kNoMoreFiles);
+  EXPECT_EQ(dos.FindFirst("D:\\AREA\\B.ZIP", 0x27, search, entry), kOk);
+  std::filesystem::remove(folder / "AREA/A.ZIP");
+  EXPECT_EQ(dos.FindFirst("D:\\AREA\\A.ZIP", 0x27, search, entry), kFileNotFound);
+  folder.Write("AREA/C.ZIP", "c");
+  EXPECT_EQ(dos.FindFirst("D:\\AREA\\C.ZIP", 0x27, search, entry), kOk);
+  // The whole folder swapped for another of the same name.
+  std::filesystem::rename(folder / "AREA", folder / "OLD");
+  folder.Write("AREA/D.ZIP", "dd");
+  EXPECT_EQ(dos.FindFirst("D:\\AREA\\B.ZIP", 0x27, search, entry), kFileNotFound);
+  ASSERT_EQ(dos.FindFirst("D:\\AREA\\D.ZIP", 0x27, search, entry), kOk);
+  EXPECT_EQ(entry.size, 2);
+  std::filesystem::remove_all(folder / "AREA");
+  EXPECT_EQ(dos.FindFirst("D:\\AREA\\D.ZIP", 0x27, search, entry), kPathNotFound);
+}
+
 TEST_F(DosKernelTest, AliasesStayPutWhenTheFolderChanges) {
   folder.Write("Long Name B", "b");
   EXPECT_EQ(Names("D:\\*.*", 0x27), (std::vector<std::string>{"LONGNA~1"}));
