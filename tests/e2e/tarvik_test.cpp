@@ -96,8 +96,12 @@ TEST_P(TarvikSession, FormFailingSettingScanAndExit) {
   EXPECT_EQ(Cells(s, 5, 38, 13), "C:\\BBS\\FILES\\");
   EXPECT_EQ(Cells(s, 11, 38, 3), "  0");
 
-  // F10 on the first field: the whole form is tested and STARTAREA fails,
-  // in a red box that waits for a key.
+  // Edit the area type (the first key replaces the value), then F10: the
+  // field is taken, then the whole form is tested and STARTAREA fails, in a
+  // red box that waits for a key.
+  s.SendKeys("\t");
+  s.SendKeys("E2E AREA");
+  ASSERT_TRUE(s.WaitUntil([&] { return Cells(s, 3, 51, 9) == "E2E AREA "; })) << s.ScreenText();
   s.SendKeys("\x1b[21~");
   ASSERT_TRUE(s.WaitForText("STARTING FILE AREA NUMBER must be greater than 0")) << s.ScreenText();
   EXPECT_TRUE(s.WaitForText("Press <ANY KEY> to continue.", 1000));
@@ -109,7 +113,7 @@ TEST_P(TarvikSession, FormFailingSettingScanAndExit) {
   ASSERT_TRUE(s.WaitUntil([&] { return RowOf(s, "STARTING FILE AREA NUMBER") == 0; }));
 
   // Back on the form at the first field: Tab to the area number, type a new
-  // one (the first key replaces the value), accept.
+  // one, F10 again.
   s.SendKeys("\t\t\t\t\t");
   s.SendKeys("100");
   ASSERT_TRUE(s.WaitUntil([&] { return Cells(s, 11, 38, 3) == "100"; }))
@@ -137,7 +141,7 @@ TEST_P(TarvikSession, FormFailingSettingScanAndExit) {
   std::string ctl = scratch.Read("BBS/AREAS.CTL");
   EXPECT_NE(ctl.find("FileArea 100\r\n"), std::string::npos) << ctl;
   EXPECT_NE(ctl.find("FileArea 101\r\n"), std::string::npos) << ctl;
-  EXPECT_NE(ctl.find("    Type            E2E-CD\r\n"), std::string::npos) << ctl;
+  EXPECT_NE(ctl.find("    Type            E2E AREA\r\n"), std::string::npos) << ctl;
   EXPECT_TRUE(fs::exists(scratch.path() / "BBS/FILES/FILES100.BBS"));
   EXPECT_TRUE(fs::exists(scratch.path() / "BBS/FILES/FILES101.BBS"));
 }
