@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <exception>
 #include <string>
 
 #include "driver/tarvik.h"
@@ -12,7 +13,7 @@
 namespace {
 
 constexpr int kNoTerminal = 2;
-constexpr int kStartFailed = 1;
+constexpr int kStartFailed = 1;  // the terminal could not be set up, or the run failed
 
 std::string HostCurrentDirectory() {
   char buffer[PATH_MAX];
@@ -34,11 +35,18 @@ int main(int /*argc*/, char** argv) {
     return kStartFailed;
   }
   int status = 0;
-  {
+  std::string failure;
+  try {
     platform::Machine m(term);
     m.dos.ConfigureFromHost(argv[0] != nullptr ? argv[0] : "tarvik", HostCurrentDirectory());
     status = tarvik::RunTarvik(m);
+  } catch (const std::exception& e) {
+    // Nothing below is meant to throw; if memory runs out all the same, the
+    // terminal is still given back before the reason is shown.
+    failure = e.what();
+    status = kStartFailed;
   }
   term.Stop();
+  if (!failure.empty()) std::fprintf(stderr, "tarvik: %s\n", failure.c_str());
   return status;
 }
