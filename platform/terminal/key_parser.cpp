@@ -163,6 +163,26 @@ KeyParser::Scan KeyParser::Measure(size_t& length) const {
         return Scan::kInvalid;
       }
     }
+    if (next == ']') {
+      // An operating-system command string (a colour report): never a key,
+      // dropped whole up to its BEL or ESC backslash.
+      for (size_t i = at + 2;; ++i) {
+        if (i - at > 4 * kLongestSequence) {
+          end = i;
+          return Scan::kInvalid;
+        }
+        if (i >= p.size()) return Scan::kIncomplete;
+        if (byte(i) == 0x07) {
+          end = i + 1;
+          return Scan::kInvalid;
+        }
+        if (byte(i) == kEsc) {
+          if (i + 1 >= p.size()) return Scan::kIncomplete;
+          end = p[i + 1] == '\\' ? i + 2 : i;
+          return Scan::kInvalid;
+        }
+      }
+    }
     if (next >= 0x80 && utf8_) {
       // Alt with a non-ASCII character: measured so it is dropped whole.
       Scan inner = unit(at + 1, end);

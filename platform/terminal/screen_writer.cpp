@@ -53,6 +53,8 @@ void ScreenWriter::MoveTo(std::string& out, int row, int column) {
     out += "\x1b[";
     if (gap > 1) out += std::to_string(gap);
     out += 'C';
+  } else if (row == 1 && column == 1) {
+    out += "\x1b[H";
   } else {
     out += "\x1b[";
     out += std::to_string(row);

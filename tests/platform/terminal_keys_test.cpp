@@ -1,0 +1,176 @@
+// The key parser: what each terminal type sends, turned into PC key texts.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/terminal/key_parser.h"
+
+namespace platform {
+namespace {
+
+std::string Ext(int scan_code) { return std::string(1, '\0') + static_cast<char>(scan_code); }
+std::string Ch(int code) { return std::string(1, static_cast<char>(code)); }
+
+// Feeds the bytes at once and lets any Escape wait run out.
+std::vector<std::string> Parse(const std::string& bytes, KeyParser parser = KeyParser()) {
+  std::vector<std::string> keys;
+  parser.Feed(bytes, 1000, keys);
+  parser.Expire(1000 + KeyParser::kEscapeMicros, keys);
+  return keys;
+}
+
+struct KeyCase {
+  const char* terminal;
+  std::string bytes;
+  std::vector<std::string> keys;
+};
+
+void PrintTo(const KeyCase& c, std::ostream* os) {
+  *os << c.terminal << " ";
+  for (unsigned char b : c.bytes) *os << (b == 0x1B ? std::string("ESC") : std::string(1, b)) << ' ';
+}
+
+class KeySequences : public testing::TestWithParam<KeyCase> {};
+
+TEST_P(KeySequences, GiveThePcKey) {
+  const KeyCase& c = GetParam();
+  EXPECT_EQ(Parse(c.bytes), c.keys);
+}
+
+const KeyCase kSequences[] = {
+    // xterm-256color (and VTE, which sends the same): SS3 cursor keys in
+    // keypad mode, CSI with modifiers.
+    {"xterm", "\x1bOA", {Ext(72)}},          {"xterm", "\x1bOB", {Ext(80)}},
+    {"xterm", "\x1bOD", {Ext(75)}},          {"xterm", "\x1bOC", {Ext(77)}},
+    {"xterm", "\x1bOH", {Ext(71)}},          {"xterm", "\x1bOF", {Ext(79)}},
+    {"xterm", "\x1b[A", {Ext(72)}},          {"xterm", "\x1b[H", {Ext(71)}},
+    {"xterm", "\x1b[2~", {Ext(82)}},         {"xterm", "\x1b[3~", {Ext(83)}},
+    {"xterm", "\x1b[5~", {Ext(73)}},         {"xterm", "\x1b[6~", {Ext(81)}},
+    {"xterm", "\x1bOP", {Ext(59)}},          {"xterm", "\x1bOS", {Ext(62)}},
+    {"xterm", "\x1b[15~", {Ext(63)}},        {"xterm", "\x1b[21~", {Ext(68)}},
+    {"xterm", "\x1b[Z", {Ext(15)}},          {"xterm", "\x1b[1;5D", {Ext(115)}},
+    {"xterm", "\x1b[1;5C", {Ext(116)}},      {"xterm", "\x1b[1;5F", {Ext(117)}},
+    {"xterm", "\x1b[1;5H", {Ext(119)}},      {"xterm", "\x1b[1;2A", {Ext(72)}},
+    {"xterm", "\x1b[1;2P", {Ext(84)}},       {"xterm", "\x1b[15;5~", {Ext(98)}},
+    {"xterm", "\x1b[6;5~", {Ext(118)}},      {"xterm", "\x1b[1;3D", {Ext(155)}},
+    {"xterm", "\x1bOM", {Ch(13)}},
+    // tmux-256color and screen: Home and End as CSI 1~ and 4~.
+    {"tmux", "\x1b[1~", {Ext(71)}},          {"tmux", "\x1b[4~", {Ext(79)}},
+    {"tmux", "\x1b[1;5D", {Ext(115)}},       {"screen", "\x1b[1~", {Ext(71)}},
+    {"screen", "\x1b[4~", {Ext(79)}},        {"screen", "\x1bOP", {Ext(59)}},
+    // vte: CSI cursor keys outside keypad mode.
+    {"vte", "\x1b[F", {Ext(79)}},            {"vte", "\x1b[1;5F", {Ext(117)}},
+    // rxvt: old F-keys, 7~ and 8~, shifted and controlled forms.
+    {"rxvt", "\x1b[11~", {Ext(59)}},         {"rxvt", "\x1b[14~", {Ext(62)}},
+    {"rxvt", "\x1b[7~", {Ext(71)}},          {"rxvt", "\x1b[8~", {Ext(79)}},
+    {"rxvt", "\x1bOd", {Ext(115)}},          {"rxvt", "\x1bOc", {Ext(116)}},
+    {"rxvt", "\x1b[8^", {Ext(117)}},         {"rxvt", "\x1b[a", {Ext(72)}},
+    {"rxvt", "\x1b[7$", {Ext(71)}},          {"rxvt", "\x1b\x1b[D", {Ext(75)}},
+    // The Linux console.
+    {"linux", "\x1b[[A", {Ext(59)}},         {"linux", "\x1b[[E", {Ext(63)}},
+    {"linux", "\x1b[17~", {Ext(64)}},        {"linux", "\x1b[1~", {Ext(71)}},
+    {"linux", "\x1b\t", {Ext(15)}},          {"linux", "\x7f", {Ch(8)}},
+    // Plain keys.
+    {"any", "\r", {Ch(13)}},                 {"any", "\t", {Ch(9)}},
+    {"any", "\x08", {Ch(8)}},                {"any", "\x7f", {Ch(8)}},
+    {"any", "\x01", {Ch(1)}},                {"any", "\x1a", {Ch(26)}},
+    {"any", "\x03", {Ch(3)}},                {"any", std::string(1, '\0'), {Ext(3)}},
+    {"any", "aZ", {"a", "Z"}},
+    // Alt+letter, either case, as ESC-prefixed letters.
+    {"any", "\x1b" "c", {Ext(46)}},          {"any", "\x1bu", {Ext(22)}},
+    {"any", "\x1bR", {Ext(19)}},             {"any", "\x1bs", {Ext(31)}},
+    {"any", "\x1b" "f", {Ext(33)}},          {"any", "\x1bl", {Ext(38)}},
+    {"any", "\x1bq", {Ext(16)}},             {"any", "\x1bm", {Ext(50)}},
+    {"any", "\x1b" "1", {Ext(120)}},
+    // Unknown sequences are dropped whole, never turned into stray keys.
+    {"any", "\x1b[99~x", {"x"}},             {"any", "\x1b[<0;12;5Mx", {"x"}},
+    {"any", "\x1b[Ix", {"x"}},               {"any", "\x1b[?1;2cx", {"x"}},
+    {"any", "\x1b]11;rgb:0000/0000/0000\x07x", {"x"}},
+    {"any", "\x1b]11;rgb:0/0/0\x1b\\x", {"x"}},
+    {"any", "\x1b[200~x", {"x"}},           {"any", "\x1b!x", {"x"}},
+    {"any", "\x1b[12\rx", {Ch(13), "x"}},
+    // A lone Escape, alone or twice, is the Escape key.
+    {"any", "\x1b", {Ch(27)}},               {"any", "\x1b\x1b", {Ch(27)}},
+    // UTF-8: the CP437 byte where there is one, else nothing.
+    {"utf8", "\xc3\xa9", {Ch(0x82)}},        {"utf8", "\xe2\x96\x91", {Ch(0xB0)}},
+    {"utf8", "\xe2\x82\xac" "a", {"a"}},     {"utf8", "\xff" "a", {"a"}},
+    {"utf8", "\xc3" "A", {"A"}},             {"utf8", "\xe2\x98\xba", {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Terminals, KeySequences, testing::ValuesIn(kSequences));
+
+TEST(KeyParser, EscapeWaitsBrieflyForTheRestOfASequence) {
+  KeyParser parser;
+  std::vector<std::string> keys;
+  parser.Feed("\x1b", 0, keys);
+  parser.Expire(KeyParser::kEscapeMicros / 2, keys);
+  EXPECT_TRUE(keys.empty());
+  EXPECT_TRUE(parser.Waiting());
+  EXPECT_EQ(parser.Deadline(), KeyParser::kEscapeMicros);
+  parser.Feed("[", 5000, keys);  // a sequence split across reads
+  parser.Feed("B", 9000, keys);
+  EXPECT_EQ(keys, (std::vector<std::string>{Ext(80)}));
+  EXPECT_FALSE(parser.Waiting());
+}
+
+TEST(KeyParser, EscapeAloneForLongIsTheKeyAndWhatFollowsIsItsOwn) {
+  KeyParser parser;
+  std::vector<std::string> keys;
+  parser.Feed("\x1b", 0, keys);
+  parser.Expire(KeyParser::kEscapeMicros, keys);
+  EXPECT_EQ(keys, (std::vector<std::string>{Ch(27)}));
+  keys.clear();
+  // An Escape, then a letter well after the wait: not Alt+letter.
+  parser.Feed("\x1b", 100000, keys);
+  parser.Feed("x", 100000 + 2 * KeyParser::kEscapeMicros, keys);
+  EXPECT_EQ(keys, (std::vector<std::string>{Ch(27), "x"}));
+}
+
+TEST(KeyParser, UnfinishedSequenceIsDroppedWholeWhenItsTimeRunsOut) {
+  KeyParser parser;
+  std::vector<std::string> keys;
+  parser.Feed("\x1b[1;5", 0, keys);
+  parser.Expire(KeyParser::kEscapeMicros, keys);
+  EXPECT_TRUE(keys.empty());
+  EXPECT_FALSE(parser.Waiting());
+  parser.Feed("\xe2\x96", 100000, keys);  // half a UTF-8 character
+  parser.Expire(100000 + KeyParser::kEscapeMicros, keys);
+  parser.Feed("k", 200000, keys);
+  EXPECT_EQ(keys, (std::vector<std::string>{"k"}));
+}
+
+TEST(KeyParser, EightBitTerminalTakesLatin1) {
+  EXPECT_EQ(Parse("\xe9", KeyParser(false)), (std::vector<std::string>{Ch(0x82)}));
+  EXPECT_EQ(Parse("\x9b" "a", KeyParser(false)), (std::vector<std::string>{"a"}));
+}
+
+TEST(KeyParser, LinuxConsoleModifiersTellCtrlAndShiftApart) {
+  int held = 0;
+  KeyParser parser;
+  parser.SetModifierQuery([&held] { return held; });
+  struct {
+    int held;
+    const char* bytes;
+    std::string key;
+  } cases[] = {
+      {kCtrlHeld, "\x1b[D", Ext(115)}, {kCtrlHeld, "\x1b[C", Ext(116)},
+      {kCtrlHeld, "\x1b[4~", Ext(117)}, {kShiftHeld, "\t", Ext(15)},
+      {0, "\t", Ch(9)},                {0, "\x1b[D", Ext(75)},
+      {kShiftHeld, "\x1b[D", Ext(75)}, {kCtrlHeld, "\x1b[[A", Ext(94)},
+  };
+  for (const auto& c : cases) {
+    held = c.held;
+    EXPECT_EQ(Parse(c.bytes, parser), (std::vector<std::string>{c.key})) << c.bytes + 1;
+  }
+}
+
+TEST(KeyParser, TerminfoStringsComeBeforeTheGeneralRules) {
+  KeyParser parser;
+  parser.AddKeyString("\x1b[25~", Ext(68));  // a terminal whose F10 is odd
+  parser.AddKeyString("x", Ext(1));          // never a plain character
+  EXPECT_EQ(Parse("\x1b[25~x", parser), (std::vector<std::string>{Ext(68), "x"}));
+}
+
+}  // namespace
+}  // namespace platform
