@@ -1,0 +1,113 @@
+// A TARVIK.CFG that is not what the operator meant to write: random bytes, a
+// huge file, NULs and overlong lines. The program starts, the form shows what
+// fits in each field, and nothing is lost or crashes.
+#include <string>
+
+#include "tests/robustness/robustness_rig.h"
+
+namespace tarvik::testing {
+namespace {
+
+struct BadSettingsCase {
+  const char* name;
+  std::string (*file)();
+};
+
+std::string RandomFile() { return RandomBytes(64 * 1024, 1995); }
+
+// 10 MB: a few good lines around one line of nearly ten million characters.
+std::string HugeFile() {
+  return CrLf({"CDROM=D", "TYPE=" + std::string(10 * 1024 * 1024, 'T'), "ACCESS=NORMAL"});
+}
+
+// NULs around and inside lines, a line of a megabyte, and lines with no
+// line end at all but a lone CR.
+std::string NulsAndOverlongLines() {
+  std::string file;
+  file += std::string("\0\0CDROM=D\0\0\r\n", 13);
+  file += std::string("TYPE=CD\0ROM\r\n", 13);
+  file += "STORAGE=C:\\" + std::string(1024 * 1024, 'S') + "\r\n";
+  file += std::string(200000, '\0') + "\r\n";
+  file += "ACCESS=NORMAL\rFILESBBS=FILES.BBS";
+  return file;
+}
+
+class BadSettingsFile : public ::testing::TestWithParam<BadSettingsCase> {};
+
+// The form comes up with every label in place; Esc and Y leave the program
+// normally. The file is never changed.
+TEST_P(BadSettingsFile, FormShowsAndProgramLeavesNormally) {
+  RobustRig rig;
+  const std::string file = GetParam().file();
+  rig.c_drive.Write("TARVIK.CFG", file);
+  std::string form;
+  rig.backend.Then([&] { form = rig.Dump(); }).Key(keys::kEsc);
+  rig.backend.Key("y");
+  EXPECT_EQ(RunProgram(rig.context), 0);
+  EXPECT_TRUE(rig.run.ProgramEnded);
+  EXPECT_TRUE(rig.backend.Showed("Thank you for using ...."));
+  for (const char* label : {"CD-ROM Drive to search:", "Location to place FILES###.BBS:",
+                            "Location and *.CTL name desired:", "Name of files containing lists:",
+                            "STARTING Column Number:", "<F10> to accept settings"}) {
+    EXPECT_NE(form.find(label), std::string::npos) << label << "\n" << form;
+  }
+  EXPECT_EQ(rig.c_drive.Read("TARVIK.CFG"), file);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BadSettingsFile,
+    ::testing::Values(BadSettingsCase{"RandomBytes", RandomFile},
+                      BadSettingsCase{"TenMegabytes", HugeFile},
+                      BadSettingsCase{"NulsAndOverlongLines", NulsAndOverlongLines}),
+    [](const ::testing::TestParamInfo<BadSettingsCase>& info) { return info.param.name; });
+
+// What fits: a value longer than its field shows its first characters in
+// the field's width, and the frame and the labels beside it stay whole.
+TEST(BadSettingsFile, OverlongValuesShowWhatFitsInTheirFields) {
+  RobustRig rig;
+  rig.c_drive.Write("TARVIK.CFG", HugeFile());
+  std::string type_field, after_type, cdrom;
+  rig.backend.Then([&] {
+    cdrom = rig.Text(3, 38, 1);
+    type_field = rig.Text(3, 51, 23);
+    after_type = rig.Text(3, 74, 7);
+  }).Key(keys::kEsc);
+  rig.backend.Key("y");
+  RunProgram(rig.context);
+  EXPECT_EQ(cdrom, "D");
+  EXPECT_EQ(type_field, std::string(23, 'T'));
+  EXPECT_EQ(after_type.find('T'), std::string::npos) << after_type;
+}
+
+TEST(BadSettingsFile, NulsAtLineEndsAreTrimmedAndOverlongStorageIsRefused) {
+  RobustRig rig;
+  // Good settings first; the bad lines after them win.
+  rig.c_drive.Write("TARVIK.CFG", GoodSettingsFile() + NulsAndOverlongLines());
+  std::string cdrom, type, storage, after_storage;
+  rig.backend.Then([&] {
+    cdrom = rig.Text(3, 38, 1);
+    type = rig.Text(3, 51, 6);
+    storage = rig.Text(5, 38, 35);
+    after_storage = rig.Text(5, 73, 8);
+  });
+  // F10: the whole form is tested; the megabyte-long storage folder cannot
+  // exist and is refused with a message that waits for a key.
+  rig.backend.Key(keys::kF10);
+  std::string message;
+  rig.backend.Then([&] { message = rig.Dump(); }).Key("x");
+  rig.backend.Key(keys::kEsc).Key("y");
+  EXPECT_EQ(RunProgram(rig.context), 0);
+  EXPECT_EQ(cdrom, "D");
+  EXPECT_EQ(type, std::string("CD\0ROM", 6));
+  EXPECT_EQ(storage, "C:\\" + std::string(32, 'S'));
+  EXPECT_EQ(after_storage.find('S'), std::string::npos) << after_storage;
+  EXPECT_NE(message.find("Please edit \"Location to place FILES###.BBS\" on Edit Screen."),
+            std::string::npos)
+      << message;
+  // No scan ran.
+  EXPECT_FALSE(rig.backend.Showed("File(s) Found"));
+  EXPECT_FALSE(rig.c_drive.Exists("MAX/FILES/FILES12.BBS"));
+}
+
+}  // namespace
+}  // namespace tarvik::testing
