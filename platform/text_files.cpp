@@ -132,17 +132,25 @@ int TextFiles::Open(int number, const std::string& dos_name, FileMode mode) {
     close(fd);
     return kAccessDenied;
   }
+  bool end_last_line = false;
   if (mode == FileMode::kAppend && st.st_size > 0) {
     // A Ctrl-Z at the end would hide every appended line from DOS readers.
+    off_t size = st.st_size;
     char last = 0;
-    if (pread(fd, &last, 1, st.st_size - 1) == 1 && last == kCtrlZ &&
-        ftruncate(fd, st.st_size - 1) != 0) {
-      int error_number = errno;
-      close(fd);
-      return DosResultFromErrno(error_number, true, kAccessDenied);
+    if (pread(fd, &last, 1, size - 1) == 1 && last == kCtrlZ) {
+      if (ftruncate(fd, size - 1) != 0) {
+        int error_number = errno;
+        close(fd);
+        return DosResultFromErrno(error_number, true, kAccessDenied);
+      }
+      --size;
+      last = size > 0 && pread(fd, &last, 1, size - 1) == 1 ? last : '\n';
     }
+    // A last line without its end would swallow the first appended line.
+    end_last_line = size > 0 && last != '\n' && last != '\r';
   }
   auto slot = std::make_unique<Slot>();
+  if (end_last_line) slot->out = "\r\n";
   slot->fd = fd;
   slot->mode = mode;
   slot->host = host;

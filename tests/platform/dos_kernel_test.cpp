@@ -358,23 +358,55 @@ TEST_F(DosKernelTest, HandlesCreateOpenCloseDelete) {
 }
 
 TEST_F(DosKernelTest, ReadOnlyFilesAndFolders) {
+  // Files we may not write are read-only; a folder we may not write takes
+  // no new files. Made here, owned by us; checked as somebody else when we
+  // are root (whom permission bits never stop).
   folder.Write("RO/LOCKED.TXT", "keep");
-  if (!testing::PermissionBitsDeny(folder / "RO")) {
-    GTEST_SKIP() << "running as root: permission bits do not deny writing";
-  }
-  chmod((folder / "RO/LOCKED.TXT").c_str(), 0444);
-  EXPECT_EQ(Entry("D:\\RO\\LOCKED.TXT").attribute, kReadOnly | kArchive);
-  int handle = -1;
-  EXPECT_EQ(dos.OpenFile("D:\\RO\\LOCKED.TXT", 2, handle), kAccessDenied);
-  EXPECT_EQ(dos.CreateFile("D:\\RO\\LOCKED.TXT", kArchive, handle), kAccessDenied);
-  EXPECT_EQ(dos.DeleteFile("D:\\RO\\LOCKED.TXT"), kAccessDenied);
-  ASSERT_EQ(dos.OpenFile("D:\\RO\\LOCKED.TXT", 0, handle), kOk);
-  EXPECT_EQ(dos.CloseFile(handle), kOk);
+  folder.Write("RO/OPEN.TXT", "free");
+  chmod(folder.path().c_str(), 0755);
   chmod((folder / "RO").c_str(), 0555);
-  EXPECT_EQ(dos.CreateFile("D:\\RO\\NEW.TXT", kArchive, handle), kAccessDenied);
-  TextFiles files(dos);
-  EXPECT_EQ(files.Open(1, "D:\\RO\\NEW.TXT", FileMode::kOutput), kAccessDenied);
+  chmod((folder / "RO/LOCKED.TXT").c_str(), 0444);
+  chmod((folder / "RO/OPEN.TXT").c_str(), 0666);
+  bool skipped = false;
+  std::string failures = testing::AsUnprivileged(
+      [&] {
+        std::string f;
+        Dos mine;  // knows who it runs as from the start
+        mine.MapDrive('D', folder.path());
+        DosSearch search;
+        FindEntry entry;
+        testing::Check(f, mine.FindFirst("D:\\RO\\LOCKED.TXT", 0x27, search, entry) == kOk &&
+                              entry.attribute == (kReadOnly | kArchive),
+                       "LOCKED.TXT read-only");
+        testing::Check(f, mine.FindFirst("D:\\RO\\OPEN.TXT", 0x27, search, entry) == kOk &&
+                              entry.attribute == kArchive,
+                       "OPEN.TXT writable");
+        int handle = -1;
+        testing::Check(f, mine.OpenFile("D:\\RO\\LOCKED.TXT", 2, handle) == kAccessDenied,
+                       "open for writing refused");
+        testing::Check(f, mine.CreateFile("D:\\RO\\LOCKED.TXT", kArchive, handle) == kAccessDenied,
+                       "create over it refused");
+        testing::Check(f, mine.DeleteFile("D:\\RO\\LOCKED.TXT") == kAccessDenied,
+                       "delete refused");
+        testing::Check(f, mine.OpenFile("D:\\RO\\LOCKED.TXT", 0, handle) == kOk &&
+                              mine.CloseFile(handle) == kOk,
+                       "open for reading allowed");
+        testing::Check(f, mine.CreateFile("D:\\RO\\NEW.TXT", kArchive, handle) == kAccessDenied,
+                       "no new file in the folder");
+        TextFiles files(mine);
+        testing::Check(f, files.Open(1, "D:\\RO\\NEW.TXT", FileMode::kOutput) == kAccessDenied,
+                       "no new text file in the folder");
+        testing::Check(f, files.Open(1, "D:\\RO\\OPEN.TXT", FileMode::kAppend) == kOk &&
+                              files.WriteLine(1, "more") == kOk && files.Close(1) == kOk,
+                       "a writable file in it can be appended to");
+        return f;
+      },
+      skipped);
+  if (skipped) GTEST_SKIP() << "no unprivileged user to check permission bits with";
+  EXPECT_EQ(failures, "");
   EXPECT_EQ(folder.Read("RO/LOCKED.TXT"), "keep");
+  EXPECT_EQ(folder.Read("RO/OPEN.TXT"), "free\r\nmore\r\n");
+  EXPECT_FALSE(folder.Exists("RO/NEW.TXT"));
 }
 
 TEST_F(DosKernelTest, DrivesKeepTheirOwnDirectories) {

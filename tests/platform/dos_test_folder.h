@@ -3,12 +3,15 @@
 #pragma once
 
 #include <sys/stat.h>
+#include <grp.h>
 #include <sys/time.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 namespace platform::testing {
@@ -64,14 +67,50 @@ class TempFolder {
 };
 
 // Root can write whatever the permission bits say: tests of read-only
-// folders skip themselves there.
-inline bool PermissionBitsDeny(const std::string& folder) {
-  std::string probe = folder + "/.probe";
-  chmod(folder.c_str(), 0555);
-  bool denied = access(folder.c_str(), W_OK) != 0;
-  chmod(folder.c_str(), 0755);
-  (void)probe;
-  return denied;
+// files and folders run their checks as the user "nobody" in a child
+// process then. The checks answer "" or what went wrong; skipped is set
+// when no such user can be had (the test then skips itself).
+inline std::string AsUnprivileged(const std::function<std::string()>& checks, bool& skipped) {
+  skipped = false;
+  if (geteuid() != 0) return checks();
+  int channel[2];
+  if (pipe(channel) != 0) {
+    skipped = true;
+    return {};
+  }
+  pid_t child = fork();
+  if (child == 0) {
+    close(channel[0]);
+    std::string answer;
+    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0 ||
+        access("/", W_OK) == 0) {
+      answer = "\x01";
+    } else {
+      answer = checks();
+    }
+    ssize_t ignored = write(channel[1], answer.data(), answer.size());
+    (void)ignored;
+    close(channel[1]);
+    _exit(0);
+  }
+  close(channel[1]);
+  std::string answer;
+  char buffer[512];
+  ssize_t n;
+  while ((n = read(channel[0], buffer, sizeof buffer)) > 0) answer.append(buffer, n);
+  close(channel[0]);
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+      answer == "\x01") {
+    skipped = true;
+    return {};
+  }
+  return answer;
+}
+
+// Collects what differs for AsUnprivileged's checks.
+inline void Check(std::string& failures, bool ok, const std::string& what) {
+  if (!ok) failures += what + "\n";
 }
 
 }  // namespace platform::testing

@@ -103,6 +103,12 @@ TEST_F(TextFilesTest, OutputAppendAndNumbers) {
   EXPECT_EQ(files.WriteLine(3, "new"), kOk);
   EXPECT_EQ(files.Close(3), kOk);
   EXPECT_EQ(folder.Read("OUT.CTL"), "old\r\nnew\r\n");
+  // Append after a last line without its end: the new line starts a line of its own.
+  folder.Write("OPEN.CTL", "no end");
+  ASSERT_EQ(files.Open(3, "C:\\OPEN.CTL", FileMode::kAppend), kOk);
+  EXPECT_EQ(files.WriteLine(3, "next"), kOk);
+  EXPECT_EQ(files.Close(3), kOk);
+  EXPECT_EQ(folder.Read("OPEN.CTL"), "no end\r\nnext\r\n");
   ASSERT_EQ(files.Open(3, "C:\\FRESH.CTL", FileMode::kAppend), kOk);  // made when missing
   EXPECT_EQ(files.Close(3), kOk);
   EXPECT_TRUE(folder.Exists("FRESH.CTL"));

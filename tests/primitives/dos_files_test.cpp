@@ -202,19 +202,30 @@ TEST_F(DosFilesTest, CreateOpenAndCloseByHandle) {
 
 TEST_F(DosFilesTest, ReadOnlyRefusalsAreToldApart) {
   folder.Write("c/RO/LOCKED.TXT", "x");
-  if (!platform::testing::PermissionBitsDeny(folder / "c/RO")) {
-    GTEST_SKIP() << "running as root: permission bits do not deny writing";
-  }
-  chmod((folder / "c/RO/LOCKED.TXT").c_str(), 0444);
-  CreateEmptyFile(m, "C:\\RO\\LOCKED.TXT");
-  EXPECT_EQ(LastError(m), 87);
+  chmod(folder.path().c_str(), 0755);
   chmod((folder / "c/RO").c_str(), 0555);
-  CreateEmptyFile(m, "C:\\RO\\NEW.TXT");
-  EXPECT_EQ(LastError(m), 67);
-  int16_t handle = 0;
-  OpenHandle(m, "C:\\RO\\LOCKED.TXT", handle);
-  EXPECT_EQ(handle, -1);
-  EXPECT_EQ(LastError(m), 75);
+  chmod((folder / "c/RO/LOCKED.TXT").c_str(), 0444);
+  bool skipped = false;
+  // As somebody whom permission bits stop, when we are root.
+  std::string failures = platform::testing::AsUnprivileged(
+      [&] {
+        std::string f;
+        platform::ScriptedBackend own_backend;
+        Machine own(own_backend);
+        own.dos.MapDrive('C', folder / "c");
+        CreateEmptyFile(own, "C:\\RO\\LOCKED.TXT");
+        platform::testing::Check(f, LastError(own) == 87, "read-only file: 87");
+        CreateEmptyFile(own, "C:\\RO\\NEW.TXT");
+        platform::testing::Check(f, LastError(own) == 67, "folder takes no file: 67");
+        int16_t handle = 0;
+        OpenHandle(own, "C:\\RO\\LOCKED.TXT", handle);
+        platform::testing::Check(f, handle == -1 && LastError(own) == 75, "open refused: 75");
+        return f;
+      },
+      skipped);
+  if (skipped) GTEST_SKIP() << "no unprivileged user to check permission bits with";
+  EXPECT_EQ(failures, "");
+  EXPECT_EQ(folder.Read("c/RO/LOCKED.TXT"), "x");
 }
 
 TEST_F(DosFilesTest, DrivesAndDirectories) {
