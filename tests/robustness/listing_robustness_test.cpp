@@ -1,0 +1,128 @@
+// Listings on a CD as they come: random bytes, NULs, a line of a megabyte,
+// no line ends, a Ctrl-Z in the middle. The scan completes, writes one whole
+// block and an output listing of whole CR LF lines.
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/robustness/robustness_rig.h"
+
+namespace tarvik::testing {
+namespace {
+
+struct ListingCase {
+  const char* name;
+  std::string listing;
+  bool single_line;
+  // Further checks of the output listing's lines.
+  std::function<void(const std::vector<std::string>&)> check;
+};
+
+bool AnyLineHas(const std::vector<std::string>& lines, const std::string& text) {
+  return std::any_of(lines.begin(), lines.end(),
+                     [&](const std::string& l) { return l.find(text) != std::string::npos; });
+}
+
+size_t LongestLine(const std::vector<std::string>& lines) {
+  size_t longest = 0;
+  for (const std::string& l : lines) longest = std::max(longest, l.size());
+  return longest;
+}
+
+std::vector<ListingCase> Cases() {
+  const std::string megabyte_text(1024 * 1024, 'w');
+  std::string words;
+  while (words.size() < 1024 * 1024) words += "word ";
+  return {
+      {"RandomBytes", RandomBytes(256 * 1024, 386), false, nullptr},
+      {"RandomBytesSingleLine", RandomBytes(256 * 1024, 486), true, nullptr},
+      {"NulsInLines",
+       CrLf({ListingLine("NUL.ZIP", std::string("before\0after", 12)),
+             std::string(64, '\0'), ListingLine("NEXT.ZIP", "still here")}),
+       false,
+       [](const std::vector<std::string>& lines) {
+         EXPECT_TRUE(AnyLineHas(lines, "NUL.ZIP"));
+         EXPECT_TRUE(AnyLineHas(lines, "NEXT.ZIP"));
+       }},
+      // A file line of a megabyte of words: broken into continuation lines
+      // that each fit on the screen.
+      {"MegabyteLineMultiLine", CrLf({ListingLine("BIG.ZIP", words), ListingLine("AFTER.ZIP", "x")}),
+       false,
+       [](const std::vector<std::string>& lines) {
+         EXPECT_TRUE(AnyLineHas(lines, "BIG.ZIP"));
+         EXPECT_TRUE(AnyLineHas(lines, "AFTER.ZIP"));
+         EXPECT_GT(lines.size(), 1000u);
+         EXPECT_LE(LongestLine(lines), 79u);
+       }},
+      // The same without a blank to break at.
+      {"MegabyteWordMultiLine",
+       CrLf({ListingLine("BIG.ZIP", megabyte_text), ListingLine("AFTER.ZIP", "x")}), false,
+       [](const std::vector<std::string>& lines) {
+         EXPECT_TRUE(AnyLineHas(lines, "BIG.ZIP"));
+         EXPECT_TRUE(AnyLineHas(lines, "AFTER.ZIP"));
+       }},
+      // Single-line mode cuts every line to LINELENGTH (70).
+      {"MegabyteLineSingleLine",
+       CrLf({ListingLine("BIG.ZIP", words), ListingLine("AFTER.ZIP", "x")}), true,
+       [](const std::vector<std::string>& lines) {
+         EXPECT_EQ(lines.size(), 2u);
+         EXPECT_LE(LongestLine(lines), 70u);
+         EXPECT_TRUE(AnyLineHas(lines, "AFTER.ZIP"));
+       }},
+      {"NoLineEnd", ListingLine("LAST.ZIP", "no line end"), false,
+       [](const std::vector<std::string>& lines) {
+         ASSERT_EQ(lines.size(), 1u);
+         EXPECT_NE(lines[0].find("LAST.ZIP"), std::string::npos);
+         EXPECT_NE(lines[0].find("no line end"), std::string::npos);
+       }},
+      {"OnlyLoneCarriageReturns",
+       ListingLine("ONE.ZIP", "first") + "\r" + ListingLine("TWO.ZIP", "second") + "\r", false,
+       [](const std::vector<std::string>& lines) {
+         EXPECT_EQ(lines.size(), 2u);
+         EXPECT_TRUE(AnyLineHas(lines, "TWO.ZIP"));
+       }},
+      // DOS text files end at Ctrl-Z: what follows is not part of the listing.
+      {"CtrlZInTheMiddle",
+       CrLf({ListingLine("SEEN.ZIP", "before the end")}) + "\x1a" +
+           CrLf({ListingLine("HIDDEN.ZIP", "after the end")}),
+       false,
+       [](const std::vector<std::string>& lines) {
+         EXPECT_TRUE(AnyLineHas(lines, "SEEN.ZIP"));
+         EXPECT_FALSE(AnyLineHas(lines, "HIDDEN.ZIP"));
+         EXPECT_FALSE(AnyLineHas(lines, "\x1a"));
+       }},
+      {"Empty", "", false,
+       [](const std::vector<std::string>& lines) { EXPECT_TRUE(lines.empty()); }},
+  };
+}
+
+class BadListing : public ::testing::TestWithParam<ListingCase> {};
+
+TEST_P(BadListing, ScanCompletesWithOneWholeBlockAndWholeLines) {
+  const ListingCase& c = GetParam();
+  RobustRig rig;
+  rig.cd.Write("FILES.BBS", c.listing);
+  rig.cd.Write("NEXT/FILES.BBS", CrLf({ListingLine("OK.ZIP", "the next area")}));
+  std::string extra = c.single_line ? CrLf({"MAKEMULTI=FALSE", "SINGLELINE=TRUE"}) : "";
+  EXPECT_EQ(rig.RunOneScan(GoodSettingsFile(extra)), 0);
+  EXPECT_NE(rig.question_screen.find(" 2 File(s) Found"), std::string::npos)
+      << rig.question_screen;
+  std::vector<std::string> downloads;
+  EXPECT_TRUE(WholeBlocks(rig.Control(), &downloads));
+  EXPECT_EQ(downloads, (std::vector<std::string>{"D:\\", "D:\\NEXT"}));
+  // The listing after the bad one is converted as usual.
+  EXPECT_NE(rig.c_drive.Read("MAX/FILES/FILES13.BBS").find("OK.ZIP"), std::string::npos);
+  ASSERT_TRUE(rig.c_drive.Exists("MAX/FILES/FILES12.BBS"));
+  std::vector<std::string> lines;
+  ASSERT_TRUE(SplitCrLf(rig.c_drive.Read("MAX/FILES/FILES12.BBS"), lines));
+  if (c.check) c.check(lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(Listings, BadListing, ::testing::ValuesIn(Cases()),
+                         [](const ::testing::TestParamInfo<ListingCase>& info) {
+                           return info.param.name;
+                         });
+
+}  // namespace
+}  // namespace tarvik::testing
