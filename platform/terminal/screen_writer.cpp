@@ -20,6 +20,12 @@ bool IsBlockCursor(const Frame& frame) {
 }  // namespace
 
 ScreenWriter::ScreenWriter(const WriterOptions& options) : options_(options) {
+  for (int colour = 0; colour < 16; ++colour) {
+    foreground_parameters_[colour] = ForegroundParameters(colour, options_.depth);
+  }
+  for (int colour = 0; colour < 8; ++colour) {
+    background_parameters_[colour] = BackgroundParameters(colour, options_.depth);
+  }
   for (int byte = 0; byte < 256; ++byte) {
     std::string& glyph = glyphs_[byte];
     if (options_.utf8) {
@@ -91,8 +97,8 @@ void ScreenWriter::SetPen(std::string& out, uint8_t attribute) {
     add("0");
     if (next.bold) add("1");
     if (next.blink) add("5");
-    add(ForegroundParameters(next.foreground, options_.depth));
-    add(BackgroundParameters(next.background, options_.depth));
+    add(foreground_parameters_[next.foreground]);
+    add(background_parameters_[next.background]);
   } else {
     auto now = parts(pen_);
     if (next.bold != now.bold) add(next.bold ? "1" : "22");
@@ -100,10 +106,10 @@ void ScreenWriter::SetPen(std::string& out, uint8_t attribute) {
     // Some terminals make a colour bright when it is chosen under bold, so
     // a change of bold chooses the colour again.
     if (next.foreground != now.foreground || next.bold != now.bold) {
-      add(ForegroundParameters(next.foreground, options_.depth));
+      add(foreground_parameters_[next.foreground]);
     }
     if (next.background != now.background) {
-      add(BackgroundParameters(next.background, options_.depth));
+      add(background_parameters_[next.background]);
     }
   }
   pen_ = attribute;

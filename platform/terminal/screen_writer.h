@@ -52,6 +52,8 @@ class ScreenWriter {
 
   WriterOptions options_;
   std::array<std::string, 256> glyphs_;
+  std::array<std::string, 16> foreground_parameters_;
+  std::array<std::string, 8> background_parameters_;
   std::array<uint16_t, kCells> shown_{};
   bool shown_valid_ = false;
   int rows_ = kRows, columns_ = kColumns;
