@@ -100,6 +100,20 @@ const KeyCase kSequences[] = {
 
 INSTANTIATE_TEST_SUITE_P(Terminals, KeySequences, testing::ValuesIn(kSequences));
 
+TEST(KeyParser, AltWithEveryLetterGivesItsPcScanCode) {
+  const std::string letters = "QWERTYUIOPASDFGHJKLZXCVBNM";
+  const int codes[] = {16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 30, 31, 32,
+                       33, 34, 35, 36, 37, 38, 44, 45, 46, 47, 48, 49, 50};
+  for (size_t i = 0; i < letters.size(); ++i) {
+    char lower = static_cast<char>(letters[i] | 0x20);
+    EXPECT_EQ(Parse(std::string("\x1b") + lower), (std::vector<std::string>{Ext(codes[i])}))
+        << "Alt-" << letters[i];
+    // Ctrl with the letter is its number 1-26.
+    EXPECT_EQ(Parse(std::string(1, static_cast<char>(letters[i] - '@'))),
+              (std::vector<std::string>{Ch(letters[i] - '@')}));
+  }
+}
+
 TEST(KeyParser, EscapeWaitsBrieflyForTheRestOfASequence) {
   KeyParser parser;
   std::vector<std::string> keys;
