@@ -98,15 +98,17 @@ int main() {
     double cpu = ThreadCpuSeconds() - cpu_start;
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
 
-    // (b) one changed cell.
+    // (b) one changed character in the colours last drawn (typing in a
+    // field), and one cell in colours other than the last drawn.
     const platform::TerminalStatistics& stats = terminal.statistics();
+    m.video.Write(12 * 80 + 30, static_cast<uint16_t>(0x0700 | 'W'));
+    m.Present();
     uint64_t bytes0 = stats.bytes_written, writes0 = stats.write_calls;
     m.video.Write(12 * 80 + 40, static_cast<uint16_t>(0x0700 | 'X'));
     m.Present();
     uint64_t one_bytes = stats.bytes_written - bytes0, one_writes = stats.write_calls - writes0;
-    // ... and one changed cell in new colours.
     bytes0 = stats.bytes_written;
-    m.video.Write(3 * 80 + 10, static_cast<uint16_t>(0x6700 | 0xB0));
+    m.video.Write(3 * 80 + 10, static_cast<uint16_t>(0x6E00 | 0xB0));
     m.Present();
     uint64_t colour_bytes = stats.bytes_written - bytes0;
 
@@ -125,7 +127,7 @@ int main() {
                   "  waiting for a key: %.3f s CPU in %.3f s = %.2f%% of a core (goal < 1%%), "
                   "key '%s'\n"
                   "  one changed cell: %llu bytes in %llu write() (goal < 32 bytes); "
-                  "with new colours: %llu bytes\n"
+                  "in other colours (both changed): %llu bytes\n"
                   "  full-screen change: %llu bytes in %llu write() (goal 1 write)\n",
                   std::getenv("TERM"), cpu, wall, 100.0 * cpu / wall, key.c_str(),
                   static_cast<unsigned long long>(one_bytes),
