@@ -20,19 +20,30 @@ std::string Extended(int scan_code) {
   return key;
 }
 
+// What nearly every terminal of today understands (xterm's dialect), for a
+// terminal type that terminfo does not know: better a working screen than a
+// refusal to start.
+void AnsiDefaults(TerminalCaps& caps) {
+  caps.can_address = true;
+  caps.enter_alternate = "\x1b[?1049h";
+  caps.leave_alternate = "\x1b[?1049l";
+  caps.hide_cursor = "\x1b[?25l";
+  caps.show_cursor = "\x1b[?25h";
+  caps.wrap_off = "\x1b[?7l";
+  caps.wrap_on = "\x1b[?7h";
+  caps.alert = "\a";
+  caps.colours = caps.name.find("256") != std::string::npos ? 256 : 8;
+}
+
 }  // namespace
 
 bool ReadTerminalCaps(int fd, TerminalCaps& caps, std::string& error) {
   const char* term = std::getenv("TERM");
   caps.name = term != nullptr ? term : "";
-  if (caps.name.empty()) {
-    error = "TERM is not set, so the terminal type is not known";
-    return false;
-  }
   int status = 0;
-  if (setupterm(caps.name.c_str(), fd, &status) != OK) {
-    error = "no terminfo entry for the terminal type '" + caps.name + "'";
-    return false;
+  if (caps.name.empty() || setupterm(caps.name.c_str(), fd, &status) != OK) {
+    AnsiDefaults(caps);
+    return true;
   }
   caps.can_address = !String("cup").empty();
   caps.enter_alternate = String("smcup");

@@ -27,8 +27,9 @@ struct TerminalCaps {
   std::vector<std::pair<std::string, std::string>> keys;
 };
 
-// Reads the terminfo entry of $TERM for the terminal on fd. False (and why)
-// when there is no usable entry.
+// Reads the terminfo entry of $TERM for the terminal on fd. A type terminfo
+// does not know gets xterm's common dialect; false (and why) only for a
+// terminal that cannot place the cursor.
 bool ReadTerminalCaps(int fd, TerminalCaps& caps, std::string& error);
 
 }  // namespace platform

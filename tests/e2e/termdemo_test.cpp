@@ -319,3 +319,62 @@ TEST(TermdemoTerminal, RefusesToRunWithoutATerminal) {
 }
 
 }  // namespace
+
+namespace {
+
+struct OtherTerminal {
+  const char* term;
+  const char* up;  // what its Up key sends in keypad mode
+  const char* f1;
+};
+
+TEST(TermdemoTerminal, OtherTerminalTypesAndOneTerminfoDoesNotKnow) {
+  const OtherTerminal terminals[] = {
+      {"tmux-256color", "\x1bOA", "\x1bOP"},
+      {"screen", "\x1bOA", "\x1bOP"},
+      {"rxvt-unicode", "\x1bOA", "\x1b[11~"},
+      {"vte-256color", "\x1b[A", "\x1bOP"},  // no terminfo entry here: xterm's dialect
+  };
+  for (const auto& t : terminals) {
+    SCOPED_TRACE(t.term);
+    VtermSession s;
+    std::string error;
+    SessionOptions options;
+    options.program = "termdemo";
+    options.term = t.term;
+    ASSERT_TRUE(s.Start(options, error)) << error;
+    ASSERT_TRUE(WaitForDemo(s)) << s.ScreenText();
+    EXPECT_EQ(s.Cell(1, 1).glyph, U'\u2554');
+    EXPECT_TRUE(s.AltScreen());
+    s.SendKeys(t.up);
+    EXPECT_TRUE(s.WaitUntil([&] { return Trimmed(s.RowText(23)) == "KEY 0 72"; }));
+    s.SendKeys(t.f1);
+    EXPECT_TRUE(s.WaitUntil([&] { return Trimmed(s.RowText(23)) == "KEY 0 59"; }));
+    s.SendKeys("q");
+    int status = 0;
+    ASSERT_TRUE(s.WaitExit(10000, status));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_FALSE(s.AltScreen());
+    EXPECT_TRUE(s.EchoOn());
+  }
+}
+
+TEST(TermdemoTerminal, TerminalThatCannotPlaceTheCursorIsRefusedUntouched) {
+  VtermSession s;
+  std::string error;
+  SessionOptions options;
+  options.program = "termdemo";
+  options.term = "dumb";
+  ASSERT_TRUE(s.Start(options, error)) << error;
+  int status = 0;
+  ASSERT_TRUE(s.WaitExit(10000, status));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_NE(s.ScreenText().find("termdemo: the terminal type 'dumb' cannot place the cursor"),
+            std::string::npos)
+      << s.ScreenText();
+  EXPECT_EQ(s.Output().find('\x1b'), std::string::npos);
+  EXPECT_TRUE(s.EchoOn());
+}
+
+}  // namespace
