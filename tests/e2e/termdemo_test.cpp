@@ -378,3 +378,48 @@ TEST(TermdemoTerminal, TerminalThatCannotPlaceTheCursorIsRefusedUntouched) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TermdemoTerminal, EveryWayOutGivesTheTerminalBack) {
+  for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE}) {
+    SCOPED_TRACE(strsignal(sig));
+    VtermSession s;
+    std::string error;
+    SessionOptions options;
+    options.program = "termdemo";
+    ASSERT_TRUE(s.Start(options, error)) << error;
+    ASSERT_TRUE(WaitForDemo(s));
+    s.Signal(sig);
+    int status = 0;
+    ASSERT_TRUE(s.WaitExit(10000, status));
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), sig);
+    EXPECT_FALSE(s.AltScreen());
+    EXPECT_TRUE(s.CursorVisible());
+    EXPECT_TRUE(s.EchoOn());
+  }
+}
+
+TEST(TermdemoTerminal, ResizeRepaintsInFull) {
+  VtermSession s;
+  std::string error;
+  SessionOptions options;
+  options.program = "termdemo";
+  ASSERT_TRUE(s.Start(options, error)) << error;
+  ASSERT_TRUE(WaitForDemo(s));
+  size_t before = s.Output().size();
+  s.Resize(30, 100);
+  // A full repaint starts by clearing the screen.
+  ASSERT_TRUE(s.WaitUntil([&] {
+    return s.Output().find("\x1b[2J", before) != std::string::npos;
+  }));
+  EXPECT_TRUE(WaitForDemo(s));
+  EXPECT_EQ(s.Cell(1, 1).glyph, U'\u2554');
+  EXPECT_EQ(s.Cell(1, 81).glyph, U' ');
+  s.SendKeys("q");
+  int status = 0;
+  ASSERT_TRUE(s.WaitExit(10000, status));
+}
+
+}  // namespace
