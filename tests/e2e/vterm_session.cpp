@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -187,6 +188,11 @@ bool VtermSession::Start(const SessionOptions& options, std::string& error) {
 
 void VtermSession::Pump(int timeout_ms) {
   if (!master_open_) return;
+  if (output_ended_) {
+    // Nothing more will come: wait as asked, without spinning.
+    if (timeout_ms > 0) usleep(static_cast<useconds_t>(std::min(timeout_ms, 20)) * 1000);
+    return;
+  }
   char buffer[4096];
   int wait = timeout_ms;
   for (;;) {
@@ -196,7 +202,10 @@ void VtermSession::Pump(int timeout_ms) {
     if (ready <= 0) return;
     ssize_t n = read(master_, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // EIO: the program and all its children have gone
+    if (n <= 0) {
+      output_ended_ = true;  // EIO: the program and all its children have gone
+      return;
+    }
     output_.append(buffer, static_cast<size_t>(n));
     vterm_input_write(Vt(vt_), buffer, static_cast<size_t>(n));
     wait = 0;

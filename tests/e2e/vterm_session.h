@@ -115,6 +115,7 @@ class VtermSession {
   pid_t pid_ = -1;
   int master_ = -1;
   bool master_open_ = false;
+  bool output_ended_ = false;
   void* vt_ = nullptr;  // VTerm, kept opaque so tests need not include vterm.h
   void* screen_ = nullptr;
   int rows_ = 25, columns_ = 80;
