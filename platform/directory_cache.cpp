@@ -19,13 +19,21 @@ namespace {
 
 // A folder whose mtime is this close to the moment we read it may change
 // again within the same timestamp tick (file systems stamp with a coarse
-// clock), so it is read again on every revalidation until it has settled.
-constexpr int64_t kRacySeconds = 2;
+// clock: a few milliseconds, or whole seconds where mtimes carry no
+// nanoseconds), so it is read again on every revalidation until it settles.
+constexpr int64_t kRacyNanos = 50'000'000;
+constexpr int64_t kRacyNanosCoarse = 2'000'000'000;
 
-int64_t NowSeconds() {
+int64_t NowNanos() {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
-  return now.tv_sec;
+  return static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+bool IsRacy(int64_t mtime_sec, int64_t mtime_nsec) {
+  int64_t mtime = mtime_sec * 1'000'000'000 + mtime_nsec;
+  int64_t window = mtime_nsec == 0 ? kRacyNanosCoarse : kRacyNanos;
+  return NowNanos() - mtime < window;
 }
 
 size_t StringHeap(const std::string& s) {
@@ -82,11 +90,13 @@ CachedItem* CachedFolder::FindHost(std::string_view host_name) {
 }
 
 CachedItem* CachedFolder::FindHostAnyCase(std::string_view host_name) {
-  std::string wanted = DosUpper(host_name);
+  auto upper = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; };
   for (uint32_t index : by_host) {
-    if (items[index].host.size() == wanted.size() && DosUpper(items[index].host) == wanted) {
-      return &items[index];
-    }
+    const std::string& host = items[index].host;
+    if (host.size() != host_name.size()) continue;
+    size_t i = 0;
+    while (i < host.size() && upper(host[i]) == upper(host_name[i])) ++i;
+    if (i == host.size()) return &items[index];
   }
   return nullptr;
 }
@@ -222,7 +232,7 @@ bool DirectoryCache::Load(const std::string& host_folder, CachedFolder& folder, 
   folder.device = st.st_dev;
   folder.read_only_fs = read_only_fs;
   folder.stale = false;
-  folder.racy = NowSeconds() - folder.mtime_sec < kRacySeconds;
+  folder.racy = IsRacy(folder.mtime_sec, folder.mtime_nsec);
 
   size_t bytes = sizeof(Slot) + StringHeap(host_folder) + host_folder.size() + 64 +
                  folder.items.capacity() * sizeof(CachedItem) +
@@ -308,6 +318,77 @@ bool DirectoryCache::StatItem(const std::string& host_path, const CachedFolder& 
   item.size = hs.size;
   item.have_stat = true;
   return true;
+}
+
+void DirectoryCache::NoteOwnWrite(const std::string& host_path) {
+  ++generation_;
+  auto own = map_.find(host_path);
+  if (own != map_.end()) own->second.folder.stale = true;  // written into as a folder
+  size_t slash = host_path.find_last_of('/');
+  if (slash == std::string::npos) return;
+  std::string parent = slash == 0 ? std::string("/") : host_path.substr(0, slash);
+  auto it = map_.find(parent);
+  if (it == map_.end()) return;
+  CachedFolder& folder = it->second.folder;
+  std::string name = host_path.substr(slash + 1);
+
+  // Put the one change into the entry instead of reading a folder of
+  // thousands of output listings again after every one we write.
+  struct stat st {};
+  bool exists = stat(host_path.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode));
+  CachedItem* item = folder.FindHost(name);
+  if (item != nullptr && exists) {
+    item->have_stat = false;
+    item->is_dir = S_ISDIR(st.st_mode);
+  } else if (item != nullptr) {
+    uint32_t index = static_cast<uint32_t>(item - folder.items.data());
+    folder.items.erase(folder.items.begin() + index);
+    auto gone = std::find(folder.by_host.begin(), folder.by_host.end(), index);
+    if (gone != folder.by_host.end()) folder.by_host.erase(gone);
+    for (uint32_t& i : folder.by_host) {
+      if (i > index) --i;
+    }
+  } else if (exists) {
+    CachedItem added;
+    added.host = name;
+    std::string upper = DosUpper(name);
+    if (IsValidDosName(upper) && folder.FindDos(upper) == nullptr) {
+      added.dos = std::move(upper);
+    } else {
+      added.dos = MakeAlias(name, [&folder](const std::string& alias) {
+        return folder.FindDos(alias) != nullptr;
+      });
+    }
+    added.is_dir = S_ISDIR(st.st_mode);
+    added.hidden = !name.empty() && name[0] == '.';
+    bytes_ -= folder.bytes;
+    folder.bytes += sizeof(CachedItem) + sizeof(uint32_t) + StringHeap(added.host) +
+                    StringHeap(added.dos);
+    bytes_ += folder.bytes;
+    auto at = std::lower_bound(folder.items.begin(), folder.items.end(), added.dos,
+                               [](const CachedItem& a, const std::string& key) { return a.dos < key; });
+    uint32_t index = static_cast<uint32_t>(at - folder.items.begin());
+    folder.items.insert(at, std::move(added));
+    for (uint32_t& i : folder.by_host) {
+      if (i >= index) ++i;
+    }
+    auto host_at = std::lower_bound(folder.by_host.begin(), folder.by_host.end(), name,
+                                    [&folder](uint32_t i, const std::string& key) {
+                                      return folder.items[i].host < key;
+                                    });
+    folder.by_host.insert(host_at, index);
+  }
+  // The folder's new mtime is our own doing: the entry stays trusted.
+  struct stat dir {};
+  if (stat(parent.c_str(), &dir) != 0) {
+    folder.stale = true;
+    return;
+  }
+  folder.mtime_sec = dir.st_mtim.tv_sec;
+  folder.mtime_nsec = dir.st_mtim.tv_nsec;
+  folder.inode = dir.st_ino;
+  folder.device = dir.st_dev;
+  folder.racy = false;
 }
 
 void DirectoryCache::MarkStale(const std::string& host_path) {

@@ -78,6 +78,9 @@ class DirectoryCache {
 
   // Our own write into this folder (or of this file): read it again on next use.
   void MarkStale(const std::string& host_path);
+  // We created, wrote or deleted this file: its folder's entry takes the
+  // change at once and stays trusted (its new mtime is ours).
+  void NoteOwnWrite(const std::string& host_path);
   void Clear();
 
   // Goes up whenever an entry is read, dropped or marked stale.

@@ -49,6 +49,7 @@ struct Located {
   CachedItem item;                       // a copy, when found
   std::string host;                      // host path of the item, when found
   bool read_only_fs = false;
+  bool missing_confirmed = false;        // for a create: checked on the host itself
 };
 
 char ToUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -238,13 +239,14 @@ struct Dos::State {
 
   // Locates a DOS name: its folder, and its last part when that exists (and
   // has no wildcards). The item's stat fields are fresh when found.
-  int LocateOnce(const ParsedName& parsed, bool strict, Located& out) {
+  int LocateOnce(const ParsedName& parsed, bool strict, bool for_create, Located& out) {
     size_t count = parsed.parts.size();
     bool folder_only = count == 0 || parsed.ends_with_separator;
     size_t folders = folder_only ? count : count - 1;
     int result = WalkFolders(parsed.drive, parsed.parts, folders, strict, out);
     if (result != kOk) return result;
     out.found = false;
+    out.missing_confirmed = false;
     out.last = folder_only ? std::string() : parsed.parts.back();
     int error_number = 0;
     CachedFolder* folder = cache.Get(out.folder_host, strict, error_number);
@@ -257,13 +259,23 @@ struct Dos::State {
     if (out.last.empty() || HasWildcards(out.last)) return kOk;
     CachedItem* item = FindComponent(*folder, out.last);
     if (item == nullptr && !strict) {
+      // A folder we keep writing into (the output listings) stays racy; for
+      // a new name, asking the host about that one name is enough.
+      if (for_create && folder->racy && !HostNameTaken(out.folder_host, out.last)) {
+        out.missing_confirmed = true;
+        return kOk;
+      }
+      uint64_t before = cache.Generation();
       folder = cache.Get(out.folder_host, true, error_number);
       if (folder == nullptr) return FolderError(folders, error_number);
-      item = FindComponent(*folder, out.last);
+      if (cache.Generation() != before) item = FindComponent(*folder, out.last);
+      // The folder itself is where it was and has no such name.
+      if (item == nullptr) out.missing_confirmed = true;
     }
     if (item == nullptr) return kOk;
     std::string host = JoinHost(out.folder_host, item->host);
-    if (!cache.StatItem(host, *folder, *item, true, error_number)) return kOk;
+    // Files on a read-only file system (a CD) cannot change behind our back.
+    if (!cache.StatItem(host, *folder, *item, !folder->read_only_fs, error_number)) return kOk;
     out.found = true;
     out.item = *item;
     out.host = std::move(host);
@@ -286,8 +298,8 @@ struct Dos::State {
     CachedItem* item = FindComponent(*memo_folder, last);
     if (item == nullptr) return false;
     int error_number = 0;
-    if (!cache.StatItem(JoinHost(memo_host, item->host), *memo_folder, *item, true,
-                        error_number)) {
+    if (!cache.StatItem(JoinHost(memo_host, item->host), *memo_folder, *item,
+                        !memo_folder->read_only_fs, error_number)) {
       return false;
     }
     if (((item->attribute & (kHidden | kSystem | kDirectory)) & ~mask) != 0) return false;
@@ -301,19 +313,26 @@ struct Dos::State {
 
   // Trusts the cache first and looks again, revalidating every folder on
   // the way, when anything is missing: a host change is never hidden.
-  int Locate(const std::string& name, Located& out) {
+  int Locate(const std::string& name, Located& out, bool for_create = false) {
     ParsedName parsed;
     int result = Parse(name, parsed);
     if (result != kOk) return result;
-    return Locate(parsed, out);
+    return Locate(parsed, out, for_create);
   }
 
-  int Locate(const ParsedName& parsed, Located& out) {
-    int result = LocateOnce(parsed, false, out);
-    if (result == kOk && (out.found || out.last.empty() || HasWildcards(out.last))) {
+  int Locate(const ParsedName& parsed, Located& out, bool for_create = false) {
+    int result = LocateOnce(parsed, false, for_create, out);
+    if (result == kOk && (out.found || out.missing_confirmed || out.last.empty() ||
+                          HasWildcards(out.last))) {
       return result;
     }
-    return LocateOnce(parsed, true, out);
+    return LocateOnce(parsed, true, for_create, out);
+  }
+
+  static bool HostNameTaken(const std::string& folder, const std::string& name) {
+    struct stat st {};
+    return lstat(JoinHost(folder, name).c_str(), &st) == 0 ||
+           lstat(JoinHost(folder, DosUpper(name)).c_str(), &st) == 0;
   }
 
   int AllocateHandle(int fd, const std::string& host, bool writing, int& handle) {
@@ -519,6 +538,16 @@ int Dos::ChangeDirectory(const std::string& path) {
 
 int Dos::FindFirst(const std::string& pattern, uint8_t mask, DosSearch& search,
                    FindEntry& entry) {
+  return Find(pattern, mask, true, search, entry);
+}
+
+int Dos::FindFirstNames(const std::string& pattern, uint8_t mask, DosSearch& search,
+                        FindEntry& entry) {
+  return Find(pattern, mask, false, search, entry);
+}
+
+int Dos::Find(const std::string& pattern, uint8_t mask, bool details, DosSearch& search,
+              FindEntry& entry) {
   State& s = *state_;
   search.entries.clear();
   search.next = 0;
@@ -595,12 +624,20 @@ int Dos::FindFirst(const std::string& pattern, uint8_t mask, DosSearch& search,
       if (!MatchesExpanded(expanded, item.dos)) continue;
       if (item.is_dir && !(mask & kDirectory)) continue;
       if (item.hidden && !(mask & kHidden)) continue;
+      FindEntry found;
+      if (!details && !item.have_stat) {
+        // Names and the directory bit come with the folder itself.
+        found.attribute = static_cast<uint8_t>((item.is_dir ? kDirectory : kArchive) |
+                                               (item.hidden ? kHidden : 0));
+        found.name = item.dos;
+        search.entries.push_back(std::move(found));
+        continue;
+      }
       if (!s.cache.StatItem(JoinHost(located.folder_host, item.host), *folder, item, false,
                             error_number)) {
         continue;  // gone from the host since the folder was read
       }
       if (!wanted(item.attribute)) continue;
-      FindEntry found;
       found.attribute = item.attribute;
       found.time = item.time;
       found.date = item.date;
@@ -624,7 +661,7 @@ int Dos::FindNext(DosSearch& search, FindEntry& entry) {
 int Dos::CreateFile(const std::string& name, uint8_t attribute, int& handle) {
   State& s = *state_;
   Located located;
-  int result = s.Locate(name, located);
+  int result = s.Locate(name, located, true);
   if (result != kOk) return result;
   if (located.last.empty() || HasWildcards(located.last)) return kPathNotFound;
   std::string host;
@@ -648,7 +685,7 @@ int Dos::CreateFile(const std::string& name, uint8_t attribute, int& handle) {
     struct stat st {};
     if (fstat(fd, &st) == 0) fchmod(fd, st.st_mode & ~static_cast<mode_t>(0222));
   }
-  s.cache.MarkStale(host);
+  s.cache.NoteOwnWrite(host);
   return s.AllocateHandle(fd, host, true, handle);
 }
 
@@ -681,7 +718,7 @@ int Dos::CloseFile(int handle) {
     return kInvalidHandle;
   }
   int result = close(s.fds[index]) == 0 ? kOk : DosResultFromErrno(errno, true, kWriteFault);
-  if (s.fd_wrote[index]) s.cache.MarkStale(s.fd_paths[index]);
+  if (s.fd_wrote[index]) s.cache.NoteOwnWrite(s.fd_paths[index]);
   s.fds[index] = -1;
   s.fd_paths[index].clear();
   s.fd_wrote[index] = false;
@@ -698,7 +735,7 @@ int Dos::DeleteFile(const std::string& name) {
   if (located.item.is_dir || (located.item.attribute & kReadOnly)) return kAccessDenied;
   if (located.read_only_fs) return kWriteProtected;
   if (unlink(located.host.c_str()) != 0) return DosResultFromErrno(errno, true, kAccessDenied);
-  s.cache.MarkStale(located.host);
+  s.cache.NoteOwnWrite(located.host);
   return kOk;
 }
 
@@ -717,7 +754,7 @@ std::string Dos::ProgramPath() const { return state_->program_path; }
 int Dos::Resolve(const std::string& name, bool for_create, std::string& host_path) {
   State& s = *state_;
   Located located;
-  int result = s.Locate(name, located);
+  int result = s.Locate(name, located, for_create);
   if (result != kOk) return result;
   if (located.last.empty()) {
     host_path = located.folder_host;
@@ -734,7 +771,7 @@ int Dos::Resolve(const std::string& name, bool for_create, std::string& host_pat
   return kOk;
 }
 
-void Dos::NoteWrite(const std::string& host_path) { state_->cache.MarkStale(host_path); }
+void Dos::NoteWrite(const std::string& host_path) { state_->cache.NoteOwnWrite(host_path); }
 
 size_t Dos::CacheBytes() const { return state_->cache.Bytes(); }
 size_t Dos::CachedFolders() const { return state_->cache.Folders(); }

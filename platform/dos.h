@@ -69,6 +69,11 @@ class Dos {
   int FindFirst(const std::string& pattern, uint8_t mask, DosSearch& search,
                 FindEntry& entry);                         // 4Eh
   int FindNext(DosSearch& search, FindEntry& entry);       // 4Fh
+  // As FindFirst for callers that look at names and the directory bit only:
+  // entries not stat'ed yet come without size, date and read-only bit, so a
+  // search costs no host stat per entry.
+  int FindFirstNames(const std::string& pattern, uint8_t mask, DosSearch& search,
+                     FindEntry& entry);
   int CreateFile(const std::string& name, uint8_t attribute, int& handle);  // 3Ch
   int OpenFile(const std::string& name, int access, int& handle);           // 3Dh
   int CloseFile(int handle);                                                // 3Eh
@@ -91,6 +96,8 @@ class Dos {
   size_t CachedFolders() const;
 
  private:
+  int Find(const std::string& pattern, uint8_t mask, bool details, DosSearch& search,
+           FindEntry& entry);
   struct State;
   std::unique_ptr<State> state_;
 };

@@ -1,6 +1,7 @@
 #include "platform/dos_names.h"
 
 #include <algorithm>
+#include <functional>
 #include <numeric>
 #include <string>
 #include <unordered_map>
@@ -68,7 +69,9 @@ std::string CleanPart(std::string_view part) {
   return out;
 }
 
-std::string MakeAlias(const std::string& host, std::unordered_set<std::string>& taken) {
+}  // namespace
+
+std::string MakeAlias(const std::string& host, const std::function<bool(const std::string&)>& taken) {
   std::string_view name(host);
   while (!name.empty() && name.front() == '.') name.remove_prefix(1);
   size_t dot = name.rfind('.');
@@ -76,7 +79,7 @@ std::string MakeAlias(const std::string& host, std::unordered_set<std::string>& 
   std::string ext = dot == std::string_view::npos ? std::string() : CleanPart(name.substr(dot + 1));
   if (base.empty()) base.assign(1, '_');
   if (ext.size() > 3) ext.resize(3);
-  for (int n = 1;; ++n) {
+  auto alias_of = [&base, &ext](int n) {
     std::string number = std::to_string(n);
     size_t keep = std::min(base.size(), 7 - std::min<size_t>(7, number.size()));
     std::string alias(base, 0, keep);
@@ -86,11 +89,27 @@ std::string MakeAlias(const std::string& host, std::unordered_set<std::string>& 
       alias.push_back('.');
       alias.append(ext);
     }
-    if (taken.insert(alias).second) return alias;
+    return alias;
+  };
+  // Aliases of one stem are given out 1, 2, 3, ...: gallop to a free number
+  // and search back for the lowest, so a folder of thousands of long names
+  // costs a few probes per name, not thousands.
+  if (!taken(alias_of(1))) return alias_of(1);
+  int used = 1, free = 2;
+  while (free < 9999999 && taken(alias_of(free))) {
+    used = free;
+    free = std::min(free * 2, 9999999);
   }
+  while (free - used > 1) {
+    int middle = used + (free - used) / 2;
+    if (taken(alias_of(middle))) {
+      used = middle;
+    } else {
+      free = middle;
+    }
+  }
+  return alias_of(free);
 }
-
-}  // namespace
 
 std::vector<std::string> AssignDosNames(const std::vector<std::string>& host_names,
                                         const std::vector<std::string>& previous_hosts,
@@ -127,7 +146,11 @@ std::vector<std::string> AssignDosNames(const std::vector<std::string>& host_nam
   }
   // Everything else gets an alias, in sorted order.
   for (size_t i : order) {
-    if (result[i].empty()) result[i] = MakeAlias(host_names[i], taken);
+    if (result[i].empty()) {
+      result[i] = MakeAlias(host_names[i],
+                            [&taken](const std::string& alias) { return taken.count(alias) != 0; });
+      taken.insert(result[i]);
+    }
   }
   return result;
 }

@@ -3,6 +3,7 @@
 // matching of 8.3 names.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,11 @@ std::vector<std::string> AssignDosNames(
     const std::vector<std::string>& host_names,
     const std::vector<std::string>& previous_hosts = {},
     const std::vector<std::string>& previous_dos = {});
+
+// The first free NAME~N.EXT for a host name that is no valid 8.3 name
+// (taken says which names are in use).
+std::string MakeAlias(const std::string& host,
+                      const std::function<bool(const std::string&)>& taken);
 
 // The 11-character blank-padded form of a name or pattern (FCB layout):
 // a * fills the rest of its field with ?; over-long fields are cut.

@@ -105,7 +105,7 @@ int16_t FileExists(Machine& m, const std::string& name) {
   if (accepted == nullptr) return 0;
   platform::DosSearch search;
   platform::FindEntry entry;
-  int result = guard.Call(m.dos.FindFirst(*accepted, kMaskFiles, search, entry));
+  int result = guard.Call(m.dos.FindFirstNames(*accepted, kMaskFiles, search, entry));
   if (result == platform::kOk) return -1;
   if (result != platform::kFileNotFound) guard.Fail(result);
   return 0;
@@ -156,7 +156,7 @@ int16_t CountFiles(Machine& m, const std::string& pattern) {
   if (accepted == nullptr) return 0;
   platform::DosSearch search;
   platform::FindEntry entry;
-  int result = guard.Call(m.dos.FindFirst(*accepted, kMaskFiles, search, entry));
+  int result = guard.Call(m.dos.FindFirstNames(*accepted, kMaskFiles, search, entry));
   if (result != platform::kOk) {
     if (result != platform::kFileNotFound && result != platform::kNoMoreFiles) guard.Fail(result);
     return 0;
@@ -177,7 +177,7 @@ void ReadFileNames(Machine& m, const std::string& pattern, NameArray& names) {
   if (accepted == nullptr) return;
   platform::DosSearch search;
   platform::FindEntry entry;
-  int result = guard.Call(m.dos.FindFirst(*accepted, kMaskFiles, search, entry));
+  int result = guard.Call(m.dos.FindFirstNames(*accepted, kMaskFiles, search, entry));
   if (result != platform::kOk) {
     guard.Fail(result);
     return;
@@ -198,7 +198,7 @@ int16_t CountSubdirs(Machine& m, const std::string& pattern) {
   if (accepted == nullptr) return 0;
   platform::DosSearch search;
   platform::FindEntry entry;
-  int result = guard.Call(m.dos.FindFirst(*accepted, kMaskSubdirs, search, entry));
+  int result = guard.Call(m.dos.FindFirstNames(*accepted, kMaskSubdirs, search, entry));
   if (result != platform::kOk) {
     if (result != platform::kFileNotFound) guard.Fail(result);
     return 0;
@@ -223,7 +223,7 @@ void ReadSubdirNames(Machine& m, const std::string& pattern, NameArray& names) {
   platform::DosSearch search;
   platform::FindEntry entry;
   size_t stored = 0;
-  int result = guard.Call(m.dos.FindFirst(*accepted, kMaskSubdirs, search, entry));
+  int result = guard.Call(m.dos.FindFirstNames(*accepted, kMaskSubdirs, search, entry));
   if (result != platform::kOk) {
     guard.Fail(result);  // nothing found at all gives 53 too
     return;
