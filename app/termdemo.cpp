@@ -1,11 +1,12 @@
 // A demonstration of the PC on the real terminal: boxes, the backdrop shade,
 // all sixteen colours and every glyph of code page 437, then the PC code of
-// each key pressed, until q.
+// each key pressed (b also sounds a tone), until q.
 #include <cstdio>
 #include <string>
 
 #include "platform/machine.h"
 #include "platform/terminal/terminal_backend.h"
+#include "primitives/keyboard_timer.h"
 #include "primitives/screen.h"
 
 namespace {
@@ -55,7 +56,8 @@ void DrawDemo(platform::Machine& m) {
   for (int byte = 0xD0; byte < 0x100; ++byte) high += static_cast<char>(byte);
   tarvik::PrintAt(m, high, 20, 1, PackColour(15, 0));
   tarvik::PrintAt(m, "Blinking", 21, 1, PackColour(28, 0));
-  tarvik::PrintAt(m, "Press keys to see their PC codes; q ends.", 24, 1, PackColour(7, 0));
+  tarvik::PrintAt(m, "Press keys to see their PC codes; b sounds a tone; q ends.", 24, 1,
+                  PackColour(7, 0));
 }
 
 std::string KeyText(const std::string& key) {
@@ -85,6 +87,7 @@ int main() {
       std::string key = m.keyboard.ReadKey();
       if (key.empty()) continue;  // an empty read after an empty read sleeps
       if (key == "q") break;
+      if (key == "b") tarvik::Tone(m, 880, 2);  // the speaker: a tone or the bell
       std::string text = KeyText(key);
       tarvik::ClearRect(m, kKeyRow, 1, kKeyRow, 80, PackColour(14, 0));
       tarvik::PrintAt(m, text, kKeyRow, 1, PackColour(14, 0));

@@ -235,6 +235,10 @@ TEST(TermdemoKeys, XtermKeysGiveTheirPcCodes) {
       // Unknown sequences are dropped whole: the next key is what shows.
       {"\x1b[99~\x1b[<0;1;1M" "A", "KEY 65"},
   });
+  // b sounds a tone: on a terminal other than the console, the bell.
+  EXPECT_EQ(s.Bells(), 0);
+  s.SendKeys("b");
+  EXPECT_TRUE(s.WaitUntil([&] { return s.Bells() == 1; }));
   // Insert (pressed once in the table) gave the block cursor; pressed
   // again, the underline, and again the block.
   EXPECT_EQ(s.CursorShape(), 1);
