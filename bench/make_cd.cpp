@@ -27,9 +27,9 @@ std::string Pad(long value, int width) {
   return text;
 }
 
-const char* const kWords[] = {"game",    "utility", "archive", "with",   "the",    "for",
+const char* const kWords[] = {"game",    "utility", "archive",  "with",  "the",    "for",
                               "DOS",     "Windows", "graphics", "sound", "driver", "player",
-                              "version", "update",  "classic", "new",    "fast",   "small",
+                              "version", "update",  "classic",  "new",   "fast",   "small",
                               "editor",  "viewer",  "BBS",      "door",  "and",    "support"};
 
 std::string Words(std::mt19937& random, size_t length) {

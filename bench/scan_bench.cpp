@@ -119,8 +119,8 @@ double RunScan(platform::Backend& backend, const std::string& cd, const std::str
 
 // The tree in the order the scan walks it: pre-order, names sorted.
 struct Folder {
-  std::string host;     // host path
-  std::string dos;      // \G0000\S000
+  std::string host;  // host path
+  std::string dos;   // \G0000\S000
   bool has_listing = false;
   std::vector<std::string> subfolders;
 };
@@ -204,10 +204,10 @@ size_t PrintedText(const std::string& host, const std::string& dos, size_t& area
   if (f.has_listing) {
     ++area;
     bytes += std::string("Found FILES.BBS.  ").size() + 1;
-    bytes += std::string("Transferring FILES.BBS to C:\\OUT\\FILES" + std::to_string(area) +
-                         ".BBS now.")
-                 .size() +
-             1;
+    bytes +=
+        std::string("Transferring FILES.BBS to C:\\OUT\\FILES" + std::to_string(area) + ".BBS now.")
+            .size() +
+        1;
   }
   for (const std::string& name : f.subfolders) {
     bytes += PrintedText(host + "/" + name, (dos == "\\" ? "" : dos) + "\\" + name, area);

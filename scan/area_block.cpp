@@ -17,9 +17,8 @@ constexpr int16_t kDescriptionFieldType = 6;
 // The widest line a message box can hold.
 constexpr size_t kBoxLineLimit = 72;
 
-const char* const kKeywords[] = {"Type            ", "ACS             ",
-                                 "Desc            ", "Download        ",
-                                 "Upload          ", "FileList        "};
+const char* const kKeywords[] = {"Type            ", "ACS             ", "Desc            ",
+                                 "Download        ", "Upload          ", "FileList        "};
 
 std::string Padded(const std::string& value) {
   if (value.size() >= 40) return value;
@@ -38,7 +37,7 @@ std::string Fitted(std::string line) {
 
 std::string AreaBlockText(const Settings& s, int16_t area, const std::string& description,
                           const std::string& download_path, const std::string& file_list_path) {
-  const std::string* values[] = {&s.TYPE,         &s.ACCESS,   &description,
+  const std::string* values[] = {&s.TYPE,        &s.ACCESS, &description,
                                  &download_path, &s.UPLOAD, &file_list_path};
   std::string block = "FileArea" + NumberText(area) + "\r\n";
   for (int i = 0; i < 6; ++i) block += "    " + std::string(kKeywords[i]) + *values[i] + "\r\n";
@@ -48,8 +47,8 @@ std::string AreaBlockText(const Settings& s, int16_t area, const std::string& de
 
 int WriteAreaBlock(Context& c, int16_t area, const std::string& description,
                    const std::string& download_path, const std::string& file_list_path) {
-  std::string block = AreaBlockText(c.run.settings, area, description, download_path,
-                                    file_list_path);
+  std::string block =
+      AreaBlockText(c.run.settings, area, description, download_path, file_list_path);
   // WriteLine adds the last line end itself.
   block.resize(block.size() - 2);
   return c.machine.files.WriteLine(c.run.ControlFileNumber, block);
@@ -59,7 +58,7 @@ std::string DescriptionPreview(const Context& c, int16_t area, const std::string
                                const std::string& download_path,
                                const std::string& file_list_path) {
   const Settings& s = c.run.settings;
-  const std::string* values[] = {&s.TYPE,         &s.ACCESS,   &description,
+  const std::string* values[] = {&s.TYPE,        &s.ACCESS, &description,
                                  &download_path, &s.UPLOAD, &file_list_path};
   const std::string& separator = c.run.LineSeparator;
   std::string text = Fitted("FileArea" + NumberText(area) + std::string(40, ' '));

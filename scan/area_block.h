@@ -21,8 +21,7 @@ int WriteAreaBlock(Context& c, int16_t area, const std::string& description,
 
 // The preview's twelve lines joined by the line separator.
 std::string DescriptionPreview(const Context& c, int16_t area, const std::string& description,
-                               const std::string& download_path,
-                               const std::string& file_list_path);
+                               const std::string& download_path, const std::string& file_list_path);
 
 // Shows the preview and edits the description in place; Escape and Y set
 // abort_flag to -1 and leave the backdrop on the screen.

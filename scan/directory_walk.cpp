@@ -30,9 +30,8 @@ int SearchResult(platform::Machine& m, const std::string& pattern, uint8_t mask)
   platform::DosSearch search;
   platform::FindEntry entry;
   const int result = m.dos.FindFirst(pattern, mask, search, entry);
-  return result == platform::kNoMoreFiles || result == platform::kFileNotFound
-             ? platform::kOk
-             : result;
+  return result == platform::kNoMoreFiles || result == platform::kFileNotFound ? platform::kOk
+                                                                               : result;
 }
 
 // A file error the walk cannot get past: a box names the file and the
@@ -75,8 +74,8 @@ bool CheckKeyboard(Context& c, int16_t& abort_flag) {
 }
 
 // Step B for one accepted name. False when the scan ends here.
-bool MakeArea(Context& c, const std::string& found, const std::string& path,
-              FileInfoRecord& info, int16_t& abort_flag) {
+bool MakeArea(Context& c, const std::string& found, const std::string& path, FileInfoRecord& info,
+              int16_t& abort_flag) {
   platform::Machine& m = c.machine;
   platform::TextFiles& files = m.files;
   const Settings& s = c.run.settings;
@@ -86,8 +85,7 @@ bool MakeArea(Context& c, const std::string& found, const std::string& path,
   m.console.PrintLine("Transferring " + s.FILESBBS + " to " + file_list + " now.");
 
   const std::string download = Drive(s) + path;
-  const std::string listing_name =
-      download + (download.back() == '\\' ? "" : "\\") + found;
+  const std::string listing_name = download + (download.back() == '\\' ? "" : "\\") + found;
   const int listing = files.FreeFile();
   int result = listing == 0 ? platform::kTooManyOpenFiles
                             : files.Open(listing, found, platform::FileMode::kInput);
@@ -121,15 +119,14 @@ bool MakeArea(Context& c, const std::string& found, const std::string& path,
     StopScan(c, "The control file can not be written:", s.CTLFILE, result, abort_flag);
     return false;
   }
-  const ConversionStatus status =
-      s.SINGLELINE != 0 ? ConvertSingleLine(c, listing, output, download, info)
-                        : ConvertMultiLine(c, listing, output, download, info);
+  const ConversionStatus status = s.SINGLELINE != 0
+                                      ? ConvertSingleLine(c, listing, output, download, info)
+                                      : ConvertMultiLine(c, listing, output, download, info);
   const int closed = files.Close(output);
   files.Close(listing);
   if (status.result != platform::kOk) {
     if (status.output) {
-      StopScan(c, "The output listing can not be written:", file_list, status.result,
-               abort_flag);
+      StopScan(c, "The output listing can not be written:", file_list, status.result, abort_flag);
     } else {
       StopScan(c, "The listing can not be read:", listing_name, status.result, abort_flag);
     }
@@ -178,8 +175,8 @@ void WalkDirectory(Context& c, int16_t& depth, int16_t& abort_flag) {
       return;
     }
   }
-  c.run.FilesFound = static_cast<int16_t>(
-      std::min<int32_t>(kLastAreaNumber, int32_t{c.run.FilesFound} + count));
+  c.run.FilesFound =
+      static_cast<int16_t>(std::min<int32_t>(kLastAreaNumber, int32_t{c.run.FilesFound} + count));
   NameArray names(count);
   if (count > 0) ReadFileNames(m, s.FILESBBS, names);
   m.console.PrintLine(shown);
@@ -188,11 +185,11 @@ void WalkDirectory(Context& c, int16_t& depth, int16_t& abort_flag) {
   if (count <= kMostListings) {
     for (int16_t i = 0; i < count; ++i) {
       if (c.run.AreaNumbersUsedUp) {
-        c.run.MessageBuffer =
-            "Area number " + BareNumberText(kLastAreaNumber) +
-            " has been used: no more areas can be made." + c.run.LineSeparator +
-            c.run.LineSeparator + "The scan of this CD-ROM ends here." + c.run.LineSeparator +
-            c.run.LineSeparator + "Press <ANY KEY> to continue.";
+        c.run.MessageBuffer = "Area number " + BareNumberText(kLastAreaNumber) +
+                              " has been used: no more areas can be made." + c.run.LineSeparator +
+                              c.run.LineSeparator + "The scan of this CD-ROM ends here." +
+                              c.run.LineSeparator + c.run.LineSeparator +
+                              "Press <ANY KEY> to continue.";
         ShowMessage(c.dialogs, c.run.MessageBuffer, 4, 99);
         m.keyboard.Clear();
         while (m.keyboard.ReadKey().empty()) {
@@ -218,8 +215,7 @@ void WalkDirectory(Context& c, int16_t& depth, int16_t& abort_flag) {
   SetLastError(m, 0);
   const int16_t subdirs = CountSubdirs(m, c.run.SubdirPattern);
   if (LastCallFailed(m)) {
-    if (const int result = SearchResult(m, c.run.SubdirPattern, 0x13);
-        result != platform::kOk) {
+    if (const int result = SearchResult(m, c.run.SubdirPattern, 0x13); result != platform::kOk) {
       StopScan(c, "The folder can not be searched:", shown, result, abort_flag);
       return;
     }

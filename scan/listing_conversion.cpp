@@ -19,9 +19,7 @@ std::string Blanks(int count) { return std::string(std::max(0, count), ' '); }
 
 // Sizes and dates are put in for a real file only: a header line made of
 // stars or question marks would otherwise pick up whatever file matches it.
-bool HasWildcard(const std::string& name) {
-  return name.find_first_of("*?") != std::string::npos;
-}
+bool HasWildcard(const std::string& name) { return name.find_first_of("*?") != std::string::npos; }
 
 template <class Converter>
 ConversionStatus Run(Context& c, Converter& converter, int listing, int output) {
@@ -107,8 +105,8 @@ std::string InsertSizeDate(platform::Machine& m, const std::string& original,
   if (found) {
     std::string size = std::to_string(info.Size);
     if (size.size() < 8) size = Blanks(8 - static_cast<int>(size.size())) + size;
-    result += " " + size + "  " + Pad2(info.Month) + "-" + Pad2(info.Day) + "-" +
-              Pad2(info.Year) + "  ";
+    result +=
+        " " + size + "  " + Pad2(info.Month) + "-" + Pad2(info.Day) + "-" + Pad2(info.Year) + "  ";
   } else {
     // No size or date of another file: blank fields, description in place.
     result += Blanks(21);

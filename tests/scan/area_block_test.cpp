@@ -64,8 +64,7 @@ TEST_F(PromptTest, PreviewShowsTheBlockAndEnterKeepsThePath) {
     EXPECT_TRUE(ScreenHas("        FileList        C:\\MAX\\CD\\FILES12.BBS"));
     EXPECT_TRUE(ScreenHas("Enter new File Description if desired:"));
     // The field: row 17 from column 20, white on red, showing the path.
-    EXPECT_EQ(platform::ScreenReader(machine).Text(17, 20, 40),
-              "D:\\GAMES\\ARCADE" + Spaces(25));
+    EXPECT_EQ(platform::ScreenReader(machine).Text(17, 20, 40), "D:\\GAMES\\ARCADE" + Spaces(25));
     EXPECT_EQ(platform::ScreenReader(machine).Attr(17, 20), PackColour(15, 4));
     EXPECT_EQ(platform::ScreenReader(machine).Attr(17, 59), PackColour(15, 4));
   });
@@ -75,10 +74,10 @@ TEST_F(PromptTest, PreviewShowsTheBlockAndEnterKeepsThePath) {
   EXPECT_EQ(Control(), Block(12, "D:\\GAMES\\ARCADE", "D:\\GAMES\\ARCADE"));
   // The box is gone and the progress lines go on below the ones before.
   EXPECT_FALSE(ScreenHas("Enter new File Description"));
-  EXPECT_EQ(Rows(1, 12), (std::vector<std::string>{
-                             "D:\\", "", "D:\\GAMES", "", "D:\\GAMES\\ARCADE",
-                             "Found FILES.BBS.", "Transferring FILES.BBS to C:\\MAX\\CD\\FILES12.BBS now.",
-                             "", "", "", "", ""}));
+  EXPECT_EQ(Rows(1, 12),
+            (std::vector<std::string>{
+                "D:\\", "", "D:\\GAMES", "", "D:\\GAMES\\ARCADE", "Found FILES.BBS.",
+                "Transferring FILES.BBS to C:\\MAX\\CD\\FILES12.BBS now.", "", "", "", "", ""}));
   EXPECT_EQ(platform::ScreenReader(machine).Attr(5, 1), PackColour(15, 1));
 }
 
@@ -104,8 +103,7 @@ TEST_F(PromptTest, LongValuesAreCutOnTheScreenAndWrittenInFull) {
   bool checked = false;
   backend.Then([&] {
     checked = true;
-    EXPECT_TRUE(ScreenHas("        FileList        " + file_list.substr(0, 45) + "..."))
-        << Dump();
+    EXPECT_TRUE(ScreenHas("        FileList        " + file_list.substr(0, 45) + "...")) << Dump();
     EXPECT_EQ(platform::ScreenReader(machine).Text(17, 20, 40), deep.substr(0, 40));
   });
   // The deep folder comes first in name order, then GAMES\ARCADE. The

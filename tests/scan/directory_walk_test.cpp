@@ -58,10 +58,10 @@ TEST_F(WalkTest, NineLevelsAreScannedAndTheTenthIsTooDeep) {
   cd.Write("A/B/C/D/E/F/G/H/I/J/FILES.BBS", "");
   Walk();
   EXPECT_EQ(Control(), Block(12, "D:\\A\\B\\C\\D\\E\\F\\G\\H", "D:\\A\\B\\C\\D\\E\\F\\G\\H"));
-  EXPECT_EQ(Rows(17, 22), (std::vector<std::string>{
-                              "D:\\A\\B\\C\\D\\E\\F\\G\\H", "Found FILES.BBS.",
-                              "Transferring FILES.BBS to C:\\MAX\\CD\\FILES12.BBS now.", "",
-                              "Too many levels", ""}))
+  EXPECT_EQ(Rows(17, 22),
+            (std::vector<std::string>{"D:\\A\\B\\C\\D\\E\\F\\G\\H", "Found FILES.BBS.",
+                                      "Transferring FILES.BBS to C:\\MAX\\CD\\FILES12.BBS now.", "",
+                                      "Too many levels", ""}))
       << Dump();
   EXPECT_EQ(run.FilesFound, 1);
 }
@@ -183,7 +183,8 @@ TEST_F(WalkTest, StorageFolderGoneStopsTheScanWithAMessage) {
   bool shown = false;
   backend.Then([&] {
     shown = ScreenHas("The output listing can not be created:") &&
-            ScreenHas("C:\\MAX\\CD\\FILES12.BBS") && ScreenHas("The scan of this CD-ROM ends here.");
+            ScreenHas("C:\\MAX\\CD\\FILES12.BBS") &&
+            ScreenHas("The scan of this CD-ROM ends here.");
   });
   backend.Key(keys::kEnter);
   Walk();
@@ -253,9 +254,8 @@ TEST_F(WalkTest, ListingGoneBeforeItIsRead) {
   cd.Write("README.TXT", "");
   bool shown = false;
   backend.Key("p").Then([&] { std::filesystem::remove(cd / "README.TXT"); }).Key("p");
-  backend.Then([&] {
-    shown = ScreenHas("The listing can not be read:") && ScreenHas("D:\\README.TXT");
-  });
+  backend.Then(
+      [&] { shown = ScreenHas("The listing can not be read:") && ScreenHas("D:\\README.TXT"); });
   backend.Key(keys::kEnter);
   Walk();
   EXPECT_TRUE(shown) << Dump();

@@ -107,10 +107,10 @@ std::string Listed(const std::string& name, const std::string& size, const std::
 
 // A line as the true size and date leave it: name column, size in 14 to
 // 21, date in 24 to 31, the rest from column 34.
-std::string Dated(const std::string& name_column, const std::string& size,
-                  const std::string& date, const std::string& rest) {
-  return name_column + " " + Spaces(8 - static_cast<int>(size.size())) + size + "  " + date +
-         "  " + rest;
+std::string Dated(const std::string& name_column, const std::string& size, const std::string& date,
+                  const std::string& rest) {
+  return name_column + " " + Spaces(8 - static_cast<int>(size.size())) + size + "  " + date + "  " +
+         rest;
 }
 
 TEST_F(ConversionTest, MultiLineRules) {
@@ -120,8 +120,8 @@ TEST_F(ConversionTest, MultiLineRules) {
   const std::string l78 = Word('a', 40) + " " + Word('b', 37);
   const std::string l79 = Word('a', 40) + " " + Word('b', 38);
   const std::string no_blank = Word('x', 90) + " tail";
-  const std::string long_text = "F.ZIP " + Word('w', 60) + " " + Word('v', 60) + " " +
-                                Word('u', 60) + " end";
+  const std::string long_text =
+      "F.ZIP " + Word('w', 60) + " " + Word('v', 60) + " " + Word('u', 60) + " end";
   const std::vector<Case> cases = {
       {"78 characters are written whole", {l78}, {l78}},
       {"79 characters break at the last blank", {l79}, {Word('a', 40), m + Word('b', 38)}},
@@ -129,9 +129,7 @@ TEST_F(ConversionTest, MultiLineRules) {
       {"a long line breaks into continuation pieces",
        {long_text},
        {"F.ZIP " + Word('w', 60), m + Word('v', 60), m + Word('u', 60) + " end"}},
-      {"lines before the first file line are dropped",
-       {"", "   header", "A.ZIP x"},
-       {"A.ZIP x"}},
+      {"lines before the first file line are dropped", {"", "   header", "A.ZIP x"}, {"A.ZIP x"}},
       {"indented \"|\" keeps its bar, a blank line gets one",
        {"A.ZIP x", "      |  more", ""},
        {"A.ZIP x", Spaces(5) + "|  more", m}},
@@ -168,8 +166,7 @@ TEST_F(ConversionTest, RemoveSizeDateRules) {
   // An end column before the start column blanks nothing.
   run.settings.STARTCOLUMN = 20;
   run.settings.ENDCOLUMN = 19;
-  EXPECT_EQ(Multi({l34}),
-            (std::vector<std::string>{"A.ZIP" + Spaces(10) + "1234  01-01-95  ab"}));
+  EXPECT_EQ(Multi({l34}), (std::vector<std::string>{"A.ZIP" + Spaces(10) + "1234  01-01-95  ab"}));
 }
 
 TEST_F(ConversionTest, SingleLineRules) {
@@ -191,9 +188,7 @@ TEST_F(ConversionTest, SingleLineRules) {
       {"columns 2 to 12 are other lines",
        {"A.ZIP a", " header", Spaces(11) + "x", Spaces(20) + "lost"},
        {"A.ZIP a"}},
-      {"column 13 carries a description on",
-       {"A.ZIP a", Spaces(12) + "more"},
-       {"A.ZIP a more"}},
+      {"column 13 carries a description on", {"A.ZIP a", Spaces(12) + "more"}, {"A.ZIP a more"}},
       {"column 13 after an other line is dropped", {"", Spaces(12) + "more"}, {}},
       {"a tilde or a code above 128 makes a header",
        {"~~~~ header", "\xC9\xCD\xCD\xBB", "\x80 is a file", Spaces(20) + "too"},

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -14,8 +15,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "dialogs/dialogs.h"
 #include "dialogs/field_editor.h"
@@ -134,10 +133,10 @@ class ScanTest : public ::testing::Test {
   // What the driver does around the walk: the control file opened (anew, or
   // for appending), the scan screen, drive D: current at its root.
   void Walk(bool append = false) {
-    ASSERT_EQ(machine.files.Open(run.ControlFileNumber, run.settings.CTLFILE,
-                                 append ? platform::FileMode::kAppend
-                                        : platform::FileMode::kOutput),
-              platform::kOk);
+    ASSERT_EQ(
+        machine.files.Open(run.ControlFileNumber, run.settings.CTLFILE,
+                           append ? platform::FileMode::kAppend : platform::FileMode::kOutput),
+        platform::kOk);
     machine.console.SetColour(15, 1);
     machine.console.ClearScreen();
     machine.dos.SelectDrive(3);
