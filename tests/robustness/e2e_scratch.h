@@ -1,0 +1,94 @@
+// For the end-to-end tests of bad surroundings and many terminals: a fresh
+// copy of the robustness fixture (a BBS tree, a CD and a TARVIK.CFG whose
+// settings all pass) with the built program beside it, and the few waits and
+// readings of the screen those tests share.
+#pragma once
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tests/e2e/vterm_session.h"
+
+namespace e2e_robustness {
+
+namespace fs = std::filesystem;
+
+inline fs::path SourceDirectory() {
+  const char* source = std::getenv("TARVIK_SOURCE_DIR");
+  return fs::path(source != nullptr ? source : TARVIK_SOURCE_DIR);
+}
+
+class Scratch {
+ public:
+  Scratch() {
+    std::string pattern = (fs::temp_directory_path() / "tarvik-users-XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+    fs::copy(SourceDirectory() / "tests/fixtures/robustness", path_, fs::copy_options::recursive);
+    fs::copy_file(e2e::VtermSession::AppDirectory() + "/tarvik", path_ / "tarvik");
+  }
+  ~Scratch() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+
+  const fs::path& path() const { return path_; }
+  std::string Read(const std::string& relative) const {
+    std::ifstream in(path_ / relative, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  void Write(const std::string& relative, const std::string& bytes) const {
+    fs::path p = path_ / relative;
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << bytes;
+  }
+  // Later lines of TARVIK.CFG win over the fixture's.
+  void AddSettings(const std::string& lines) const {
+    std::ofstream(path_ / "TARVIK.CFG", std::ios::binary | std::ios::app) << lines;
+  }
+  // Options that start the copied program in its own folder.
+  e2e::SessionOptions Options(const std::string& term = "xterm-256color",
+                              const std::string& lang = "C.UTF-8") const {
+    e2e::SessionOptions options;
+    options.program = (path_ / "tarvik").string();
+    options.term = term;
+    options.lang = lang;
+    options.working_directory = path_.string();
+    return options;
+  }
+
+ private:
+  fs::path path_;
+};
+
+// The row (1..rows) that shows the text, or 0.
+inline int RowOf(const e2e::VtermSession& s, const std::string& text) {
+  for (int row = 1; row <= s.rows(); ++row) {
+    if (s.RowText(row).find(text) != std::string::npos) return row;
+  }
+  return 0;
+}
+
+// The column where the text starts on its row, or 0.
+inline int ColumnOf(const e2e::VtermSession& s, int row, const std::string& text) {
+  for (int column = 1; column <= s.columns(); ++column) {
+    std::string cells;
+    for (int c = column; c <= s.columns() && cells.size() < text.size(); ++c) {
+      cells += e2e::Utf8(s.Cell(row, c).glyph);
+    }
+    if (cells == text) return column;
+  }
+  return 0;
+}
+
+// F10 on the form, after the form is there.
+inline const char kF10[] = "\x1b[21~";
+
+}  // namespace e2e_robustness
