@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -421,7 +422,10 @@ void Dos::MapDrive(char letter, const std::string& host_folder) {
   letter = ToUpper(letter);
   if (letter < 'A' || letter > 'Z') return;
   Drive& drive = state_->drives[letter - 'A'];
-  drive.root = host_folder.empty() ? std::string() : NormalizeHostPath(host_folder, "/");
+  std::error_code ignored;
+  std::string base = std::filesystem::current_path(ignored).string();
+  drive.root = host_folder.empty() ? std::string()
+                                   : NormalizeHostPath(host_folder, base.empty() ? "/" : base);
   drive.cwd.clear();
   state_->memo_drive = -1;
 }

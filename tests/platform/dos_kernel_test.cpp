@@ -277,6 +277,34 @@ TEST_F(DosKernelTest, AliasesStayPutWhenTheFolderChanges) {
   EXPECT_EQ(host, folder / "Long Name B");
 }
 
+TEST_F(DosKernelTest, OurOwnFilesShowAtOnceUnderTheirDosNames) {
+  folder.Write("OUT/FILES999.BBS", "old");
+  EXPECT_EQ(Names("D:\\OUT\\*.*", 0x27), (std::vector<std::string>{"FILES999.BBS"}));
+  TextFiles files(dos);
+  // Area numbers past 999 make names longer than 8.3: kept whole on the host.
+  for (const char* name : {"D:\\OUT\\FILES1000.BBS", "D:\\OUT\\FILES1001.BBS",
+                           "D:\\OUT\\FILES100.BBS"}) {
+    ASSERT_EQ(files.Open(1, name, FileMode::kOutput), kOk) << name;
+    EXPECT_EQ(files.WriteLine(1, name), kOk);
+    EXPECT_EQ(files.Close(1), kOk);
+  }
+  EXPECT_EQ(folder.Read("OUT/FILES1000.BBS"), "D:\\OUT\\FILES1000.BBS\r\n");
+  EXPECT_EQ(folder.Read("OUT/FILES100.BBS"), "D:\\OUT\\FILES100.BBS\r\n");
+  EXPECT_EQ(Names("D:\\OUT\\*.*", 0x27),
+            (std::vector<std::string>{"FILES100.BBS", "FILES1~1.BBS", "FILES1~2.BBS",
+                                      "FILES999.BBS"}));
+  std::string host;
+  ASSERT_EQ(dos.Resolve("D:\\OUT\\FILES1~2.BBS", false, host), kOk);
+  EXPECT_EQ(host, folder / "OUT/FILES1001.BBS");
+  ASSERT_EQ(dos.Resolve("D:\\OUT\\files1001.bbs", false, host), kOk);
+  EXPECT_EQ(host, folder / "OUT/FILES1001.BBS");
+  EXPECT_EQ(Entry("D:\\OUT\\FILES1~1.BBS").size, 22);
+  EXPECT_EQ(files.Kill("D:\\OUT\\FILES1~1.BBS"), kOk);
+  EXPECT_FALSE(folder.Exists("OUT/FILES1000.BBS"));
+  EXPECT_EQ(Names("D:\\OUT\\*.*", 0x27),
+            (std::vector<std::string>{"FILES100.BBS", "FILES1~2.BBS", "FILES999.BBS"}));
+}
+
 TEST_F(DosKernelTest, DatesTimesAndSizes) {
   struct Case {
     int year, month, day, hour, minute, second;
