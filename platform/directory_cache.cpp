@@ -163,8 +163,16 @@ bool DirectoryCache::Load(const std::string& host_folder, CachedFolder& folder, 
 
   std::vector<std::string> hosts;
   std::vector<char> dirs;
-  errno = 0;
-  while (dirent* d = readdir(dir)) {
+  // readdir tells its own failure only through errno: clear it before each
+  // call, so that a link we could not follow does not pass for one.
+  int read_error = 0;
+  while (true) {
+    errno = 0;
+    dirent* d = readdir(dir);
+    if (d == nullptr) {
+      read_error = errno;
+      break;
+    }
     std::string_view name(d->d_name);
     if (name == "." || name == "..") continue;
     bool is_dir = false;
@@ -194,7 +202,6 @@ bool DirectoryCache::Load(const std::string& host_folder, CachedFolder& folder, 
     hosts.emplace_back(name);
     dirs.push_back(is_dir ? 1 : 0);
   }
-  int read_error = errno;
   closedir(dir);
   if (read_error != 0) {
     errno_out = read_error;

@@ -135,6 +135,17 @@ TEST_F(DosKernelTest, AttributeMasksFollowDosRules) {
   EXPECT_EQ(Names("D:\\*.*", 0x16), (std::vector<std::string>{"SUB"}));
 }
 
+TEST_F(DosKernelTest, LinksAreFollowedAndBrokenOnesLeftOut) {
+  folder.Write("REAL/FILE.TXT", "x");
+  folder.Write("A/KEEP.TXT", "k");
+  std::filesystem::create_directory_symlink(folder / "REAL", folder / "A/LINKED");
+  std::filesystem::create_directory_symlink("SELF", folder / "A/SELF");
+  std::filesystem::create_symlink("GONE", folder / "A/DANGLING");
+  mkfifo((folder / "A/PIPE").c_str(), 0644);
+  EXPECT_EQ(Names("D:\\A\\*.*", 0x16), (std::vector<std::string>{".", "..", "KEEP.TXT", "LINKED"}));
+  EXPECT_EQ(Entry("D:\\A\\LINKED\\FILE.TXT").size, 1);
+}
+
 TEST_F(DosKernelTest, PatternsMatchFieldByFieldInNameOrder) {
   // Made in reverse order: the host's own order must not show.
   for (const char* name : {"README.TXT", "FILES.BBS", "ABC.D", "ABC", "AB.TXT", "A.TXT"}) {
