@@ -70,18 +70,29 @@ struct TextFiles::Slot {
   // Writes out what is buffered and checks that the file is still where it
   // was opened: writing into a folder deleted behind our back would lose
   // every line without an error from write().
+  // A piece that does not fit is taken back whole, so the file holds only
+  // whole flushes (whole area blocks, when the scan's pattern of work
+  // decides when they happen), never a line cut off in the middle.
   int Flush() {
     if (result != kOk) return result;
+    if (out.empty()) return kOk;
+    struct stat before {};
+    bool can_take_back = fstat(fd, &before) == 0;
     size_t done = 0;
     while (done < out.size()) {
       ssize_t n = write(fd, out.data() + done, out.size() - done);
       if (n < 0) {
         if (errno == EINTR) continue;
         result = DosResultFromErrno(errno, true, kWriteFault);
-        return result;
-      }
-      if (n == 0) {
+      } else if (n == 0) {
         result = kDiskFull;
+      }
+      if (result != kOk) {
+        if (done > 0 && can_take_back && ftruncate(fd, before.st_size) == 0 &&
+            mode == FileMode::kOutput) {
+          lseek(fd, before.st_size, SEEK_SET);
+        }
+        out.clear();
         return result;
       }
       done += static_cast<size_t>(n);
@@ -212,9 +223,25 @@ int TextFiles::WriteLine(int number, std::string_view line) {
   return kOk;
 }
 
+int TextFiles::Flush(int number) {
+  if (!IsOpen(number)) return kInvalidHandle;
+  Slot& s = *slots_[number];
+  if (s.mode == FileMode::kInput) return kOk;
+  return s.Flush();
+}
+
 int TextFiles::Close(int number) {
   if (number < 1 || number > 255) return kInvalidHandle;
   if (!slots_[number]) return kOk;
+  // A file closed ends a piece of work (an area's output listing): what the
+  // other files were given meanwhile goes to the disk now, so that a disk
+  // filling up later cannot take it along unseen. A failure sticks to that
+  // file and comes back from its next write.
+  for (int other = 1; other <= 255; ++other) {
+    if (other != number && slots_[other] && slots_[other]->mode != FileMode::kInput) {
+      slots_[other]->Flush();
+    }
+  }
   std::unique_ptr<Slot> slot = std::move(slots_[number]);
   int result = kOk;
   if (slot->mode != FileMode::kInput) {

@@ -33,6 +33,9 @@ class TextFiles {
   bool AtEnd(int number);
   // Writes the line and CR LF. Every write is checked.
   int WriteLine(int number, std::string_view line);
+  // Puts what is buffered on the disk now; a piece that does not fit is
+  // taken back whole. Closing any file does this for every other one too.
+  int Flush(int number);
   int Close(int number);   // a write that fails on close is reported too
   void CloseAll();
   int Kill(const std::string& dos_name);

@@ -129,6 +129,42 @@ TEST_F(TextFilesTest, OutputAppendAndNumbers) {
   EXPECT_EQ(files.FreeFile(), 1);
 }
 
+TEST_F(TextFilesTest, ClosingAFilePutsTheOthersOnTheDisk) {
+  // The control file's block waits in its buffer until the area's listing
+  // is closed; then it is on the disk, whole.
+  ASSERT_EQ(files.Open(1, "C:\\AREAS.CTL", FileMode::kOutput), kOk);
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(files.WriteLine(1, "block line"), kOk);
+  ASSERT_EQ(files.Open(2, "C:\\FILES1.BBS", FileMode::kOutput), kOk);
+  EXPECT_EQ(files.WriteLine(2, "listing"), kOk);
+  EXPECT_EQ(files.Close(2), kOk);
+  std::string nine;
+  for (int i = 0; i < 9; ++i) nine += "block line\r\n";
+  EXPECT_EQ(folder.Read("AREAS.CTL"), nine);
+
+  // The next block finds the disk full when the next listing is closed: the
+  // block is taken back whole, and the control file's next write says so.
+  struct sigaction ignore {}, old {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &old);
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit small = saved;
+  small.rlim_cur = nine.size() + 50;
+  setrlimit(RLIMIT_FSIZE, &small);
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(files.WriteLine(1, "block line"), kOk);
+  ASSERT_EQ(files.Open(2, "C:\\FILES2.BBS", FileMode::kOutput), kOk);
+  int listing = files.Close(2);
+  int control = files.WriteLine(1, "next block");
+  int closed = files.Close(1);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  sigaction(SIGXFSZ, &old, nullptr);
+  EXPECT_EQ(listing, kOk);
+  EXPECT_EQ(control, kDiskFull);
+  EXPECT_EQ(closed, kDiskFull);
+  EXPECT_EQ(folder.Read("AREAS.CTL"), nine);
+  EXPECT_EQ(files.Flush(1), kInvalidHandle);
+}
+
 TEST_F(TextFilesTest, KillDeletesOnlyWhatIsNotOpen) {
   folder.Write("TEST.$$$", "");
   ASSERT_EQ(files.Open(1, "C:\\TEST.$$$", FileMode::kInput), kOk);
@@ -165,6 +201,10 @@ TEST_F(TextFilesTest, FailedWritesAreReportedNeverLost) {
   EXPECT_EQ(result, kDiskFull);
   EXPECT_EQ(closed, kDiskFull);
   EXPECT_EQ(DescribeDosResult(closed), "disk full");
+  // What did not fit was taken back whole: no line cut off.
+  std::string full = folder.Read("FULL.BBS");
+  EXPECT_GT(full.size(), 0u);
+  EXPECT_EQ(full.size() % 12, 0u);
 
   // A short write that fits still lands whole.
   ASSERT_EQ(files.Open(2, "C:\\SMALL.BBS", FileMode::kOutput), kOk);
