@@ -349,6 +349,11 @@ void DirectoryCache::NoteOwnWrite(const std::string& host_path) {
     item->is_dir = S_ISDIR(st.st_mode);
   } else if (item != nullptr) {
     uint32_t index = static_cast<uint32_t>(item - folder.items.data());
+    size_t freed = sizeof(CachedItem) + sizeof(uint32_t) + StringHeap(item->host) +
+                   StringHeap(item->dos);
+    freed = std::min(freed, folder.bytes);
+    folder.bytes -= freed;
+    bytes_ -= freed;
     folder.items.erase(folder.items.begin() + index);
     auto gone = std::find(folder.by_host.begin(), folder.by_host.end(), index);
     if (gone != folder.by_host.end()) folder.by_host.erase(gone);

@@ -88,9 +88,9 @@ struct TextFiles::Slot {
         result = kDiskFull;
       }
       if (result != kOk) {
-        if (done > 0 && can_take_back && ftruncate(fd, before.st_size) == 0 &&
-            mode == FileMode::kOutput) {
-          lseek(fd, before.st_size, SEEK_SET);
+        if (done > 0 && can_take_back && ftruncate(fd, before.st_size) == 0) {
+          // Files opened for output write at their offset, which moved on.
+          if (mode == FileMode::kOutput) lseek(fd, before.st_size, SEEK_SET);
         }
         out.clear();
         return result;
