@@ -390,7 +390,8 @@ void DirectoryCache::NoteOwnWrite(const std::string& host_path) {
                                     });
     folder.by_host.insert(host_at, index);
   }
-  // The folder's new mtime is our own doing: the entry stays trusted.
+  // The folder's new mtime is our own doing: the entry stays trusted, but
+  // a change by somebody else in the same timestamp tick must still show.
   struct stat dir {};
   if (stat(parent.c_str(), &dir) != 0) {
     folder.stale = true;
@@ -400,7 +401,7 @@ void DirectoryCache::NoteOwnWrite(const std::string& host_path) {
   folder.mtime_nsec = dir.st_mtim.tv_nsec;
   folder.inode = dir.st_ino;
   folder.device = dir.st_dev;
-  folder.racy = false;
+  folder.racy = IsRacy(folder.mtime_sec, folder.mtime_nsec);
 }
 
 void DirectoryCache::MarkStale(const std::string& host_path) {
