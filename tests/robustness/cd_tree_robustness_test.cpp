@@ -93,10 +93,9 @@ TEST(SymbolicLinkLoop, WalkEndsAtTheDepthLimit) {
 }
 
 // A link to itself and a link to nothing are entries that cannot be
-// followed: they are left out, and the rest of their folder is scanned.
-// Fails: the folder's read takes the errno of the failed stat of such a link
-// for a failed readdir, so the whole folder counts as unreadable.
-TEST(SymbolicLinkLoop, DISABLED_BrokenLinksLeaveTheirFolderReadable) {
+// followed: they are left out, and the rest of their folder is scanned (the
+// failed stat of such a link once passed for a failed read of the folder).
+TEST(SymbolicLinkLoop, BrokenLinksLeaveTheirFolderReadable) {
   RobustRig rig;
   rig.cd.Write("FILES.BBS", CrLf({ListingLine("ROOT.ZIP", "at the root")}));
   rig.cd.Write("SUB/FILES.BBS", CrLf({ListingLine("SUB.ZIP", "below")}));
@@ -222,12 +221,10 @@ TEST_F(FullDisk, FullStorageStopsTheScanWithAClearMessage) {
   EXPECT_TRUE(WholeBlocks(rig_.Control()));
 }
 
-// The blocks of the areas made before the disk filled are kept, or their
-// loss is told. Fails: the control file's lines wait in a 64 KB buffer that
-// is written only when the driver closes every file after the scan; that
-// write finds the disk full and its failure is dropped, so the control file
-// is left empty while FILES12.BBS was written and nothing says so.
-TEST_F(FullDisk, DISABLED_BlocksOfAreasMadeBeforeTheDiskFilledAreKept) {
+// The blocks of the areas made before the disk filled are kept: the control
+// file's lines must not wait in a buffer until after the scan, whose write
+// would then find the disk full with nobody to tell.
+TEST_F(FullDisk, BlocksOfAreasMadeBeforeTheDiskFilledAreKept) {
   EightAreasOfThreeKilobytes(rig_.cd);
   StoppedScan scan = RunStoppedScan(rig_, GoodSettingsFile());
   ASSERT_TRUE(rig_.c_drive.Exists("MAX/FILES/FILES12.BBS"));
@@ -238,11 +235,9 @@ TEST_F(FullDisk, DISABLED_BlocksOfAreasMadeBeforeTheDiskFilledAreKept) {
 }
 
 // The control file itself reaches the end of the disk in the middle of a
-// block: the scan says so, and what is left is whole blocks only. Fails: the
-// write error surfaces only when the driver closes every file after the scan
-// and is dropped there; the scan reports " 60 File(s) Found" and the control
-// file ends in the middle of a block.
-TEST_F(FullDisk, DISABLED_FullControlFileIsToldAndKeepsWholeBlocksOnly) {
+// block: the scan says so (not " 60 File(s) Found"), and what is left is
+// whole blocks only, not a block cut off after its Desc line.
+TEST_F(FullDisk, FullControlFileIsToldAndKeepsWholeBlocksOnly) {
   // Empty listings give empty output listings, which take no room: only the
   // control file grows, about 200 bytes an area, past its first 4 KB page.
   for (int i = 0; i < 60; ++i) {

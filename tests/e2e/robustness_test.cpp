@@ -1,0 +1,263 @@
+// TARVIK in a real terminal when things go wrong around it: folder names
+// made of escape sequences, SIGTERM and SIGHUP in the middle of a scan, the
+// window shrunk below 80 x 25 and grown again on the form and during a scan.
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/e2e/vterm_session.h"
+#include "tests/robustness/e2e_scratch.h"
+#include "tests/robustness/output_checks.h"
+
+namespace {
+
+using e2e_robustness::kF10;
+using e2e_robustness::RowOf;
+using e2e_robustness::Scratch;
+
+std::string Listing(const std::string& name, const std::string& text) {
+  std::string line = name;
+  line.resize(12, ' ');
+  return line + "    1234  01-02-95  " + text + "\r\n";
+}
+
+// A CD of many folders, one small listing each: a scan long enough to be
+// interrupted (some seconds under the sanitizers).
+void ManyFolders(const Scratch& scratch, int folders) {
+  for (int i = 0; i < folders; ++i) {
+    scratch.Write("CD/MANY/F" + std::to_string(i) + "/FILES.BBS",
+                  Listing("FILE" + std::to_string(i) + ".ZIP", "one of many"));
+  }
+}
+
+// The highest area number the scan screen shows in a Transferring line;
+// lines may scroll past between two frames, so a test waits for "at least".
+int HighestAreaShown(const e2e::VtermSession& s) {
+  int highest = 0;
+  const std::string marker = "\\FILES";
+  for (int row = 1; row <= s.rows(); ++row) {
+    const std::string line = s.RowText(row);
+    if (line.rfind("Transferring ", 0) != 0) continue;
+    size_t at = line.rfind(marker);
+    if (at == std::string::npos) continue;
+    highest = std::max(highest, std::atoi(line.c_str() + at + marker.size()));
+  }
+  return highest;
+}
+
+// Starts the program and waits for its form.
+void StartAtForm(e2e::VtermSession& s, const e2e::SessionOptions& options) {
+  std::string error;
+  ASSERT_TRUE(s.Start(options, error)) << error;
+  ASSERT_TRUE(s.WaitForText("<F10> to accept settings", 8000)) << s.ScreenText();
+  ASSERT_TRUE(s.WaitForText("TERMINALS", 2000)) << s.ScreenText();
+}
+
+void ExpectTerminalGivenBack(const e2e::VtermSession& s) {
+  EXPECT_FALSE(s.AltScreen());
+  EXPECT_TRUE(s.CursorVisible());
+  EXPECT_TRUE(s.EchoOn());
+}
+
+// Nothing but glyphs on the screen: no control character reached the
+// terminal raw, as a cell or as an effect.
+void ExpectOnlyGlyphs(const e2e::VtermSession& s) {
+  for (int r = 1; r <= s.rows(); ++r) {
+    for (int c = 1; c <= s.columns(); ++c) {
+      char32_t g = s.Cell(r, c).glyph;
+      ASSERT_TRUE(g >= 0x20 && g != 0x7f && (g < 0x80 || g > 0x9f))
+          << "row " << r << " column " << c << ": " << static_cast<uint32_t>(g);
+    }
+  }
+}
+
+TEST(HostileNames, EscapeSequencesInFolderNamesNeverReachTheTerminal) {
+  Scratch scratch;
+  const std::vector<std::string> names = {
+      "\x1b[2J\x1b[Hcleared", "\x1b[?1049lmain screen", "\x1b]0;new title\x07",
+      "bell\x07\x07",         "\x1b[31;5mred",          "\x1b" "c reset",
+      "tab\tand\rcr",         "\x9b" "2J c1",           "caf\xc3\xa9 \xe2\x80\xae"};
+  for (const std::string& name : names) {
+    scratch.Write("CD/" + name + "/FILES.BBS", Listing("X.ZIP", "a listing"));
+  }
+  e2e::VtermSession s;
+  StartAtForm(s, scratch.Options());
+  const int bells_at_form = s.Bells();
+  s.SendKeys(kF10);
+  ASSERT_TRUE(s.WaitForText("This CD-ROM has been processed.  Do you", 15000)) << s.ScreenText();
+  // Two areas of the fixture and one for each hostile folder.
+  EXPECT_GT(RowOf(s, " " + std::to_string(names.size() + 2) + " File(s) Found"), 0)
+      << s.ScreenText();
+  EXPECT_TRUE(s.AltScreen());
+  EXPECT_EQ(s.Bells(), bells_at_form);
+  ExpectOnlyGlyphs(s);
+  // Every path line of the scan is a DOS path (up to the first blank, where
+  // the question's box may begin).
+  for (int row = 1; row <= 24; ++row) {
+    std::string line = s.RowText(row);
+    if (size_t blank = line.find(' '); blank != std::string::npos) line.erase(blank);
+    if (line.rfind("D:\\", 0) == 0) {
+      EXPECT_TRUE(robustness::IsDosPath(line)) << line;
+    }
+  }
+  // No name went out raw, nor any of the sequences the names carry that the
+  // program itself never sends.
+  const std::string& output = s.Output();
+  for (const std::string& name : names) {
+    EXPECT_EQ(output.find(name), std::string::npos) << "a folder name was written raw";
+  }
+  for (const char* sequence : {"\x1b]", "\x1b" "c", "\x1b[31;5m", "\x07", "\t"}) {
+    EXPECT_EQ(output.find(sequence), std::string::npos) << "a raw " << sequence + 1;
+  }
+  EXPECT_EQ(output.find("\x1b[?1049l"), std::string::npos) << "the main screen came back";
+  s.SendKeys("n");
+  int status = -1;
+  ASSERT_TRUE(s.WaitExit(5000, status));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ExpectTerminalGivenBack(s);
+  std::vector<std::string> downloads;
+  ASSERT_TRUE(robustness::WholeBlocks(scratch.Read("BBS/AREAS.CTL"), &downloads));
+  EXPECT_EQ(downloads.size(), names.size() + 2);
+  for (const std::string& path : downloads) EXPECT_TRUE(robustness::IsDosPath(path)) << path;
+}
+
+struct SignalCase {
+  const char* name;
+  int signal;
+};
+
+class SignalDuringScan : public ::testing::TestWithParam<SignalCase> {
+ protected:
+  // Starts a scan of many folders and sends the signal once the scan has
+  // made `areas` areas; the program is gone afterwards.
+  void InterruptScan(int areas) {
+    ManyFolders(scratch_, 1500);
+    StartAtForm(s_, scratch_.Options());
+    s_.SendKeys(kF10);
+    ASSERT_TRUE(s_.WaitUntil([&] { return HighestAreaShown(s_) >= areas; }, 60000))
+        << s_.ScreenText();
+    ASSERT_EQ(RowOf(s_, "File(s) Found"), 0) << "the scan ended before the signal";
+    s_.Signal(GetParam().signal);
+    int status = -1;
+    ASSERT_TRUE(s_.WaitExit(5000, status));
+    EXPECT_TRUE(WIFSIGNALED(status) || WIFEXITED(status)) << status;
+  }
+  Scratch scratch_;
+  e2e::VtermSession s_;
+};
+
+TEST_P(SignalDuringScan, TerminalIsGivenBack) {
+  InterruptScan(50);
+  ExpectTerminalGivenBack(s_);
+}
+
+// The areas made before the signal keep their blocks, and the control file
+// holds whole blocks only: its lines must not wait in a buffer that a signal
+// ends the program without writing (which lost up to some 270 blocks whose
+// FILES<n>.BBS were there). The area being made may lack its block.
+TEST_P(SignalDuringScan, ControlFileHoldsTheBlocksMadeAndWholeBlocksOnly) {
+  InterruptScan(700);
+  const std::string control = scratch_.Read("BBS/AREAS.CTL");
+  std::vector<std::string> downloads;
+  EXPECT_TRUE(robustness::WholeBlocks(control, &downloads));
+  // Every output listing written has its block.
+  int listings = 0;
+  for (const auto& entry : e2e_robustness::fs::directory_iterator(scratch_.path() / "BBS/FILES")) {
+    if (entry.path().extension() == ".BBS") ++listings;
+  }
+  EXPECT_GE(static_cast<int>(downloads.size()), listings - 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringScan,
+                         ::testing::Values(SignalCase{"Sigterm", SIGTERM},
+                                           SignalCase{"Sighup", SIGHUP}),
+                         [](const ::testing::TestParamInfo<SignalCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// A signal while the description prompt waits for the operator.
+TEST(SignalDuringPrompt, TerminalIsGivenBackAndTheControlFileHasNoHalfBlock) {
+  Scratch scratch;
+  scratch.AddSettings("GETDESCRIPTION=TRUE\r\n");
+  e2e::VtermSession s;
+  StartAtForm(s, scratch.Options());
+  s.SendKeys(kF10);
+  ASSERT_TRUE(s.WaitForText("FILES1.BBS", 8000)) << s.ScreenText();
+  // The prompt's box shows the area's block and waits.
+  ASSERT_TRUE(s.WaitForText("FileList", 5000)) << s.ScreenText();
+  s.Signal(SIGTERM);
+  int status = -1;
+  ASSERT_TRUE(s.WaitExit(5000, status));
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  ExpectTerminalGivenBack(s);
+  EXPECT_TRUE(robustness::WholeBlocks(scratch.Read("BBS/AREAS.CTL")));
+}
+
+// Shrinks the window below 80 x 25: the notice; grows it again: the screen
+// as it was.
+void ShrinkAndGrow(e2e::VtermSession& s, int rows, int columns) {
+  s.Resize(rows, columns);
+  ASSERT_TRUE(s.WaitForText("Please enlarge the terminal to 80 x 25.", 3000)) << s.ScreenText();
+  EXPECT_TRUE(s.WaitForText("It is " + std::to_string(columns) + " x " + std::to_string(rows) +
+                                " now.",
+                            1000))
+      << s.ScreenText();
+  s.Resize(25, 80);
+  ASSERT_TRUE(s.WaitUntil(
+      [&] { return RowOf(s, "Please enlarge the terminal") == 0 && RowOf(s, "") != 0; }, 3000));
+}
+
+TEST(WindowSize, ShrunkAndGrownOnTheForm) {
+  Scratch scratch;
+  e2e::VtermSession s;
+  StartAtForm(s, scratch.Options());
+  s.Pump(200);
+  const std::string before = s.ScreenText();
+  ShrinkAndGrow(s, 24, 80);
+  ASSERT_TRUE(s.WaitUntil([&] { return s.ScreenText() == before; }, 3000))
+      << "before:\n" << before << "after:\n" << s.ScreenText();
+  ShrinkAndGrow(s, 25, 60);
+  ASSERT_TRUE(s.WaitUntil([&] { return s.ScreenText() == before; }, 3000)) << s.ScreenText();
+  // The form still takes keys: a new area number, typed into its field.
+  s.SendKeys("\t\t\t\t\t7");
+  ASSERT_TRUE(s.WaitUntil([&] { return s.RowText(11).find("  7  ") != std::string::npos; }))
+      << s.ScreenText();
+  s.SendKeys("\x1b");
+  ASSERT_TRUE(s.WaitForText("(Y or N)?")) << s.ScreenText();
+  s.SendKeys("y");
+  int status = -1;
+  ASSERT_TRUE(s.WaitExit(5000, status));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ExpectTerminalGivenBack(s);
+}
+
+TEST(WindowSize, ShrunkAndGrownDuringAScan) {
+  Scratch scratch;
+  ManyFolders(scratch, 600);
+  e2e::VtermSession s;
+  StartAtForm(s, scratch.Options());
+  s.SendKeys(kF10);
+  ASSERT_TRUE(s.WaitForText("Transferring FILES.BBS", 8000)) << s.ScreenText();
+  ShrinkAndGrow(s, 20, 70);
+  // The scan screen is back, and the scan goes on to its end.
+  ASSERT_TRUE(s.WaitForText("Press any key to pause, or Escape to exit", 3000)) << s.ScreenText();
+  ASSERT_TRUE(s.WaitForText("This CD-ROM has been processed.  Do you", 60000)) << s.ScreenText();
+  EXPECT_GT(RowOf(s, " 602 File(s) Found"), 0) << s.ScreenText();
+  EXPECT_GT(RowOf(s, "Press any key to pause, or Escape to exit"), 0) << s.ScreenText();
+  s.SendKeys("n");
+  int status = -1;
+  ASSERT_TRUE(s.WaitExit(5000, status));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ExpectTerminalGivenBack(s);
+  std::vector<std::string> downloads;
+  EXPECT_TRUE(robustness::WholeBlocks(scratch.Read("BBS/AREAS.CTL"), &downloads));
+  EXPECT_EQ(downloads.size(), 602u);
+}
+
+}  // namespace
