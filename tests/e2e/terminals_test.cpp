@@ -1,5 +1,5 @@
 // TARVIK on every common terminal: xterm, tmux, screen, the Linux console and
-// a vt100, with 256, 16 and 8 colours, in a UTF-8 locale and in LANG=C. Each
+// a vt100, with truecolour, 256, 16 and 8 colours, in a UTF-8 locale and in LANG=C. Each
 // shows the banner, the form, a question and the exit in the right glyphs and
 // colours, and gets its terminal back as it was.
 #include <sys/wait.h>
@@ -18,13 +18,14 @@ using e2e_robustness::ColumnOf;
 using e2e_robustness::RowOf;
 using e2e_robustness::Scratch;
 
-enum class Depth { k256, k16, k8 };
+enum class Depth { kTrue, k256, k16, k8 };
 
 struct Terminal {
   const char* name;  // the test's name
   const char* term;
   const char* lang;
   Depth depth;
+  const char* colorterm = "";
 };
 
 // The 6x6x6 cube entry nearest to a VGA colour given by its ANSI number:
@@ -42,7 +43,19 @@ int Cube(int ansi, bool bright) {
   return 16 + 36 * r + 6 * g + b;
 }
 
-// The PC colours as the terminal shows them: 256-colour terminals get the
+// The exact VGA colour, as 0xRRGGBB, of an ANSI number.
+uint32_t Vga(int ansi, bool bright) {
+  uint32_t level = bright ? 0xFF : 0xAA, low = bright ? 0x55 : 0x00;
+  uint32_t r = ansi & 1 ? level : low, g = ansi & 2 ? level : low, b = ansi & 4 ? level : low;
+  if (ansi == 3 && !bright) g = 0x55;  // brown
+  return r << 16 | g << 8 | b;
+}
+uint32_t Rgb(const e2e::CellColour& c) {
+  return static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 | c.b;
+}
+
+// The PC colours as the terminal shows them: truecolour terminals get the
+// VGA palette itself, 256-colour terminals the
 // nearest of the 6x6x6 cube (index 16 and up), the others an ANSI index. On
 // eight colours a bright foreground is the dark one in bold (which the
 // emulator, like the Linux console, shows as the bright index).
@@ -50,6 +63,12 @@ void ExpectColours(const e2e::ScreenCell& cell, Depth depth, int ansi_foreground
                    bool bright_foreground, int ansi_background, const std::string& where) {
   SCOPED_TRACE(where);
   switch (depth) {
+    case Depth::kTrue:
+      EXPECT_EQ(cell.background.index, -1);
+      EXPECT_EQ(Rgb(cell.background), Vga(ansi_background, false));
+      EXPECT_EQ(Rgb(cell.foreground), Vga(ansi_foreground, bright_foreground));
+      EXPECT_FALSE(cell.bold);
+      break;
     case Depth::k256:
       EXPECT_EQ(cell.background.index, Cube(ansi_background, false));
       EXPECT_EQ(cell.foreground.index, Cube(ansi_foreground, bright_foreground));
@@ -68,6 +87,14 @@ void ExpectColours(const e2e::ScreenCell& cell, Depth depth, int ansi_foreground
   }
 }
 
+void ExpectBackground(const e2e::ScreenCell& cell, Depth depth, int ansi) {
+  if (depth == Depth::kTrue) {
+    EXPECT_EQ(Rgb(cell.background), Vga(ansi, false));
+  } else {
+    EXPECT_EQ(cell.background.index, depth == Depth::k256 ? Cube(ansi, false) : ansi);
+  }
+}
+
 // ANSI numbers (red-green-blue bit order) of the PC colours used here.
 constexpr int kAnsiRed = 1, kAnsiBrown = 3, kAnsiBlue = 4, kAnsiWhite = 7;
 
@@ -79,6 +106,7 @@ TEST_P(Terminals, BannerFormQuestionAndExit) {
   const Terminal& t = GetParam();
   Scratch scratch;
   e2e::SessionOptions options = scratch.Options(t.term, t.lang);
+  options.colorterm = t.colorterm;
   if (std::string(t.term) == "xterm-16color") {
     // Not every system carries this entry: it is compiled from the fixture.
     std::string terminfo = (scratch.path() / "terminfo").string();
@@ -99,8 +127,7 @@ TEST_P(Terminals, BannerFormQuestionAndExit) {
   int row = RowOf(s, "VORLANDIS - TARVIK");
   int column = ColumnOf(s, row, "VORLANDIS");
   ASSERT_GT(column, 0);
-  EXPECT_EQ(s.Cell(row, column).background.index,
-            t.depth == Depth::k256 ? Cube(kAnsiBrown, false) : kAnsiBrown);
+  ExpectBackground(s.Cell(row, column), t.depth, kAnsiBrown);
 
   // The form: labels bright white on brown, values bright white on blue.
   ASSERT_TRUE(s.WaitForText("<F10> to accept settings", 5000)) << s.ScreenText();
@@ -134,8 +161,7 @@ TEST_P(Terminals, BannerFormQuestionAndExit) {
   ASSERT_TRUE(s.WaitForText("(Y or N)?")) << s.ScreenText();
   row = RowOf(s, "(Y or N)?");
   column = ColumnOf(s, row, "(Y or N)?");
-  EXPECT_EQ(s.Cell(row, column).background.index,
-            t.depth == Depth::k256 ? Cube(kAnsiRed, false) : kAnsiRed);
+  ExpectBackground(s.Cell(row, column), t.depth, kAnsiRed);
   s.SendKeys("y");
 
   ASSERT_TRUE(s.WaitForText("Thank you for using ....")) << s.ScreenText();
@@ -152,7 +178,9 @@ TEST_P(Terminals, BannerFormQuestionAndExit) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Terminals,
-    ::testing::Values(Terminal{"Xterm256Utf8", "xterm-256color", "C.UTF-8", Depth::k256},
+    ::testing::Values(Terminal{"XtermTruecolourUtf8", "xterm-256color", "C.UTF-8", Depth::kTrue,
+                               "truecolor"},
+                      Terminal{"Xterm256Utf8", "xterm-256color", "C.UTF-8", Depth::k256},
                       Terminal{"Xterm256Ascii", "xterm-256color", "C", Depth::k256},
                       Terminal{"Tmux256Utf8", "tmux-256color", "C.UTF-8", Depth::k256},
                       Terminal{"ScreenUtf8", "screen", "C.UTF-8", Depth::k8},
