@@ -1,6 +1,7 @@
 // TARVIK in a real terminal when things go wrong around it: folder names
 // made of escape sequences, SIGTERM and SIGHUP in the middle of a scan, the
-// window shrunk below 80 x 25 and grown again on the form and during a scan.
+// window shrunk below 80 x 25 and grown again on the form and during a scan;
+// and started the ways the operator's guide names.
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -259,5 +260,56 @@ TEST(WindowSize, ShrunkAndGrownDuringAScan) {
   EXPECT_TRUE(robustness::WholeBlocks(scratch.Read("BBS/AREAS.CTL"), &downloads));
   EXPECT_EQ(downloads.size(), 602u);
 }
+
+// The operator's guide: the settings are read from the TARVIK.CFG beside the
+// program as it was started, found on PATH or through a link in a folder of
+// its own (the link's folder counts, not its target's), from anywhere.
+struct StartCase {
+  const char* name;
+  bool through_link;
+  const char* type_shown;
+};
+
+class StartFrom : public ::testing::TestWithParam<StartCase> {};
+
+TEST_P(StartFrom, SettingsBesideTheProgramAsStarted) {
+  Scratch scratch;
+  // The fixture's settings; its drive lines taken from the link's folder.
+  scratch.Write("LINKED/TARVIK.CFG", scratch.Read("TARVIK.CFG") +
+                                         "DRIVE C = ..\r\nDRIVE D = ../CD\r\n"
+                                         "TYPE=THROUGH THE LINK\r\n");
+  e2e_robustness::fs::create_symlink("../tarvik", scratch.path() / "LINKED/tarvik");
+  e2e::SessionOptions options = scratch.Options();
+  options.working_directory = "/";
+  if (GetParam().through_link) {
+    options.program = (scratch.path() / "LINKED/tarvik").string();
+  } else {
+    // A shell finds it on PATH and starts it under its bare name.
+    options.program = "/bin/sh";
+    options.args = {"-c", "PATH='" + scratch.path().string() + "':\"$PATH\" exec tarvik"};
+  }
+  e2e::VtermSession s;
+  std::string error;
+  ASSERT_TRUE(s.Start(options, error)) << error;
+  ASSERT_TRUE(s.WaitForText("<F10> to accept settings", 8000)) << s.ScreenText();
+  ASSERT_TRUE(s.WaitForText(GetParam().type_shown, 2000)) << s.ScreenText();
+  EXPECT_NE(s.RowText(5).find("C:\\BBS\\FILES\\"), std::string::npos) << s.ScreenText();
+  // And the scan works on the drives of that file.
+  s.SendKeys(kF10);
+  ASSERT_TRUE(s.WaitForText("This CD-ROM has been processed.  Do you", 8000)) << s.ScreenText();
+  EXPECT_GT(RowOf(s, " 2 File(s) Found"), 0) << s.ScreenText();
+  s.SendKeys("n");
+  int status = -1;
+  ASSERT_TRUE(s.WaitExit(5000, status));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(robustness::WholeBlocks(scratch.Read("BBS/AREAS.CTL")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, StartFrom,
+                         ::testing::Values(StartCase{"OnPath", false, "TERMINALS"},
+                                           StartCase{"ThroughALink", true, "THROUGH THE LINK"}),
+                         [](const ::testing::TestParamInfo<StartCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
