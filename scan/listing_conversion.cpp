@@ -151,21 +151,25 @@ void MultiLineConverter::BreakLongLine(const std::string& line,
     return;
   }
   out.push_back(line.substr(0, cut));
-  std::string rest = line.substr(cut + 1);
+  // The rest is walked by position, not cut off the front piece by piece,
+  // so a line of a megabyte costs no more than its length.
+  size_t start = cut + 1;
   const std::string margin = Blanks(settings_.LEFTMARGIN) + "| ";
   const int width = 75 - settings_.LEFTMARGIN;
-  while (static_cast<int>(rest.size()) > width) {
-    const size_t blank = width >= 1 ? rest.rfind(' ', width - 1) : std::string::npos;
+  while (static_cast<int>(line.size() - start) > width) {
+    size_t blank = width >= 1 ? line.rfind(' ', start + width - 1) : std::string::npos;
+    if (blank != std::string::npos && blank < start) blank = std::string::npos;
     std::string piece;
     if (blank == std::string::npos) {
-      piece.swap(rest);
+      piece = line.substr(start);
+      start = line.size();
     } else {
-      piece = rest.substr(0, blank);
-      rest.erase(0, blank + 1);
+      piece = line.substr(start, blank - start);
+      start = blank + 1;
     }
     out.push_back(margin + Trim(piece));
   }
-  rest = Trim(rest);
+  const std::string rest = Trim(line.substr(start));
   if (!rest.empty()) out.push_back(margin + rest);
 }
 
