@@ -51,7 +51,13 @@ int WriteAreaBlock(Context& c, int16_t area, const std::string& description,
       AreaBlockText(c.run.settings, area, description, download_path, file_list_path);
   // WriteLine adds the last line end itself.
   block.resize(block.size() - 2);
-  return c.machine.files.WriteLine(c.run.ControlFileNumber, block);
+  platform::TextFiles& files = c.machine.files;
+  const int written = files.WriteLine(c.run.ControlFileNumber, block);
+  if (written != platform::kOk) return written;
+  // Each block goes to the disk before the next area is made, so a disk that
+  // fills up later is reported while the scan can still say so, and the
+  // control file never ends in a block that was silently lost.
+  return files.Flush(c.run.ControlFileNumber);
 }
 
 std::string DescriptionPreview(const Context& c, int16_t area, const std::string& description,

@@ -234,6 +234,26 @@ TEST_F(WalkTest, FullDiskWhileWritingAnOutputListing) {
   EXPECT_EQ(open_after_walk, 1);
 }
 
+TEST_F(WalkTest, FullDiskWhileWritingTheControlFile) {
+  cd.Write("FILES.BBS", "ROOT.ZIP x\r\n");
+  cd.Write("GAMES/FILES.BBS", "GAME.ZIP y\r\n");
+  const std::string first = Block(12, "D:\\", "D:\\");
+  bool shown = false;
+  backend.After(1).Then([&] {
+    shown = ScreenHas("The control file can not be written:") && ScreenHas("(disk full)");
+  });
+  backend.Key(keys::kEnter);
+  {
+    // Room for the first block and part of the second, the last one of the
+    // scan: it must be reported, not lost when the file is closed afterwards.
+    FileSizeLimit limit(first.size() + 40);
+    Walk();
+  }
+  EXPECT_TRUE(shown) << Dump();
+  EXPECT_EQ(run.AbortFlag, -1);
+  EXPECT_EQ(Control(), first);
+}
+
 TEST_F(WalkTest, FolderGoneBeforeItIsEntered) {
   cd.Write("A/FILES.BBS", "");
   cd.Write("B/FILES.BBS", "");
