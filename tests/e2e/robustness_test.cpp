@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <random>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -260,6 +262,87 @@ TEST(WindowSize, ShrunkAndGrownDuringAScan) {
   EXPECT_TRUE(robustness::WholeBlocks(scratch.Read("BBS/AREAS.CTL"), &downloads));
   EXPECT_EQ(downloads.size(), 602u);
 }
+
+// Down to a single cell and back: the notice is cut to fit, nothing breaks.
+TEST(WindowSize, TinyWindowsAndBack) {
+  Scratch scratch;
+  e2e::VtermSession s;
+  StartAtForm(s, scratch.Options());
+  s.Pump(200);
+  const std::string before = s.ScreenText();
+  for (auto [rows, columns] : {std::pair{1, 1}, {2, 10}, {25, 79}, {100, 300}}) {
+    s.Resize(rows, columns);
+    s.Pump(300);
+    ASSERT_TRUE(s.Running());
+  }
+  s.Resize(25, 80);
+  ASSERT_TRUE(s.WaitUntil([&] { return s.ScreenText() == before; }, 3000)) << s.ScreenText();
+  s.SendKeys("\x1b");
+  ASSERT_TRUE(s.WaitForText("(Y or N)?")) << s.ScreenText();
+  s.SendKeys("y");
+  int status = -1;
+  ASSERT_TRUE(s.WaitExit(5000, status));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ExpectTerminalGivenBack(s);
+}
+
+// Waits until the program has written nothing for half a second.
+void WaitQuiet(e2e::VtermSession& s) {
+  for (int i = 0; i < 120; ++i) {
+    const size_t before = s.Output().size();
+    s.Pump(500);
+    if (s.Output().size() == before) return;
+  }
+}
+
+// Whatever bytes arrive from the keyboard (all but Escape and F10, which
+// would end the form), the form takes them without harm: it is still there,
+// shows only glyphs, and leaves normally.
+class KeyboardGarbage : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(KeyboardGarbage, FormSurvivesRandomBytes) {
+  Scratch scratch;
+  e2e::VtermSession s;
+  StartAtForm(s, scratch.Options("xterm-256color", GetParam()));
+  std::mt19937 generator(7);
+  for (int burst = 0; burst < 8; ++burst) {
+    std::string bytes;
+    while (bytes.size() < 50) {
+      char c = static_cast<char>(generator() & 0xff);
+      if (c != '\x1b') bytes += c;
+    }
+    s.SendKeys(bytes);
+    s.Pump(20);
+    ASSERT_TRUE(s.Running()) << s.ScreenText();
+  }
+  // Every refused key beeps for a tick (55 ms) as on the PC: let the
+  // program work through what was typed, and answer the message boxes the
+  // garbage brought up.
+  WaitQuiet(s);
+  for (int i = 0; i < 20 && RowOf(s, "Press <ANY KEY> to continue.") != 0; ++i) {
+    s.SendKeys("x");
+    WaitQuiet(s);
+  }
+  ASSERT_TRUE(s.WaitForText("<F10> to accept settings", 3000)) << s.ScreenText();
+  ExpectOnlyGlyphs(s);
+  s.SendKeys("\x1b");
+  ASSERT_TRUE(s.WaitForText("(Y or N)?")) << s.ScreenText();
+  s.SendKeys("y");
+  int status = -1;
+  ASSERT_TRUE(s.WaitExit(5000, status));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ExpectTerminalGivenBack(s);
+  // The settings file is only ever read.
+  EXPECT_EQ(scratch.Read("TARVIK.CFG"),
+            e2e_robustness::Scratch().Read("TARVIK.CFG"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, KeyboardGarbage, ::testing::Values("C.UTF-8", "C"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param[0] == 'C' && info.param[1] == '.'
+                                                  ? "Utf8"
+                                                  : "Ascii");
+                         });
 
 // The operator's guide: the settings are read from the TARVIK.CFG beside the
 // program as it was started, found on PATH or through a link in a folder of
