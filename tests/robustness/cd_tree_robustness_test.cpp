@@ -109,6 +109,33 @@ TEST(SymbolicLinkLoop, BrokenLinksLeaveTheirFolderReadable) {
   EXPECT_EQ(downloads, (std::vector<std::string>{"D:\\", "D:\\SUB"}));
 }
 
+// The BBS folder is taken away in the middle of a scan (a lost network
+// share, an operator in another window): the next write names its file and
+// the reason, and the scan ends instead of writing into nowhere.
+TEST(FolderGone, StorageAndControlFileFolderRemovedDuringTheScan) {
+  RobustRig rig;
+  for (char folder = 'A'; folder <= 'D'; ++folder) {
+    rig.cd.Write(std::string(1, folder) + "/FILES.BBS",
+                 CrLf({ListingLine("X.ZIP", "in " + std::string(1, folder))}));
+  }
+  rig.c_drive.Write("TARVIK.CFG", GoodSettingsFile());
+  std::string message, question;
+  rig.backend.Key(keys::kF10);
+  // A key pauses the scan after its first area; while it waits, the folder
+  // goes; the next key lets the scan go on.
+  rig.backend.Key("p");
+  rig.backend.Then([&] { std::filesystem::remove_all(rig.c_drive / "MAX"); }).Key("r");
+  rig.backend.After(kAfterScanTicks).Then([&] { message = rig.Dump(); }).Key("x");
+  rig.backend.After(kAfterScanTicks).Then([&] { question = rig.Dump(); }).Key("n");
+  EXPECT_EQ(RunProgram(rig.context), 0);
+  EXPECT_TRUE(rig.backend.ScriptDone());
+  EXPECT_NE(message.find("C:\\MAX\\"), std::string::npos) << message;
+  EXPECT_NE(message.find("(path not found)"), std::string::npos) << message;
+  EXPECT_NE(message.find("The scan of this CD-ROM ends here."), std::string::npos) << message;
+  EXPECT_NE(question.find("wish to process another (Y or N)?"), std::string::npos) << question;
+  EXPECT_EQ(question.find("File(s) Found"), std::string::npos) << question;
+}
+
 // Root reads every folder whatever its permissions. Dropping the file-system
 // user id (as setfsuid does for this thread only) makes them count again.
 class AsNobody {
