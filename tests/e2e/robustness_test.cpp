@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <random>
 #include <utility>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,9 @@ struct SignalCase {
   const char* name;
   int signal;
 };
+
+// Named in test output by its case name.
+void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
 
 class SignalDuringScan : public ::testing::TestWithParam<SignalCase> {
  protected:
@@ -352,6 +356,9 @@ struct StartCase {
   bool through_link;
   const char* type_shown;
 };
+
+// Named in test output by its case name.
+void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
 
 class StartFrom : public ::testing::TestWithParam<StartCase> {};
 

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -27,6 +28,9 @@ struct Terminal {
   Depth depth;
   const char* colorterm = "";
 };
+
+// Named in test output by its case name.
+void PrintTo(const Terminal& c, std::ostream* os) { *os << c.name; }
 
 // The 6x6x6 cube entry nearest to a VGA colour given by its ANSI number:
 // dark channels are AAh (cube level 3, AFh), bright ones add 55h (level 5,

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -162,6 +163,9 @@ struct UnreadableCase {
   const char* locked;      // made unreadable, relative to the CD
   const char* message;     // the first line of the box
 };
+
+// Named in test output by its case name.
+void PrintTo(const UnreadableCase& c, std::ostream* os) { *os << c.name; }
 
 class Unreadable : public ::testing::TestWithParam<UnreadableCase> {};
 

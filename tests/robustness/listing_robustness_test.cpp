@@ -3,6 +3,7 @@
 // block and an output listing of whole CR LF lines.
 #include <algorithm>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@ struct ListingCase {
   // Further checks of the output listing's lines.
   std::function<void(const std::vector<std::string>&)> check;
 };
+
+// Named in test output by its case name.
+void PrintTo(const ListingCase& c, std::ostream* os) { *os << c.name; }
 
 bool AnyLineHas(const std::vector<std::string>& lines, const std::string& text) {
   return std::any_of(lines.begin(), lines.end(),

@@ -1,6 +1,7 @@
 // A TARVIK.CFG that is not what the operator meant to write: random bytes, a
 // huge file, NULs and overlong lines. The program starts, the form shows what
 // fits in each field, and nothing is lost or crashes.
+#include <ostream>
 #include <string>
 
 #include "tests/robustness/robustness_rig.h"
@@ -12,6 +13,9 @@ struct BadSettingsCase {
   const char* name;
   std::string (*file)();
 };
+
+// Named in test output by its case name.
+void PrintTo(const BadSettingsCase& c, std::ostream* os) { *os << c.name; }
 
 std::string RandomFile() { return RandomBytes(64 * 1024, 1995); }
 
