@@ -1,6 +1,8 @@
 // Listings on a CD as they come: random bytes, NULs, a line of a megabyte,
 // no line ends, a Ctrl-Z in the middle. The scan completes, writes one whole
 // block and an output listing of whole CR LF lines.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <functional>
 #include <ostream>
@@ -18,6 +20,7 @@ struct ListingCase {
   bool single_line;
   // Further checks of the output listing's lines.
   std::function<void(const std::vector<std::string>&)> check;
+  bool get_date = false;  // the true size and date looked up for each name
 };
 
 // Named in test output by its case name.
@@ -41,6 +44,14 @@ std::vector<ListingCase> Cases() {
   return {
       {"RandomBytes", RandomBytes(256 * 1024, 386), false, nullptr},
       {"RandomBytesSingleLine", RandomBytes(256 * 1024, 486), true, nullptr},
+      // Each random "file name" is looked up on the CD for its size and date.
+      {"RandomBytesWithTrueDates", RandomBytes(64 * 1024, 586), false, nullptr, true},
+      {"HostileNamesWithTrueDates",
+       CrLf({ListingLine("..\\..\\..\\ETC", "up and out"), ListingLine("\x1b[2J", "escape"),
+             ListingLine("A:\\X", "another drive"), ListingLine("*.*", "a pattern"),
+             ListingLine(std::string("\0\0\0", 3), "NULs"), ListingLine("CON", "a device")}),
+       false,
+       [](const std::vector<std::string>& lines) { EXPECT_EQ(lines.size(), 6u); }, true},
       {"NulsInLines",
        CrLf({ListingLine("NUL.ZIP", std::string("before\0after", 12)),
              std::string(64, '\0'), ListingLine("NEXT.ZIP", "still here")}),
@@ -109,6 +120,7 @@ TEST_P(BadListing, ScanCompletesWithOneWholeBlockAndWholeLines) {
   rig.cd.Write("FILES.BBS", c.listing);
   rig.cd.Write("NEXT/FILES.BBS", CrLf({ListingLine("OK.ZIP", "the next area")}));
   std::string extra = c.single_line ? CrLf({"MAKEMULTI=FALSE", "SINGLELINE=TRUE"}) : "";
+  if (c.get_date) extra += CrLf({"GETDATE=TRUE"});
   EXPECT_EQ(rig.RunOneScan(GoodSettingsFile(extra)), 0);
   EXPECT_NE(rig.question_screen.find(" 2 File(s) Found"), std::string::npos)
       << rig.question_screen;
@@ -127,6 +139,24 @@ INSTANTIATE_TEST_SUITE_P(Listings, BadListing, ::testing::ValuesIn(Cases()),
                          [](const ::testing::TestParamInfo<ListingCase>& info) {
                            return info.param.name;
                          });
+
+// Things named like a listing that are none: a folder, and a named pipe
+// (opening a pipe would wait for a writer for ever). The walk takes neither
+// as a listing, enters the folder, and finishes.
+TEST(NotAListing, FolderAndPipeNamedLikeTheListing) {
+  RobustRig rig;
+  rig.cd.Write("A/FILES.BBS/FILES.BBS", CrLf({ListingLine("INNER.ZIP", "inside")}));
+  rig.cd.MakeFolder("B");
+  ASSERT_EQ(mkfifo((rig.cd / "B/FILES.BBS").c_str(), 0644), 0);
+  rig.cd.Write("C/FILES.BBS", CrLf({ListingLine("LAST.ZIP", "a real one")}));
+  EXPECT_EQ(rig.RunOneScan(GoodSettingsFile()), 0);
+  EXPECT_TRUE(rig.backend.ScriptDone());
+  std::vector<std::string> downloads;
+  ASSERT_TRUE(WholeBlocks(rig.Control(), &downloads));
+  EXPECT_EQ(downloads, (std::vector<std::string>{"D:\\A\\FILES.BBS", "D:\\C"}));
+  EXPECT_NE(rig.question_screen.find(" 2 File(s) Found"), std::string::npos)
+      << rig.question_screen;
+}
 
 }  // namespace
 }  // namespace tarvik::testing
