@@ -206,6 +206,32 @@ TEST(SignalDuringPrompt, TerminalIsGivenBackAndTheControlFileHasNoHalfBlock) {
   EXPECT_TRUE(robustness::WholeBlocks(scratch.Read("BBS/AREAS.CTL")));
 }
 
+// Suspended (SIGTSTP, as the shell's Ctrl-Z would send it) and continued:
+// the terminal is given back while the program is stopped, then taken and
+// painted again, and the form goes on.
+TEST(Suspend, TerminalGivenBackWhileStoppedAndTakenAgain) {
+  Scratch scratch;
+  e2e::VtermSession s;
+  StartAtForm(s, scratch.Options());
+  s.Pump(200);
+  const std::string before = s.ScreenText();
+  const size_t output_before = s.Output().size();
+  s.Signal(SIGTSTP);
+  ASSERT_TRUE(s.WaitUntil([&] {
+    return s.Output().find("\x1b[?1049l", output_before) != std::string::npos;
+  })) << "the main screen was not given back";
+  s.Signal(SIGCONT);
+  ASSERT_TRUE(s.WaitUntil([&] { return s.AltScreen() && s.ScreenText() == before; }, 3000))
+      << s.ScreenText();
+  s.SendKeys("\x1b");
+  ASSERT_TRUE(s.WaitForText("(Y or N)?")) << s.ScreenText();
+  s.SendKeys("y");
+  int status = -1;
+  ASSERT_TRUE(s.WaitExit(5000, status));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ExpectTerminalGivenBack(s);
+}
+
 // Shrinks the window below 80 x 25: the notice; grows it again: the screen
 // as it was.
 void ShrinkAndGrow(e2e::VtermSession& s, int rows, int columns) {
