@@ -374,6 +374,32 @@ INSTANTIATE_TEST_SUITE_P(Locales, KeyboardGarbage, ::testing::Values("C.UTF-8", 
                                                   : "Ascii");
                          });
 
+// The first run of a new operator: the demo that ./run starts, scanned as
+// it comes, in the Linux console's dialect and LANG=C.
+TEST(Demo, ScansAsItComes) {
+  Scratch scratch("demo");
+  e2e::VtermSession s;
+  std::string error;
+  ASSERT_TRUE(s.Start(scratch.Options("linux", "C"), error)) << error;
+  ASSERT_TRUE(s.WaitForText("<F10> to accept settings", 8000)) << s.ScreenText();
+  ASSERT_TRUE(s.WaitForText("C:\\BBS\\FILEAREA.CTL", 2000)) << s.ScreenText();
+  s.SendKeys(kF10);
+  ASSERT_TRUE(s.WaitForText("This CD-ROM has been processed.  Do you", 8000)) << s.ScreenText();
+  EXPECT_GT(RowOf(s, "File(s) Found"), 0) << s.ScreenText();
+  ExpectOnlyGlyphs(s);
+  s.SendKeys("n");
+  ASSERT_TRUE(s.WaitForText("Thank you for using ....")) << s.ScreenText();
+  int status = -1;
+  ASSERT_TRUE(s.WaitExit(5000, status));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ExpectTerminalGivenBack(s);
+  std::vector<std::string> downloads;
+  ASSERT_TRUE(robustness::WholeBlocks(scratch.Read("BBS/FILEAREA.CTL"), &downloads));
+  ASSERT_FALSE(downloads.empty());
+  for (const std::string& path : downloads) EXPECT_TRUE(robustness::IsDosPath(path)) << path;
+  EXPECT_TRUE(e2e_robustness::fs::exists(scratch.path() / "BBS/FILES/FILES100.BBS"));
+}
+
 // The operator's guide: the settings are read from the TARVIK.CFG beside the
 // program as it was started, found on PATH or through a link in a folder of
 // its own (the link's folder counts, not its target's), from anywhere.

@@ -24,10 +24,11 @@ inline fs::path SourceDirectory() {
 
 class Scratch {
  public:
-  Scratch() {
+  // A copy of a tree of the source folder: the fixture, or the demo.
+  explicit Scratch(const std::string& tree = "tests/fixtures/robustness") {
     std::string pattern = (fs::temp_directory_path() / "tarvik-users-XXXXXX").string();
     path_ = mkdtemp(pattern.data());
-    fs::copy(SourceDirectory() / "tests/fixtures/robustness", path_, fs::copy_options::recursive);
+    fs::copy(SourceDirectory() / tree, path_, fs::copy_options::recursive);
     fs::copy_file(e2e::VtermSession::AppDirectory() + "/tarvik", path_ / "tarvik");
   }
   ~Scratch() {
