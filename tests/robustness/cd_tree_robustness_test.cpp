@@ -211,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<UnreadableCase>& info) { return info.param.name; });
 
 // The BBS folder (storage and control file) on a small tmpfs.
-class FullDisk : public ::testing::Test {
+class BbsOnTmpfs : public ::testing::Test {
  protected:
   void SetUp() override {
     rig_.c_drive.MakeFolder("MAX");
@@ -242,7 +242,7 @@ void EightAreasOfThreeKilobytes(const TempFolder& cd) {
 
 // Output listings fill the disk: the scan names the file that could not be
 // written and why; the control file keeps whole blocks.
-TEST_F(FullDisk, FullStorageStopsTheScanWithAClearMessage) {
+TEST_F(BbsOnTmpfs, FullStorageStopsTheScanWithAClearMessage) {
   EightAreasOfThreeKilobytes(rig_.cd);
   StoppedScan scan = RunStoppedScan(rig_, GoodSettingsFile());
   EXPECT_NE(scan.message.find("The output listing can not be written:"), std::string::npos)
@@ -255,7 +255,7 @@ TEST_F(FullDisk, FullStorageStopsTheScanWithAClearMessage) {
 // The blocks of the areas made before the disk filled are kept: the control
 // file's lines must not wait in a buffer until after the scan, whose write
 // would then find the disk full with nobody to tell.
-TEST_F(FullDisk, BlocksOfAreasMadeBeforeTheDiskFilledAreKept) {
+TEST_F(BbsOnTmpfs, BlocksOfAreasMadeBeforeTheDiskFilledAreKept) {
   EightAreasOfThreeKilobytes(rig_.cd);
   StoppedScan scan = RunStoppedScan(rig_, GoodSettingsFile());
   ASSERT_TRUE(rig_.c_drive.Exists("MAX/FILES/FILES12.BBS"));
@@ -268,7 +268,7 @@ TEST_F(FullDisk, BlocksOfAreasMadeBeforeTheDiskFilledAreKept) {
 // The control file itself reaches the end of the disk in the middle of a
 // block: the scan says so (not " 60 File(s) Found"), and what is left is
 // whole blocks only, not a block cut off after its Desc line.
-TEST_F(FullDisk, FullControlFileIsToldAndKeepsWholeBlocksOnly) {
+TEST_F(BbsOnTmpfs, FullControlFileIsToldAndKeepsWholeBlocksOnly) {
   // Empty listings give empty output listings, which take no room: only the
   // control file grows, about 200 bytes an area, past its first 4 KB page.
   for (int i = 0; i < 60; ++i) {
@@ -284,6 +284,36 @@ TEST_F(FullDisk, FullControlFileIsToldAndKeepsWholeBlocksOnly) {
   EXPECT_TRUE(WholeBlocks(rig_.Control(), &downloads));
   EXPECT_GT(downloads.size(), 10u);
   EXPECT_LT(downloads.size(), 60u);
+}
+
+// The BBS folder on a read-only file system: the settings check refuses the
+// storage folder before any scan, and nothing is written anywhere.
+TEST_F(BbsOnTmpfs, ReadOnlyStorageIsRefusedBeforeTheScan) {
+  ASSERT_EQ(mount(nullptr, (rig_.c_drive / "MAX").c_str(), nullptr, MS_REMOUNT | MS_RDONLY,
+                  nullptr),
+            0);
+  rig_.cd.Write("FILES.BBS", CrLf({ListingLine("X.ZIP", "a file")}));
+  rig_.c_drive.Write("TARVIK.CFG", GoodSettingsFile());
+  rig_.backend.Key(keys::kF10);
+  // Every refused setting shows its box; a key takes each away.
+  std::string boxes;
+  for (int i = 0; i < 3; ++i) rig_.backend.Then([&] { boxes += rig_.Dump(); }).Key("x");
+  rig_.backend.Key(keys::kEsc).Key("y");
+  EXPECT_EQ(RunProgram(rig_.context), 0);
+  EXPECT_TRUE(rig_.backend.ScriptDone());
+  // The probe file cannot be made: the folders get their own message, as a
+  // missing one would, and the control file its.
+  for (const char* text :
+       {"Subdirectory does NOT EXIST or cannot be found.",
+        "Please edit \"Location to place FILES###.BBS\" on Edit Screen.",
+        "Please edit \"Default UPLOAD Subdirectory\" on Edit Screen.",
+        "Subdirectory or file can not be created.",
+        "Please edit \"Location and *.CTL name desired\" on Edit Screen."}) {
+    EXPECT_NE(boxes.find(text), std::string::npos) << text << "\n" << boxes;
+  }
+  EXPECT_FALSE(rig_.backend.Showed("File(s) Found"));
+  EXPECT_TRUE(std::filesystem::is_empty(rig_.c_drive / "MAX/FILES"));
+  EXPECT_FALSE(rig_.c_drive.Exists("MAX/AREAS.CTL"));
 }
 
 }  // namespace
