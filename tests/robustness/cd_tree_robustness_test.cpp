@@ -138,20 +138,16 @@ TEST(FolderGone, StorageAndControlFileFolderRemovedDuringTheScan) {
 }
 
 // Root reads every folder whatever its permissions. Dropping the file-system
-// user id (as setfsuid does for this thread only) makes them count again.
+// user id (as setfsuid does for this thread only) makes them count again;
+// for anybody else, who may not do so, they count anyway.
 class AsNobody {
  public:
-  AsNobody() {
-    previous_ = setfsuid(kNobody);
-    active_ = static_cast<uid_t>(setfsuid(kNobody)) == kNobody;
-  }
+  AsNobody() : previous_(setfsuid(kNobody)) {}
   ~AsNobody() { setfsuid(previous_); }
-  bool active() const { return active_; }
 
  private:
   static constexpr uid_t kNobody = 65534;
-  int previous_ = 0;
-  bool active_ = false;
+  int previous_;
 };
 
 void OpenTo(const std::string& path, fs::perms perms) {
@@ -187,7 +183,7 @@ TEST_P(Unreadable, ScanStopsWithAMessageNamingItAndKeepsWholeBlocks) {
   // access() asks with the real user id: open the thing to see.
   const int probe = open((rig.cd / c.locked).c_str(), O_RDONLY);
   if (probe >= 0) close(probe);
-  if (!nobody.active() || probe >= 0) {
+  if (probe >= 0) {
     GTEST_SKIP() << "permissions do not apply to this process, even with setfsuid";
   }
   StoppedScan scan = RunStoppedScan(rig, GoodSettingsFile());
