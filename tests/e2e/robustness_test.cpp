@@ -293,6 +293,30 @@ TEST(WindowSize, ShrunkAndGrownDuringAScan) {
   EXPECT_EQ(downloads.size(), 602u);
 }
 
+// Many terminals open at 80 x 24: the notice from the start, and the
+// program once the window is large enough.
+TEST(WindowSize, StartedTooSmall) {
+  Scratch scratch;
+  e2e::SessionOptions options = scratch.Options();
+  options.rows = 24;
+  e2e::VtermSession s;
+  std::string error;
+  ASSERT_TRUE(s.Start(options, error)) << error;
+  ASSERT_TRUE(s.WaitForText("Please enlarge the terminal to 80 x 25.", 5000)) << s.ScreenText();
+  EXPECT_TRUE(s.WaitForText("It is 80 x 24 now.", 1000)) << s.ScreenText();
+  s.Resize(25, 80);
+  ASSERT_TRUE(s.WaitForText("<F10> to accept settings", 8000)) << s.ScreenText();
+  ASSERT_TRUE(s.WaitForText("TERMINALS", 2000)) << s.ScreenText();
+  EXPECT_EQ(RowOf(s, "Please enlarge"), 0) << s.ScreenText();
+  s.SendKeys("\x1b");
+  ASSERT_TRUE(s.WaitForText("(Y or N)?")) << s.ScreenText();
+  s.SendKeys("y");
+  int status = -1;
+  ASSERT_TRUE(s.WaitExit(5000, status));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ExpectTerminalGivenBack(s);
+}
+
 // Down to a single cell and back: the notice is cut to fit, nothing breaks.
 TEST(WindowSize, TinyWindowsAndBack) {
   Scratch scratch;
