@@ -137,6 +137,38 @@ TEST(FolderGone, StorageAndControlFileFolderRemovedDuringTheScan) {
   EXPECT_EQ(question.find("File(s) Found"), std::string::npos) << question;
 }
 
+// The CD taken out in the middle of a scan: the folders still to be walked
+// are gone; the scan says where it stopped and why, and keeps what it made.
+TEST(FolderGone, CdRemovedDuringTheScan) {
+  RobustRig rig;
+  for (char folder = 'A'; folder <= 'D'; ++folder) {
+    rig.cd.Write(std::string(1, folder) + "/FILES.BBS",
+                 CrLf({ListingLine("X.ZIP", "in " + std::string(1, folder))}));
+  }
+  rig.c_drive.Write("TARVIK.CFG", GoodSettingsFile());
+  std::string message, question;
+  rig.backend.Key(keys::kF10);
+  rig.backend.Key("p");
+  rig.backend.Then([&] {
+    for (const char* folder : {"A", "B", "C", "D"}) std::filesystem::remove_all(rig.cd / folder);
+  }).Key("r");
+  rig.backend.After(kAfterScanTicks).Then([&] { message = rig.Dump(); }).Key("x");
+  rig.backend.After(kAfterScanTicks).Then([&] { question = rig.Dump(); }).Key("n");
+  EXPECT_EQ(RunProgram(rig.context), 0);
+  EXPECT_TRUE(rig.backend.ScriptDone());
+  // The folder being walked went with the rest: looking for its
+  // subfolders is where the scan finds out.
+  EXPECT_NE(message.find("The folder can not be searched:"), std::string::npos) << message;
+  EXPECT_NE(message.find("D:\\A"), std::string::npos) << message;
+  EXPECT_NE(message.find("(path not found)"), std::string::npos) << message;
+  EXPECT_NE(message.find("The scan of this CD-ROM ends here."), std::string::npos) << message;
+  EXPECT_NE(question.find("wish to process another (Y or N)?"), std::string::npos) << question;
+  std::vector<std::string> downloads;
+  ASSERT_TRUE(WholeBlocks(rig.Control(), &downloads));
+  EXPECT_EQ(downloads, std::vector<std::string>{"D:\\A"});
+  EXPECT_NE(rig.c_drive.Read("MAX/FILES/FILES12.BBS").find("X.ZIP"), std::string::npos);
+}
+
 // Root reads every folder whatever its permissions. Dropping the file-system
 // user id (as setfsuid does for this thread only) makes them count again;
 // for anybody else, who may not do so, they count anyway.
