@@ -1,6 +1,7 @@
 #include "platform/directory_cache.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -34,6 +35,17 @@ bool IsRacy(int64_t mtime_sec, int64_t mtime_nsec) {
   int64_t mtime = mtime_sec * 1'000'000'000 + mtime_nsec;
   int64_t window = mtime_nsec == 0 ? kRacyNanosCoarse : kRacyNanos;
   return NowNanos() - mtime < window;
+}
+
+// True when dos is host upper-cased (a-z only, as DOS does): no alias.
+bool IsUpperOf(std::string_view dos, std::string_view host) {
+  if (dos.size() != host.size()) return false;
+  for (size_t i = 0; i < dos.size(); ++i) {
+    char c = host[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (dos[i] != c) return false;
+  }
+  return true;
 }
 
 size_t StringHeap(const std::string& s) {
@@ -72,11 +84,11 @@ void DosDateTime(int64_t seconds, uint16_t& date, uint16_t& time) {
 }
 
 CachedItem* CachedFolder::FindDos(std::string_view dos_name) {
-  auto it = std::lower_bound(items.begin(), items.end(), dos_name,
-                             [](const CachedItem& item, std::string_view key) {
-                               return std::string_view(item.dos) < key;
+  auto it = std::lower_bound(by_dos.begin(), by_dos.end(), dos_name,
+                             [this](uint32_t index, std::string_view key) {
+                               return std::string_view(items[index].dos) < key;
                              });
-  if (it != items.end() && it->dos == dos_name) return &*it;
+  if (it != by_dos.end() && items[*it].dos == dos_name) return &items[*it];
   return nullptr;
 }
 
@@ -90,6 +102,10 @@ CachedItem* CachedFolder::FindHost(std::string_view host_name) {
 }
 
 CachedItem* CachedFolder::FindHostAnyCase(std::string_view host_name) {
+  // Without aliases every DOS name is its host name upper-cased, so the
+  // DOS index answers (a folder of thousands of output listings is asked
+  // this for every new one).
+  if (aliased == 0) return FindDos(DosUpper(host_name));
   auto upper = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; };
   for (uint32_t index : by_host) {
     const std::string& host = items[index].host;
@@ -147,62 +163,68 @@ bool DirectoryCache::StatHost(const std::string& host_path, bool read_only_fs, H
 
 bool DirectoryCache::Load(const std::string& host_folder, CachedFolder& folder, int& errno_out) {
   ++generation_;
-  DIR* dir = opendir(host_folder.c_str());
-  if (dir == nullptr) {
+  // The folder is read with getdents64 on a descriptor of our own: opendir
+  // would stat it a second time, once per folder of a CD.
+  const int fd = open(host_folder.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
     errno_out = errno;
     return false;
   }
   struct stat st {};
-  if (fstat(dirfd(dir), &st) != 0) {
+  if (fstat(fd, &st) != 0) {
     errno_out = errno;
-    closedir(dir);
+    close(fd);
     return false;
   }
-  struct statvfs vfs {};
-  bool read_only_fs = fstatvfs(dirfd(dir), &vfs) == 0 && (vfs.f_flag & ST_RDONLY) != 0;
+  const bool read_only_fs = ReadOnlyFileSystem(fd, st.st_dev);
 
   std::vector<std::string> hosts;
   std::vector<char> dirs;
-  // readdir tells its own failure only through errno: clear it before each
-  // call, so that a link we could not follow does not pass for one.
   int read_error = 0;
+  alignas(8) char buffer[32768];
   while (true) {
-    errno = 0;
-    dirent* d = readdir(dir);
-    if (d == nullptr) {
+    const ssize_t got = getdents64(fd, buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
       read_error = errno;
       break;
     }
-    std::string_view name(d->d_name);
-    if (name == "." || name == "..") continue;
-    bool is_dir = false;
-    switch (d->d_type) {
-      case DT_DIR:
-        is_dir = true;
-        break;
-      case DT_REG:
-        break;
-      case DT_LNK:
-      case DT_UNKNOWN: {
-        // Links are followed; what they point at decides.
-        struct stat target {};
-        if (fstatat(dirfd(dir), d->d_name, &target, 0) != 0) continue;
-        if (S_ISDIR(target.st_mode)) {
+    if (got == 0) break;
+    for (ssize_t at = 0; at < got;) {
+      const auto* d = reinterpret_cast<const struct dirent64*>(buffer + at);
+      at += d->d_reclen;
+      std::string_view name(d->d_name);
+      if (name == "." || name == "..") continue;
+      bool is_dir = false;
+      switch (d->d_type) {
+        case DT_DIR:
           is_dir = true;
-        } else if (!S_ISREG(target.st_mode)) {
-          continue;
+          break;
+        case DT_REG:
+          break;
+        case DT_LNK:
+        case DT_UNKNOWN: {
+          // Links are followed; what they point at decides. One that
+          // cannot be followed is left out, and only it.
+          struct stat target {};
+          if (fstatat(fd, d->d_name, &target, 0) != 0) continue;
+          if (S_ISDIR(target.st_mode)) {
+            is_dir = true;
+          } else if (!S_ISREG(target.st_mode)) {
+            continue;
+          }
+          break;
         }
-        break;
+        default:
+          // Devices, pipes and sockets are no DOS files (opening a pipe
+          // would hang the program).
+          continue;
       }
-      default:
-        // Devices, pipes and sockets are no DOS files (opening a pipe
-        // would hang the program).
-        continue;
+      hosts.emplace_back(name);
+      dirs.push_back(is_dir ? 1 : 0);
     }
-    hosts.emplace_back(name);
-    dirs.push_back(is_dir ? 1 : 0);
   }
-  closedir(dir);
+  close(fd);
   if (read_error != 0) {
     errno_out = read_error;
     return false;
@@ -217,22 +239,30 @@ bool DirectoryCache::Load(const std::string& host_folder, CachedFolder& folder, 
   }
   std::vector<std::string> dos_names = AssignDosNames(hosts, previous_hosts, previous_dos);
 
-  std::vector<CachedItem> items(hosts.size());
+  // The items stay in the order read; only the two indices are sorted.
+  folder.items.clear();
+  folder.items.resize(hosts.size());
+  folder.items.shrink_to_fit();
+  uint32_t aliased = 0;
   for (size_t i = 0; i < hosts.size(); ++i) {
-    items[i].hidden = !hosts[i].empty() && hosts[i][0] == '.';
-    items[i].is_dir = dirs[i] != 0;
-    items[i].host = std::move(hosts[i]);
-    items[i].dos = std::move(dos_names[i]);
+    CachedItem& item = folder.items[i];
+    item.hidden = !hosts[i].empty() && hosts[i][0] == '.';
+    item.is_dir = dirs[i] != 0;
+    if (!IsUpperOf(dos_names[i], hosts[i])) ++aliased;
+    item.host = std::move(hosts[i]);
+    item.dos = std::move(dos_names[i]);
   }
-  std::sort(items.begin(), items.end(),
-            [](const CachedItem& a, const CachedItem& b) { return a.dos < b.dos; });
-  folder.items = std::move(items);
-  folder.by_host.resize(folder.items.size());
-  for (uint32_t i = 0; i < folder.by_host.size(); ++i) folder.by_host[i] = i;
+  folder.aliased = aliased;
+  folder.by_dos.resize(folder.items.size());
+  for (uint32_t i = 0; i < folder.by_dos.size(); ++i) folder.by_dos[i] = i;
+  folder.by_dos.shrink_to_fit();
+  folder.by_host = folder.by_dos;
+  std::sort(folder.by_dos.begin(), folder.by_dos.end(), [&folder](uint32_t a, uint32_t b) {
+    return folder.items[a].dos < folder.items[b].dos;
+  });
   std::sort(folder.by_host.begin(), folder.by_host.end(), [&folder](uint32_t a, uint32_t b) {
     return folder.items[a].host < folder.items[b].host;
   });
-  folder.by_host.shrink_to_fit();
   folder.mtime_sec = st.st_mtim.tv_sec;
   folder.mtime_nsec = st.st_mtim.tv_nsec;
   folder.inode = st.st_ino;
@@ -243,7 +273,7 @@ bool DirectoryCache::Load(const std::string& host_folder, CachedFolder& folder, 
 
   size_t bytes = sizeof(Slot) + StringHeap(host_folder) + host_folder.size() + 64 +
                  folder.items.capacity() * sizeof(CachedItem) +
-                 folder.by_host.capacity() * sizeof(uint32_t);
+                 (folder.by_dos.capacity() + folder.by_host.capacity()) * sizeof(uint32_t);
   for (const CachedItem& item : folder.items) {
     bytes += StringHeap(item.host) + StringHeap(item.dos);
   }
@@ -328,6 +358,17 @@ bool DirectoryCache::StatItem(const std::string& host_path, const CachedFolder& 
 }
 
 void DirectoryCache::NoteOwnWrite(const std::string& host_path) {
+  struct stat st {};
+  const bool exists =
+      stat(host_path.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode));
+  ApplyOwnChange(host_path, exists, exists && S_ISDIR(st.st_mode));
+}
+
+void DirectoryCache::NoteOwnFile(const std::string& host_path, bool exists) {
+  ApplyOwnChange(host_path, exists, false);
+}
+
+void DirectoryCache::ApplyOwnChange(const std::string& host_path, bool exists, bool is_dir) {
   ++generation_;
   auto own = map_.find(host_path);
   if (own != map_.end()) own->second.folder.stale = true;  // written into as a folder
@@ -337,71 +378,67 @@ void DirectoryCache::NoteOwnWrite(const std::string& host_path) {
   auto it = map_.find(parent);
   if (it == map_.end()) return;
   CachedFolder& folder = it->second.folder;
-  std::string name = host_path.substr(slash + 1);
+  std::string_view name = std::string_view(host_path).substr(slash + 1);
 
   // Put the one change into the entry instead of reading a folder of
   // thousands of output listings again after every one we write.
-  struct stat st {};
-  bool exists = stat(host_path.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode));
   CachedItem* item = folder.FindHost(name);
   if (item != nullptr && exists) {
     item->have_stat = false;
-    item->is_dir = S_ISDIR(st.st_mode);
+    item->is_dir = is_dir;
   } else if (item != nullptr) {
     uint32_t index = static_cast<uint32_t>(item - folder.items.data());
-    size_t freed = sizeof(CachedItem) + sizeof(uint32_t) + StringHeap(item->host) +
+    size_t freed = sizeof(CachedItem) + 2 * sizeof(uint32_t) + StringHeap(item->host) +
                    StringHeap(item->dos);
     freed = std::min(freed, folder.bytes);
     folder.bytes -= freed;
     bytes_ -= freed;
+    if (!IsUpperOf(item->dos, item->host) && folder.aliased > 0) --folder.aliased;
     folder.items.erase(folder.items.begin() + index);
-    auto gone = std::find(folder.by_host.begin(), folder.by_host.end(), index);
-    if (gone != folder.by_host.end()) folder.by_host.erase(gone);
-    for (uint32_t& i : folder.by_host) {
-      if (i > index) --i;
+    for (std::vector<uint32_t>* order : {&folder.by_dos, &folder.by_host}) {
+      order->erase(std::remove(order->begin(), order->end(), index), order->end());
+      for (uint32_t& i : *order) {
+        if (i > index) --i;
+      }
     }
   } else if (exists) {
     CachedItem added;
-    added.host = name;
+    added.host = std::string(name);
     std::string upper = DosUpper(name);
     if (IsValidDosName(upper) && folder.FindDos(upper) == nullptr) {
       added.dos = std::move(upper);
     } else {
-      added.dos = MakeAlias(name, [&folder](const std::string& alias) {
+      added.dos = MakeAlias(added.host, [&folder](const std::string& alias) {
         return folder.FindDos(alias) != nullptr;
       });
+      ++folder.aliased;
     }
-    added.is_dir = S_ISDIR(st.st_mode);
+    added.is_dir = is_dir;
     added.hidden = !name.empty() && name[0] == '.';
-    bytes_ -= folder.bytes;
-    folder.bytes += sizeof(CachedItem) + sizeof(uint32_t) + StringHeap(added.host) +
-                    StringHeap(added.dos);
-    bytes_ += folder.bytes;
-    auto at = std::lower_bound(folder.items.begin(), folder.items.end(), added.dos,
-                               [](const CachedItem& a, const std::string& key) { return a.dos < key; });
-    uint32_t index = static_cast<uint32_t>(at - folder.items.begin());
-    folder.items.insert(at, std::move(added));
-    for (uint32_t& i : folder.by_host) {
-      if (i >= index) ++i;
-    }
-    auto host_at = std::lower_bound(folder.by_host.begin(), folder.by_host.end(), name,
+    const uint32_t index = static_cast<uint32_t>(folder.items.size());
+    auto dos_at = std::lower_bound(folder.by_dos.begin(), folder.by_dos.end(), added.dos,
+                                   [&folder](uint32_t i, const std::string& key) {
+                                     return folder.items[i].dos < key;
+                                   });
+    auto host_at = std::lower_bound(folder.by_host.begin(), folder.by_host.end(), added.host,
                                     [&folder](uint32_t i, const std::string& key) {
                                       return folder.items[i].host < key;
                                     });
-    folder.by_host.insert(host_at, index);
+    const size_t dos_position = static_cast<size_t>(dos_at - folder.by_dos.begin());
+    const size_t host_position = static_cast<size_t>(host_at - folder.by_host.begin());
+    bytes_ -= folder.bytes;
+    folder.bytes += sizeof(CachedItem) + 2 * sizeof(uint32_t) + StringHeap(added.host) +
+                    StringHeap(added.dos);
+    bytes_ += folder.bytes;
+    folder.items.push_back(std::move(added));
+    folder.by_dos.insert(folder.by_dos.begin() + static_cast<std::ptrdiff_t>(dos_position), index);
+    folder.by_host.insert(folder.by_host.begin() + static_cast<std::ptrdiff_t>(host_position),
+                          index);
   }
-  // The folder's new mtime is our own doing: the entry stays trusted, but
-  // a change by somebody else in the same timestamp tick must still show.
-  struct stat dir {};
-  if (stat(parent.c_str(), &dir) != 0) {
-    folder.stale = true;
-    return;
-  }
-  folder.mtime_sec = dir.st_mtim.tv_sec;
-  folder.mtime_nsec = dir.st_mtim.tv_nsec;
-  folder.inode = dir.st_ino;
-  folder.device = dir.st_dev;
-  folder.racy = IsRacy(folder.mtime_sec, folder.mtime_nsec);
+  // The folder's new mtime is our own doing, but a change by somebody else
+  // in the same timestamp tick would hide behind it: the entry is trusted
+  // for lookups and read again when revalidated.
+  folder.racy = true;
 }
 
 void DirectoryCache::MarkStale(const std::string& host_path) {
@@ -415,7 +452,19 @@ void DirectoryCache::MarkStale(const std::string& host_path) {
   if (slash != std::string::npos) mark(slash == 0 ? std::string("/") : host_path.substr(0, slash));
 }
 
+bool DirectoryCache::ReadOnlyFileSystem(int dir_fd, dev_t device) {
+  for (const auto& [known, read_only] : read_only_devices_) {
+    if (known == device) return read_only;
+  }
+  struct statvfs vfs {};
+  if (fstatvfs(dir_fd, &vfs) != 0) return false;  // asked again next time
+  const bool read_only = (vfs.f_flag & ST_RDONLY) != 0;
+  read_only_devices_.emplace_back(device, read_only);
+  return read_only;
+}
+
 void DirectoryCache::Clear() {
+  read_only_devices_.clear();
   ++generation_;
   map_.clear();
   lru_.clear();

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -30,15 +31,24 @@ struct CachedItem {
 };
 
 struct CachedFolder {
-  std::vector<CachedItem> items;      // sorted by DOS name
+  // Items in no particular order (in DOS name order when read; our own new
+  // files are added at the end), so that adding one moves no item; the two
+  // index vectors keep the orders that lookups and searches need.
+  std::vector<CachedItem> items;
+  std::vector<uint32_t> by_dos;       // indices of items sorted by DOS name
   std::vector<uint32_t> by_host;      // indices of items sorted by host name
+  // Items whose DOS name is not their upper-cased host name (aliases): with
+  // none, a name missing under its upper-cased form is missing in any case.
+  uint32_t aliased = 0;
   int64_t mtime_sec = 0;
   int64_t mtime_nsec = 0;
   ino_t inode = 0;
   dev_t device = 0;
   bool read_only_fs = false;  // the file system is mounted read-only
   bool stale = false;         // we wrote into it: read it again before use
-  bool racy = false;          // changed just before we read it: check again
+  // Changed just before we read it, or changed by our own writes since
+  // (whose new mtime we do not ask for): read again when revalidated.
+  bool racy = false;
   size_t bytes = 0;           // what the entry costs in memory
 
   // The item of this DOS name, or of this exact host name, or nullptr.
@@ -79,8 +89,13 @@ class DirectoryCache {
   // Our own write into this folder (or of this file): read it again on next use.
   void MarkStale(const std::string& host_path);
   // We created, wrote or deleted this file: its folder's entry takes the
-  // change at once and stays trusted (its new mtime is ours).
+  // change at once (in O(log n) for a new name) and stays trusted for
+  // lookups; a revalidation reads it again, so a change by somebody else
+  // meanwhile still shows.
   void NoteOwnWrite(const std::string& host_path);
+  // The same when we know without asking the host: the file is there as a
+  // regular file (we just created or wrote it), or gone (we deleted it).
+  void NoteOwnFile(const std::string& host_path, bool exists);
   void Clear();
 
   // Goes up whenever an entry is read, dropped or marked stale.
@@ -99,6 +114,8 @@ class DirectoryCache {
     std::list<std::string>::iterator lru;
   };
   bool Load(const std::string& host_folder, CachedFolder& folder, int& errno_out);
+  void ApplyOwnChange(const std::string& host_path, bool exists, bool is_dir);
+  bool ReadOnlyFileSystem(int dir_fd, dev_t device);
   void Evict(const std::string& keep);
   bool Writable(uid_t owner, gid_t group, mode_t mode) const;
 
@@ -109,6 +126,10 @@ class DirectoryCache {
   std::list<std::string> lru_;  // most recently used first
   uid_t euid_;
   std::vector<gid_t> groups_;
+  // Whether each file system seen is mounted read-only: asked once per
+  // device, not once per folder read (a write that meets a file system
+  // remounted read-only since still fails as write-protected).
+  std::vector<std::pair<dev_t, bool>> read_only_devices_;
 };
 
 // DOS packed date and time of a host time (local time, 2-second steps,

@@ -240,7 +240,8 @@ struct Dos::State {
 
   // Locates a DOS name: its folder, and its last part when that exists (and
   // has no wildcards). The item's stat fields are fresh when found.
-  int LocateOnce(const ParsedName& parsed, bool strict, bool for_create, Located& out) {
+  int LocateOnce(const ParsedName& parsed, bool strict, bool for_create, Located& out,
+                 bool stat_found = true) {
     size_t count = parsed.parts.size();
     bool folder_only = count == 0 || parsed.ends_with_separator;
     size_t folders = folder_only ? count : count - 1;
@@ -276,7 +277,10 @@ struct Dos::State {
     if (item == nullptr) return kOk;
     std::string host = JoinHost(out.folder_host, item->host);
     // Files on a read-only file system (a CD) cannot change behind our back.
-    if (!cache.StatItem(host, *folder, *item, !folder->read_only_fs, error_number)) return kOk;
+    if (stat_found &&
+        !cache.StatItem(host, *folder, *item, !folder->read_only_fs, error_number)) {
+      return kOk;
+    }
     out.found = true;
     out.item = *item;
     out.host = std::move(host);
@@ -332,8 +336,9 @@ struct Dos::State {
 
   static bool HostNameTaken(const std::string& folder, const std::string& name) {
     struct stat st {};
-    return lstat(JoinHost(folder, name).c_str(), &st) == 0 ||
-           lstat(JoinHost(folder, DosUpper(name)).c_str(), &st) == 0;
+    if (lstat(JoinHost(folder, name).c_str(), &st) == 0) return true;
+    const std::string upper = DosUpper(name);
+    return upper != name && lstat(JoinHost(folder, upper).c_str(), &st) == 0;
   }
 
   int AllocateHandle(int fd, const std::string& host, bool writing, int& handle) {
@@ -624,7 +629,8 @@ int Dos::Find(const std::string& pattern, uint8_t mask, bool details, DosSearch&
         }
       }
     }
-    for (CachedItem& item : folder->items) {
+    for (uint32_t index : folder->by_dos) {
+      CachedItem& item = folder->items[index];
       if (!MatchesExpanded(expanded, item.dos)) continue;
       if (item.is_dir && !(mask & kDirectory)) continue;
       if (item.hidden && !(mask & kHidden)) continue;
@@ -689,7 +695,7 @@ int Dos::CreateFile(const std::string& name, uint8_t attribute, int& handle) {
     struct stat st {};
     if (fstat(fd, &st) == 0) fchmod(fd, st.st_mode & ~static_cast<mode_t>(0222));
   }
-  s.cache.NoteOwnWrite(host);
+  s.cache.NoteOwnFile(host, true);
   return s.AllocateHandle(fd, host, true, handle);
 }
 
@@ -722,7 +728,7 @@ int Dos::CloseFile(int handle) {
     return kInvalidHandle;
   }
   int result = close(s.fds[index]) == 0 ? kOk : DosResultFromErrno(errno, true, kWriteFault);
-  if (s.fd_wrote[index]) s.cache.NoteOwnWrite(s.fd_paths[index]);
+  if (s.fd_wrote[index]) s.cache.NoteOwnFile(s.fd_paths[index], true);
   s.fds[index] = -1;
   s.fd_paths[index].clear();
   s.fd_wrote[index] = false;
@@ -739,7 +745,7 @@ int Dos::DeleteFile(const std::string& name) {
   if (located.item.is_dir || (located.item.attribute & kReadOnly)) return kAccessDenied;
   if (located.read_only_fs) return kWriteProtected;
   if (unlink(located.host.c_str()) != 0) return DosResultFromErrno(errno, true, kAccessDenied);
-  s.cache.NoteOwnWrite(located.host);
+  s.cache.NoteOwnFile(located.host, false);
   return kOk;
 }
 
@@ -775,7 +781,25 @@ int Dos::Resolve(const std::string& name, bool for_create, std::string& host_pat
   return kOk;
 }
 
+int Dos::ResolveToRead(const std::string& name, std::string& host_path) {
+  State& s = *state_;
+  ParsedName parsed;
+  int result = s.Parse(name, parsed);
+  if (result != kOk) return result;
+  Located located;
+  result = s.LocateOnce(parsed, false, false, located, false);
+  if (result == kOk && located.found) {
+    host_path = located.host;
+    return kOk;
+  }
+  return Resolve(name, false, host_path);
+}
+
 void Dos::NoteWrite(const std::string& host_path) { state_->cache.NoteOwnWrite(host_path); }
+
+void Dos::NoteWrittenFile(const std::string& host_path) {
+  state_->cache.NoteOwnFile(host_path, true);
+}
 
 size_t Dos::CacheBytes() const { return state_->cache.Bytes(); }
 size_t Dos::CachedFolders() const { return state_->cache.Folders(); }

@@ -87,8 +87,16 @@ class Dos {
   // Resolves a DOS name to a host path. For_create allows the last component
   // not to exist yet (its DOS name then becomes the host name).
   int Resolve(const std::string& name, bool for_create, std::string& host_path);
+  // As Resolve for a file about to be opened for reading: a name the cache
+  // holds is answered without asking the host, for the open tells whether
+  // it is still there (when it is not, Resolve says what became of it).
+  int ResolveToRead(const std::string& name, std::string& host_path);
   // Tells the cache that we wrote into this host folder.
   void NoteWrite(const std::string& host_path);
+  // Tells the cache that we just created or wrote this host file and that
+  // it is there as a regular file (the caller holds it open): the host
+  // need not be asked.
+  void NoteWrittenFile(const std::string& host_path);
 
   // --- For measurements ------------------------------------------------------
   // What the directory cache holds: bytes counted over its entries, folders.

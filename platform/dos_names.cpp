@@ -115,6 +115,18 @@ std::vector<std::string> AssignDosNames(const std::vector<std::string>& host_nam
                                         const std::vector<std::string>& previous_hosts,
                                         const std::vector<std::string>& previous_dos) {
   const size_t count = host_names.size();
+  // The common case (every file of a CD): every host name is a valid DOS
+  // name as it stands, and none was given another name before; then each
+  // keeps its own name and nothing needs sorting or a table.
+  const auto as_it_stands = [](const std::string& name) {
+    return IsValidDosName(name);  // no lower-case letters either
+  };
+  bool all_as_they_stand = std::all_of(host_names.begin(), host_names.end(), as_it_stands);
+  for (size_t i = 0; all_as_they_stand && i < previous_hosts.size(); ++i) {
+    all_as_they_stand = i < previous_dos.size() && previous_dos[i] == previous_hosts[i];
+  }
+  if (all_as_they_stand) return host_names;
+
   std::vector<std::string> result(count);
   std::vector<size_t> order(count);
   std::iota(order.begin(), order.end(), 0);

@@ -6,8 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <vector>
+#include <memory>
 
 #include "platform/dos.h"
 #include "platform/dos_errors.h"
@@ -27,15 +28,20 @@ struct TextFiles::Slot {
   std::string host;
   dev_t device = 0;
   ino_t inode = 0;
-  // Reading.
-  std::vector<char> buffer;
+  // Reading: the buffer is as large as the file was at open (up to 64 KB),
+  // so a small listing costs neither a large allocation nor its clearing.
+  std::unique_ptr<char[]> buffer;
+  size_t capacity = 0;
   size_t pos = 0;
   size_t len = 0;
   bool host_end = false;  // read() gave 0
   bool ctrl_z = false;    // a Ctrl-Z ended the text
   bool skip_lf = false;   // the last line ended with CR: a LF right after belongs to it
-  // Writing.
+  // Writing. The file's size as we left it: every byte in it came from
+  // this slot (output truncates, append starts at the size seen at open),
+  // so a flush that fails knows where to take it back to without asking.
   std::string out;
+  off_t size = 0;
   // The first failure; it sticks, so a lost write is never reported as done.
   int result = kOk;
 
@@ -43,10 +49,13 @@ struct TextFiles::Slot {
   bool Fill() {
     if (pos < len) return true;
     if (host_end || result != kOk) return false;
-    if (buffer.empty()) buffer.resize(kBufferSize);
+    if (!buffer) {
+      if (capacity == 0) capacity = kBufferSize;
+      buffer.reset(new char[capacity]);
+    }
     ssize_t n;
     do {
-      n = read(fd, buffer.data(), buffer.size());
+      n = read(fd, buffer.get(), capacity);
     } while (n < 0 && errno == EINTR);
     if (n < 0) {
       result = DosResultFromErrno(errno, false, kGeneralFailure);
@@ -58,6 +67,8 @@ struct TextFiles::Slot {
     }
     pos = 0;
     len = static_cast<size_t>(n);
+    // A regular file gives less than asked for only at its end.
+    if (len < capacity) host_end = true;
     return true;
   }
 
@@ -76,8 +87,6 @@ struct TextFiles::Slot {
   int Flush() {
     if (result != kOk) return result;
     if (out.empty()) return kOk;
-    struct stat before {};
-    bool can_take_back = fstat(fd, &before) == 0;
     size_t done = 0;
     while (done < out.size()) {
       ssize_t n = write(fd, out.data() + done, out.size() - done);
@@ -88,15 +97,16 @@ struct TextFiles::Slot {
         result = kDiskFull;
       }
       if (result != kOk) {
-        if (done > 0 && can_take_back && ftruncate(fd, before.st_size) == 0) {
+        if (done > 0 && ftruncate(fd, size) == 0) {
           // Files opened for output write at their offset, which moved on.
-          if (mode == FileMode::kOutput) lseek(fd, before.st_size, SEEK_SET);
+          if (mode == FileMode::kOutput) lseek(fd, size, SEEK_SET);
         }
         out.clear();
         return result;
       }
       done += static_cast<size_t>(n);
     }
+    size += static_cast<off_t>(done);
     out.clear();
     struct stat st {};
     if (stat(host.c_str(), &st) != 0 || st.st_ino != inode || st.st_dev != device) {
@@ -125,7 +135,8 @@ int TextFiles::Open(int number, const std::string& dos_name, FileMode mode) {
   if (number < 1 || number > 255) return kInvalidHandle;
   if (slots_[number]) return kAccessDenied;  // already open
   std::string host;
-  int result = dos_.Resolve(dos_name, mode != FileMode::kInput, host);
+  const bool input = mode == FileMode::kInput;
+  int result = input ? dos_.ResolveToRead(dos_name, host) : dos_.Resolve(dos_name, true, host);
   if (result != kOk) return result;
   int flags = O_CLOEXEC;
   switch (mode) {
@@ -134,6 +145,13 @@ int TextFiles::Open(int number, const std::string& dos_name, FileMode mode) {
     case FileMode::kAppend: flags |= O_RDWR | O_CREAT | O_APPEND; break;
   }
   int fd = open(host.c_str(), flags, 0666);
+  if (fd < 0 && input && (errno == ENOENT || errno == ENOTDIR)) {
+    // Gone since the folder was read: the kernel, asking the host, says
+    // what became of it (or finds it again under its new host name).
+    result = dos_.Resolve(dos_name, false, host);
+    if (result != kOk) return result;
+    fd = open(host.c_str(), flags, 0666);
+  }
   if (fd < 0) {
     return DosResultFromErrno(errno, mode != FileMode::kInput,
                               mode == FileMode::kInput ? kFileNotFound : kAccessDenied);
@@ -144,9 +162,10 @@ int TextFiles::Open(int number, const std::string& dos_name, FileMode mode) {
     return kAccessDenied;
   }
   bool end_last_line = false;
+  off_t size_after_open = st.st_size;
   if (mode == FileMode::kAppend && st.st_size > 0) {
     // A Ctrl-Z at the end would hide every appended line from DOS readers.
-    off_t size = st.st_size;
+    off_t& size = size_after_open;
     char last = 0;
     if (pread(fd, &last, 1, size - 1) == 1 && last == kCtrlZ) {
       if (ftruncate(fd, size - 1) != 0) {
@@ -167,8 +186,15 @@ int TextFiles::Open(int number, const std::string& dos_name, FileMode mode) {
   slot->host = host;
   slot->device = st.st_dev;
   slot->inode = st.st_ino;
+  if (mode == FileMode::kInput) {
+    // One byte more than the file holds, so that the first read comes
+    // back short and tells the end without another call.
+    slot->capacity = static_cast<size_t>(
+        std::clamp<off_t>(st.st_size + 1, 512, static_cast<off_t>(kBufferSize)));
+  }
+  slot->size = size_after_open;
   slots_[number] = std::move(slot);
-  if (mode != FileMode::kInput) dos_.NoteWrite(host);
+  if (mode != FileMode::kInput) dos_.NoteWrittenFile(host);
   return kOk;
 }
 
@@ -181,7 +207,7 @@ bool TextFiles::ReadLine(int number, std::string& line) {
   s.SkipPendingLf();
   bool any = false;
   while (s.Fill()) {
-    const char* data = s.buffer.data();
+    const char* data = s.buffer.get();
     size_t i = s.pos;
     while (i < s.len && data[i] != '\n' && data[i] != '\r' && data[i] != kCtrlZ) ++i;
     if (i > s.pos) {
@@ -251,7 +277,14 @@ int TextFiles::Close(int number) {
   if (close(slot->fd) != 0 && result == kOk && slot->mode != FileMode::kInput) {
     result = DosResultFromErrno(errno, true, kWriteFault);
   }
-  if (slot->mode != FileMode::kInput) dos_.NoteWrite(slot->host);
+  if (slot->mode != FileMode::kInput) {
+    // A file that went from under us is looked up on the host.
+    if (result == kOk) {
+      dos_.NoteWrittenFile(slot->host);
+    } else {
+      dos_.NoteWrite(slot->host);
+    }
+  }
   return result;
 }
 
