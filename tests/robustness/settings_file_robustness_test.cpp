@@ -1,6 +1,8 @@
 // A TARVIK.CFG that is not what the operator meant to write: random bytes, a
 // huge file, NULs and overlong lines. The program starts, the form shows what
 // fits in each field, and nothing is lost or crashes.
+#include <sys/stat.h>
+
 #include <ostream>
 #include <string>
 
@@ -111,6 +113,31 @@ TEST(BadSettingsFile, NulsAtLineEndsAreTrimmedAndOverlongStorageIsRefused) {
   // No scan ran.
   EXPECT_FALSE(rig.backend.Showed("File(s) Found"));
   EXPECT_FALSE(rig.c_drive.Exists("MAX/FILES/FILES12.BBS"));
+}
+
+// Something called TARVIK.CFG that cannot be read as a file: a folder, or a
+// named pipe (which would wait for a writer for ever). The form comes up
+// with the empty values, as without a settings file.
+TEST(SettingsFileThatIsNoFile, FolderOrPipeGivesTheEmptyForm) {
+  for (bool pipe : {false, true}) {
+    SCOPED_TRACE(pipe ? "a named pipe" : "a folder");
+    RobustRig rig;
+    if (pipe) {
+      ASSERT_EQ(mkfifo((rig.c_drive / "TARVIK.CFG").c_str(), 0644), 0);
+    } else {
+      rig.c_drive.MakeFolder("TARVIK.CFG");
+    }
+    std::string cdrom, type;
+    rig.backend.Then([&] {
+      cdrom = rig.Text(3, 38, 1);
+      type = rig.Text(3, 51, 23);
+    }).Key(keys::kEsc);
+    rig.backend.Key("y");
+    EXPECT_EQ(RunProgram(rig.context), 0);
+    EXPECT_TRUE(rig.backend.ScriptDone());
+    EXPECT_EQ(cdrom, " ");
+    EXPECT_EQ(type, std::string(23, ' '));
+  }
 }
 
 }  // namespace
