@@ -293,6 +293,32 @@ TEST(WindowSize, ShrunkAndGrownDuringAScan) {
   EXPECT_EQ(downloads.size(), 602u);
 }
 
+// A window dragged about during a scan: a storm of size changes, ending at
+// 80 x 25, leaves the scan screen whole and the scan complete.
+TEST(WindowSize, StormOfResizesDuringAScan) {
+  Scratch scratch;
+  ManyFolders(scratch, 300);
+  e2e::VtermSession s;
+  StartAtForm(s, scratch.Options());
+  s.SendKeys(kF10);
+  ASSERT_TRUE(s.WaitForText("Transferring FILES.BBS", 8000)) << s.ScreenText();
+  for (int i = 0; i < 60; ++i) {
+    s.Resize(20 + i % 8, 70 + i % 15);
+    s.Pump(5);
+  }
+  s.Resize(25, 80);
+  ASSERT_TRUE(s.WaitForText("This CD-ROM has been processed.  Do you", 60000)) << s.ScreenText();
+  EXPECT_GT(RowOf(s, " 302 File(s) Found"), 0) << s.ScreenText();
+  EXPECT_GT(RowOf(s, "Press any key to pause, or Escape to exit"), 0) << s.ScreenText();
+  EXPECT_EQ(RowOf(s, "Please enlarge"), 0) << s.ScreenText();
+  ExpectOnlyGlyphs(s);
+  s.SendKeys("n");
+  int status = -1;
+  ASSERT_TRUE(s.WaitExit(5000, status));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(robustness::WholeBlocks(scratch.Read("BBS/AREAS.CTL")));
+}
+
 // Many terminals open at 80 x 24: the notice from the start, and the
 // program once the window is large enough.
 TEST(WindowSize, StartedTooSmall) {
