@@ -188,11 +188,31 @@ std::string ExpandPattern(std::string_view pattern) {
 }
 
 bool MatchesExpanded(const std::string& expanded, std::string_view name) {
-  std::string candidate = ExpandPattern(name);
-  for (size_t i = 0; i < 11; ++i) {
-    if (expanded[i] != '?' && expanded[i] != candidate[i]) return false;
-  }
-  return true;
+  // The name's FCB form, field by field, without building it: a search
+  // compares every entry of a folder.
+  const size_t dot = name.find('.');
+  const std::string_view base = name.substr(0, dot);
+  const std::string_view ext =
+      dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+  auto field = [&expanded](std::string_view part, size_t start, size_t width) {
+    bool star = false;  // a * in the name fills the rest of its field with ?
+    for (size_t i = 0; i < width; ++i) {
+      char c = ' ';
+      if (star) {
+        c = '?';
+      } else if (i < part.size()) {
+        c = part[i];
+        if (c == '*') {
+          star = true;
+          c = '?';
+        }
+      }
+      const char want = expanded[start + i];
+      if (want != '?' && want != c) return false;
+    }
+    return true;
+  };
+  return field(base, 0, 8) && field(ext, 8, 3);
 }
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "platform/dos.h"
@@ -208,8 +209,14 @@ bool TextFiles::ReadLine(int number, std::string& line) {
   bool any = false;
   while (s.Fill()) {
     const char* data = s.buffer.get();
-    size_t i = s.pos;
-    while (i < s.len && data[i] != '\n' && data[i] != '\r' && data[i] != kCtrlZ) ++i;
+    // The first CR, LF or Ctrl-Z: each looked for with memchr, the next only
+    // before the one found, so a line costs three quick scans.
+    const char* stop = data + s.len;
+    for (const char wanted : {'\r', '\n', kCtrlZ}) {
+      const void* hit = std::memchr(data + s.pos, wanted, static_cast<size_t>(stop - (data + s.pos)));
+      if (hit != nullptr) stop = static_cast<const char*>(hit);
+    }
+    const size_t i = static_cast<size_t>(stop - data);
     if (i > s.pos) {
       line.append(data + s.pos, i - s.pos);
       any = true;

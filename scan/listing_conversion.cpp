@@ -15,6 +15,15 @@ constexpr size_t kMultiLineLimit = 78;
 
 bool On(int16_t setting) { return setting != 0; }
 
+// What Trim keeps, without the copy: blanks (spaces and NULs) gone from
+// both ends.
+std::string_view TrimmedView(std::string_view text) {
+  auto blank = [](char c) { return c == ' ' || c == '\0'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
 std::string Blanks(int count) { return std::string(std::max(0, count), ' '); }
 
 // Sizes and dates are put in for a real file only: a header line made of
@@ -51,17 +60,19 @@ ConversionStatus Run(Context& c, Converter& converter, int listing, int output) 
 }  // namespace
 
 std::string RemoveSizeDate(const Settings& s, const std::string& original, int gap) {
-  std::string text = original;
-  const int length = static_cast<int>(text.size());
-  for (int column = std::max<int>(1, s.STARTCOLUMN); column <= s.ENDCOLUMN && column <= length;
-       ++column) {
-    text[column - 1] = ' ';
-  }
+  const int length = static_cast<int>(original.size());
+  // Columns STARTCOLUMN to ENDCOLUMN read as blanks; the text is not copied
+  // to blank them, the result is built once.
+  const int blank_from = std::max<int>(1, s.STARTCOLUMN);
+  const int blank_to = std::min<int>(s.ENDCOLUMN, length);
+  auto at = [&](int column) {
+    return column >= blank_from && column <= blank_to ? ' ' : original[column - 1];
+  };
   // The description starts at the first non-blank of columns 13 to 35; a
   // column past the end counts as non-blank (the description is empty).
   int description = 0;
   for (int column = 13; column <= 35; ++column) {
-    if (column > length || text[column - 1] != ' ') {
+    if (column > length || at(column) != ' ') {
       description = column;
       break;
     }
@@ -71,26 +82,46 @@ std::string RemoveSizeDate(const Settings& s, const std::string& original, int g
   // empty). Never a column remembered from another line.
   if (description == 0) {
     description = 36;
-    while (description <= length && text[description - 1] == ' ') ++description;
+    while (description <= length && at(description) == ' ') ++description;
   }
-  std::string result = text.substr(0, kNameColumns) + Blanks(gap);
-  if (description <= length) result += text.substr(description - 1);
+  std::string result;
+  const int name_end = std::min(kNameColumns, length);
+  result.reserve(static_cast<size_t>(name_end + std::max(0, gap) +
+                                     std::max(0, length - description + 1)));
+  result.append(original, 0, static_cast<size_t>(name_end));
+  result.append(static_cast<size_t>(std::max(0, gap)), ' ');
+  const size_t rest_at = result.size();
+  if (description <= length) result.append(original, static_cast<size_t>(description - 1));
+  // Blank what falls in the blanked columns, in both pieces.
+  for (int column = blank_from; column <= blank_to; ++column) {
+    if (column <= name_end) {
+      result[static_cast<size_t>(column - 1)] = ' ';
+    } else if (column >= description) {
+      result[rest_at + static_cast<size_t>(column - description)] = ' ';
+    }
+  }
   return result;
 }
 
 std::string InsertSizeDate(platform::Machine& m, const std::string& original,
                            const std::string& download_path, FileInfoRecord& info) {
-  const std::string text = Trim(original);
-  if (text.size() <= kNameColumns) return text;
-  const std::string listed = Trim(text.substr(0, kNameColumns));
-  std::string name = listed;
+  const std::string_view text = TrimmedView(original);
+  if (text.size() <= kNameColumns) return std::string(text);
+  const std::string_view listed = TrimmedView(text.substr(0, kNameColumns));
+  std::string name;
   // PACMAN   ZIP: an eight-plus-three name with a blank for the dot.
-  if (listed.size() == 12 && listed.find('.') == std::string::npos && listed[8] == ' ') {
-    name = TrimRight(listed.substr(0, 8)) + "." + listed.substr(9, 3);
+  if (listed.size() == 12 && listed.find('.') == std::string_view::npos && listed[8] == ' ') {
+    name = TrimRight(std::string(listed.substr(0, 8)));
+    name += '.';
+    name += listed.substr(9, 3);
+  } else {
+    name = listed;
   }
   bool found = false;
   if (!name.empty() && !HasWildcard(name)) {
-    std::string path = download_path;
+    std::string path;
+    path.reserve(download_path.size() + 1 + name.size());
+    path = download_path;
     if (path.empty() || path.back() != '\\') path += '\\';
     path += name;
     // Year 0 marks "not found"; set it here too, because a refused name
@@ -99,19 +130,28 @@ std::string InsertSizeDate(platform::Machine& m, const std::string& original,
     GetFileInfo(m, path, info);
     found = info.Year != 0;
   }
-  std::string rest = text.substr(kNameColumns);
-  rest.erase(0, rest.find_first_not_of(' '));
-  std::string result = text.substr(0, kNameColumns);
+  std::string_view rest = text.substr(kNameColumns);
+  while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+  std::string result;
+  result.reserve(kNameColumns + 21 + rest.size());
+  result.append(text.substr(0, kNameColumns));
   if (found) {
-    std::string size = std::to_string(info.Size);
-    if (size.size() < 8) size = Blanks(8 - static_cast<int>(size.size())) + size;
-    result +=
-        " " + size + "  " + Pad2(info.Month) + "-" + Pad2(info.Day) + "-" + Pad2(info.Year) + "  ";
+    const std::string size = std::to_string(info.Size);
+    result += ' ';
+    if (size.size() < 8) result.append(8 - size.size(), ' ');
+    result += size;
+    result += "  ";
+    result += Pad2(info.Month);
+    result += '-';
+    result += Pad2(info.Day);
+    result += '-';
+    result += Pad2(info.Year);
+    result += "  ";
   } else {
     // No size or date of another file: blank fields, description in place.
-    result += Blanks(21);
+    result.append(21, ' ');
   }
-  result += rest;
+  result.append(rest);
   return result;
 }
 
@@ -152,25 +192,31 @@ void MultiLineConverter::BreakLongLine(const std::string& line,
   }
   out.push_back(line.substr(0, cut));
   // The rest is walked by position, not cut off the front piece by piece,
-  // so a line of a megabyte costs no more than its length.
+  // so a line of a megabyte costs no more than its length; each piece is
+  // trimmed in place and copied once, after the margin.
   size_t start = cut + 1;
   const std::string margin = Blanks(settings_.LEFTMARGIN) + "| ";
   const int width = 75 - settings_.LEFTMARGIN;
+  auto emit = [&](size_t from, size_t to) {
+    std::string_view piece = TrimmedView(std::string_view(line).substr(from, to - from));
+    std::string text;
+    text.reserve(margin.size() + piece.size());
+    text.append(margin);
+    text.append(piece);
+    out.push_back(std::move(text));
+  };
   while (static_cast<int>(line.size() - start) > width) {
     size_t blank = width >= 1 ? line.rfind(' ', start + width - 1) : std::string::npos;
     if (blank != std::string::npos && blank < start) blank = std::string::npos;
-    std::string piece;
     if (blank == std::string::npos) {
-      piece = line.substr(start);
+      emit(start, line.size());
       start = line.size();
     } else {
-      piece = line.substr(start, blank - start);
+      emit(start, blank);
       start = blank + 1;
     }
-    out.push_back(margin + Trim(piece));
   }
-  const std::string rest = Trim(line.substr(start));
-  if (!rest.empty()) out.push_back(margin + rest);
+  if (!TrimmedView(std::string_view(line).substr(start)).empty()) emit(start, line.size());
 }
 
 // --- Single-line mode -------------------------------------------------------
