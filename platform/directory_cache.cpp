@@ -37,6 +37,29 @@ bool IsRacy(int64_t mtime_sec, int64_t mtime_nsec) {
   return NowNanos() - mtime < window;
 }
 
+char Fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+}  // namespace
+
+// Compares with a-z upper-cased, as DOS sees names.
+int FoldedCompare(std::string_view a, std::string_view b) {
+  const size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned char x = static_cast<unsigned char>(Fold(a[i]));
+    const unsigned char y = static_cast<unsigned char>(Fold(b[i]));
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+// The order of by_folded: folded names, equal ones by host name.
+bool FoldedBefore(std::string_view a, std::string_view b) {
+  const int folded = FoldedCompare(a, b);
+  return folded != 0 ? folded < 0 : a < b;
+}
+
+namespace {
+
 // True when dos is host upper-cased (a-z only, as DOS does): no alias.
 bool IsUpperOf(std::string_view dos, std::string_view host) {
   if (dos.size() != host.size()) return false;
@@ -106,15 +129,22 @@ CachedItem* CachedFolder::FindHostAnyCase(std::string_view host_name) {
   // DOS index answers (a folder of thousands of output listings is asked
   // this for every new one).
   if (aliased == 0) return FindDos(DosUpper(host_name));
-  auto upper = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; };
-  for (uint32_t index : by_host) {
-    const std::string& host = items[index].host;
-    if (host.size() != host_name.size()) continue;
-    size_t i = 0;
-    while (i < host.size() && upper(host[i]) == upper(host_name[i])) ++i;
-    if (i == host.size()) return &items[index];
+  auto it = std::lower_bound(by_folded.begin(), by_folded.end(), host_name,
+                             [this](uint32_t index, std::string_view key) {
+                               return FoldedCompare(items[index].host, key) < 0;
+                             });
+  if (it != by_folded.end() && FoldedCompare(items[*it].host, host_name) == 0) {
+    return &items[*it];
   }
   return nullptr;
+}
+
+void CachedFolder::SortFolded() {
+  by_folded.resize(items.size());
+  for (uint32_t i = 0; i < by_folded.size(); ++i) by_folded[i] = i;
+  std::sort(by_folded.begin(), by_folded.end(), [this](uint32_t a, uint32_t b) {
+    return FoldedBefore(items[a].host, items[b].host);
+  });
 }
 
 DirectoryCache::DirectoryCache(size_t max_bytes) : max_bytes_(max_bytes), euid_(geteuid()) {
@@ -263,6 +293,9 @@ bool DirectoryCache::Load(const std::string& host_folder, CachedFolder& folder, 
   std::sort(folder.by_host.begin(), folder.by_host.end(), [&folder](uint32_t a, uint32_t b) {
     return folder.items[a].host < folder.items[b].host;
   });
+  folder.by_folded.clear();
+  if (aliased > 0) folder.SortFolded();
+  folder.by_folded.shrink_to_fit();
   folder.mtime_sec = st.st_mtim.tv_sec;
   folder.mtime_nsec = st.st_mtim.tv_nsec;
   folder.inode = st.st_ino;
@@ -273,7 +306,9 @@ bool DirectoryCache::Load(const std::string& host_folder, CachedFolder& folder, 
 
   size_t bytes = sizeof(Slot) + StringHeap(host_folder) + host_folder.size() + 64 +
                  folder.items.capacity() * sizeof(CachedItem) +
-                 (folder.by_dos.capacity() + folder.by_host.capacity()) * sizeof(uint32_t);
+                 (folder.by_dos.capacity() + folder.by_host.capacity() +
+                  folder.by_folded.capacity()) *
+                     sizeof(uint32_t);
   for (const CachedItem& item : folder.items) {
     bytes += StringHeap(item.host) + StringHeap(item.dos);
   }
@@ -395,7 +430,7 @@ void DirectoryCache::ApplyOwnChange(const std::string& host_path, bool exists, b
     bytes_ -= freed;
     if (!IsUpperOf(item->dos, item->host) && folder.aliased > 0) --folder.aliased;
     folder.items.erase(folder.items.begin() + index);
-    for (std::vector<uint32_t>* order : {&folder.by_dos, &folder.by_host}) {
+    for (std::vector<uint32_t>* order : {&folder.by_dos, &folder.by_host, &folder.by_folded}) {
       order->erase(std::remove(order->begin(), order->end(), index), order->end());
       for (uint32_t& i : *order) {
         if (i > index) --i;
@@ -411,8 +446,8 @@ void DirectoryCache::ApplyOwnChange(const std::string& host_path, bool exists, b
       added.dos = MakeAlias(added.host, [&folder](const std::string& alias) {
         return folder.FindDos(alias) != nullptr;
       });
-      ++folder.aliased;
     }
+    const bool alias = !IsUpperOf(added.dos, added.host);
     added.is_dir = is_dir;
     added.hidden = !name.empty() && name[0] == '.';
     const uint32_t index = static_cast<uint32_t>(folder.items.size());
@@ -434,6 +469,16 @@ void DirectoryCache::ApplyOwnChange(const std::string& host_path, bool exists, b
     folder.by_dos.insert(folder.by_dos.begin() + static_cast<std::ptrdiff_t>(dos_position), index);
     folder.by_host.insert(folder.by_host.begin() + static_cast<std::ptrdiff_t>(host_position),
                           index);
+    if (folder.aliased > 0) {
+      const std::string& host = folder.items[index].host;
+      auto folded_at = std::lower_bound(
+          folder.by_folded.begin(), folder.by_folded.end(), host,
+          [&folder](uint32_t i, const std::string& key) {
+            return FoldedBefore(folder.items[i].host, key);
+          });
+      folder.by_folded.insert(folded_at, index);
+    }
+    if (alias && ++folder.aliased == 1) folder.SortFolded();  // the first alias
   }
   // The folder's new mtime is our own doing, but a change by somebody else
   // in the same timestamp tick would hide behind it: the entry is trusted

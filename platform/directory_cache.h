@@ -40,6 +40,9 @@ struct CachedFolder {
   // Items whose DOS name is not their upper-cased host name (aliases): with
   // none, a name missing under its upper-cased form is missing in any case.
   uint32_t aliased = 0;
+  // With aliases: indices sorted by host name with a-z upper-cased (equal
+  // ones by host name), for the lookups that ignore case.
+  std::vector<uint32_t> by_folded;
   int64_t mtime_sec = 0;
   int64_t mtime_nsec = 0;
   ino_t inode = 0;
@@ -54,8 +57,11 @@ struct CachedFolder {
   // The item of this DOS name, or of this exact host name, or nullptr.
   CachedItem* FindDos(std::string_view dos_name);
   CachedItem* FindHost(std::string_view host_name);
-  // A host name that differs only in the case of a-z.
+  // A host name that differs only in the case of a-z (the first in host
+  // name order), found by binary search.
   CachedItem* FindHostAnyCase(std::string_view host_name);
+  // Builds by_folded from the items.
+  void SortFolded();
 };
 
 // Facts about the host file the DOS attributes depend on.
@@ -135,6 +141,11 @@ class DirectoryCache {
 // DOS packed date and time of a host time (local time, 2-second steps,
 // clamped to 1980-01-01 00:00:00 .. 2107-12-31 23:59:58).
 void DosDateTime(int64_t seconds, uint16_t& date, uint16_t& time);
+
+// Compares names with a-z upper-cased: <0, 0 or >0.
+int FoldedCompare(std::string_view a, std::string_view b);
+// The order of CachedFolder::by_folded: folded names, equal ones by host name.
+bool FoldedBefore(std::string_view a, std::string_view b);
 
 // Joins a host folder and a name with exactly one slash.
 std::string JoinHost(const std::string& folder, std::string_view name);

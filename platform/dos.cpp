@@ -119,6 +119,8 @@ struct Dos::State {
   std::vector<std::string> memo_dos;
   uint64_t memo_generation = 0;
   CachedFolder* memo_folder = nullptr;  // the walked folder's entry, once looked up
+  std::string quick_path;               // QuickFind's host path
+  ParsedName find_parsed;               // Find's parsed name, its room kept
 
   State() {
     fds.fill(-1);
@@ -303,8 +305,13 @@ struct Dos::State {
     CachedItem* item = FindComponent(*memo_folder, last);
     if (item == nullptr) return false;
     int error_number = 0;
-    if (!cache.StatItem(JoinHost(memo_host, item->host), *memo_folder, *item,
-                        !memo_folder->read_only_fs, error_number)) {
+    // The path is put together in a buffer kept for it: this is the call
+    // made for every file of every listing.
+    quick_path.assign(memo_host);
+    if (quick_path.empty() || quick_path.back() != '/') quick_path.push_back('/');
+    quick_path.append(item->host);
+    if (!cache.StatItem(quick_path, *memo_folder, *item, !memo_folder->read_only_fs,
+                        error_number)) {
       return false;
     }
     if (((item->attribute & (kHidden | kSystem | kDirectory)) & ~mask) != 0) return false;
@@ -560,7 +567,7 @@ int Dos::Find(const std::string& pattern, uint8_t mask, bool details, DosSearch&
   State& s = *state_;
   search.entries.clear();
   search.next = 0;
-  ParsedName parsed;
+  ParsedName& parsed = s.find_parsed;
   int result = s.Parse(pattern, parsed);
   if (result != kOk) return result;
   if (parsed.parts.empty() || parsed.ends_with_separator) {

@@ -15,6 +15,16 @@ constexpr size_t kMultiLineLimit = 78;
 
 bool On(int16_t setting) { return setting != 0; }
 
+// Pad2 of the number, appended without building its text (three a line).
+void AppendPad2(std::string& out, int16_t n) {
+  if (n < 0) {
+    out += Pad2(n);
+    return;
+  }
+  out += static_cast<char>('0' + n / 10 % 10);
+  out += static_cast<char>('0' + n % 10);
+}
+
 // What Trim keeps, without the copy: blanks (spaces and NULs) gone from
 // both ends.
 std::string_view TrimmedView(std::string_view text) {
@@ -141,11 +151,11 @@ std::string InsertSizeDate(platform::Machine& m, const std::string& original,
     if (size.size() < 8) result.append(8 - size.size(), ' ');
     result += size;
     result += "  ";
-    result += Pad2(info.Month);
+    AppendPad2(result, info.Month);
     result += '-';
-    result += Pad2(info.Day);
+    AppendPad2(result, info.Day);
     result += '-';
-    result += Pad2(info.Year);
+    AppendPad2(result, info.Year);
     result += "  ";
   } else {
     // No size or date of another file: blank fields, description in place.
