@@ -316,6 +316,39 @@ TEST_F(DosKernelTest, OurOwnFilesShowAtOnceUnderTheirDosNames) {
             (std::vector<std::string>{"FILES100.BBS", "FILES1~2.BBS", "FILES999.BBS"}));
 }
 
+// A folder of our own listings past FILES999.BBS holds aliases, so names
+// given in another case are looked up without regard to case: both those we
+// added ourselves and those somebody else put there, the first in host name
+// order when two differ only in case.
+TEST_F(DosKernelTest, CaseBlindLookupsAmongOurOwnAliasedFiles) {
+  folder.Write("OUT/README", "r");
+  TextFiles files(dos);
+  for (int area = 1000; area < 1040; ++area) {
+    const std::string name = "D:\\OUT\\FILES" + std::to_string(area) + ".BBS";
+    ASSERT_EQ(files.Open(1, name, FileMode::kOutput), kOk) << name;
+    ASSERT_EQ(files.Close(1), kOk);
+  }
+  std::string host;
+  for (const char* given : {"D:\\OUT\\files1000.bbs", "D:\\OUT\\Files1039.Bbs"}) {
+    ASSERT_EQ(dos.Resolve(given, false, host), kOk) << given;
+    EXPECT_EQ(DosUpper(host), DosUpper(folder / "OUT") + "/" + DosUpper(given + 7));
+  }
+  EXPECT_EQ(dos.Resolve("D:\\OUT\\files1040.bbs", false, host), kFileNotFound);
+  folder.Write("OUT/Other Notes.Txt", "n");
+  folder.Write("OUT/twice name.txt", "lower");
+  folder.Write("OUT/Twice Name.txt", "mixed");
+  ASSERT_EQ(dos.Resolve("D:\\OUT\\other notes.txt", false, host), kOk);
+  EXPECT_EQ(host, folder / "OUT/Other Notes.Txt");
+  ASSERT_EQ(dos.Resolve("D:\\OUT\\TWICE NAME.TXT", false, host), kOk);
+  EXPECT_EQ(host, folder / "OUT/Twice Name.txt");
+  // Our own file under a name that differs only in case is the same file.
+  ASSERT_EQ(files.Open(1, "D:\\OUT\\files1020.BBS", FileMode::kOutput), kOk);
+  ASSERT_EQ(files.WriteLine(1, "again"), kOk);
+  ASSERT_EQ(files.Close(1), kOk);
+  EXPECT_EQ(folder.Read("OUT/FILES1020.BBS"), "again\r\n");
+  EXPECT_EQ(Names("D:\\OUT\\*.*", 0x27).size(), 44u);
+}
+
 TEST_F(DosKernelTest, DatesTimesAndSizes) {
   struct Case {
     int year, month, day, hour, minute, second;
