@@ -77,8 +77,10 @@ class DirectoryCache {
  public:
   explicit DirectoryCache(size_t max_bytes = kDefaultMaxBytes);
 
-  // 24 MB: a 10,000-folder CD stays well inside 32 MB.
-  static constexpr size_t kDefaultMaxBytes = 24u << 20;
+  // 8 MB: a walk needs the folders it is in and a few near them, not the
+  // thousands it has finished with; a CD of any size stays far inside 32 MB,
+  // and the smaller working set makes the scan of a large CD quicker too.
+  static constexpr size_t kDefaultMaxBytes = 8u << 20;
 
   // The folder's entry. With revalidate the folder is stat'ed and read again
   // when it changed; without, a cached entry is trusted (the caller asks

@@ -146,12 +146,14 @@ struct Dos::State {
     }
     bool absolute = !rest.empty() && (rest.front() == '\\' || rest.front() == '/');
     if (absolute) rest.remove_prefix(1);
-    if (absolute) {
-      out.parts.clear();
-    } else {
-      out.parts = drives[drive].cwd;
+    // The components are written over those of the last name parsed into
+    // out, so a run of names of one shape costs no allocation.
+    size_t used = 0;
+    if (!absolute) {
+      const std::vector<std::string>& cwd = drives[drive].cwd;
+      if (out.parts.size() < cwd.size()) out.parts.resize(cwd.size());
+      for (; used < cwd.size(); ++used) out.parts[used].assign(cwd[used]);
     }
-    out.parts.reserve(out.parts.size() + 4);
     out.ends_with_separator = false;
     while (!rest.empty()) {
       size_t sep = 0;
@@ -169,16 +171,22 @@ struct Dos::State {
       }
       if (part == ".") continue;
       if (part == "..") {
-        if (out.parts.empty()) return kPathNotFound;
-        out.parts.pop_back();
+        if (used == 0) return kPathNotFound;
+        --used;
         continue;
       }
       for (unsigned char c : part) {
         if (c < 0x20) return kPathNotFound;
       }
-      out.parts.emplace_back(part);
+      if (used < out.parts.size()) {
+        out.parts[used].assign(part);
+      } else {
+        out.parts.emplace_back(part);
+      }
+      ++used;
       if (last) break;
     }
+    out.parts.resize(used);
     return kOk;
   }
 
