@@ -631,17 +631,18 @@ int Dos::Find(const std::string& pattern, uint8_t mask, bool details, DosSearch&
     }
     std::string expanded = ExpandPattern(DosUpper(last));
     // "." and ".." outside the root, as DOS lists them first.
+    // Their date is the folder's own mtime, which the revalidation above has
+    // just read: no need to ask the host again.
     if (!located.folder_dos.empty() && (mask & kDirectory) && MatchesExpanded(expanded, "")) {
-      HostStat here;
-      if (s.cache.StatHost(located.folder_host, false, here, error_number)) {
-        for (const char* name : {".", ".."}) {
-          FindEntry dot;
-          dot.attribute = kDirectory;
-          dot.time = here.time;
-          dot.date = here.date;
-          dot.name = name;
-          search.entries.push_back(std::move(dot));
-        }
+      uint16_t date = 0, time = 0;
+      DosDateTime(folder->mtime_sec, date, time);
+      for (const char* name : {".", ".."}) {
+        FindEntry dot;
+        dot.attribute = kDirectory;
+        dot.time = time;
+        dot.date = date;
+        dot.name = name;
+        search.entries.push_back(std::move(dot));
       }
     }
     for (uint32_t index : folder->by_dos) {
