@@ -274,11 +274,13 @@ bool DirectoryCache::Load(const std::string& host_folder, CachedFolder& folder, 
   folder.items.resize(hosts.size());
   folder.items.shrink_to_fit();
   uint32_t aliased = 0;
+  bool dos_is_host = true;  // every DOS name is its host name as it stands
   for (size_t i = 0; i < hosts.size(); ++i) {
     CachedItem& item = folder.items[i];
     item.hidden = !hosts[i].empty() && hosts[i][0] == '.';
     item.is_dir = dirs[i] != 0;
     if (!IsUpperOf(dos_names[i], hosts[i])) ++aliased;
+    if (dos_is_host && dos_names[i] != hosts[i]) dos_is_host = false;
     item.host = std::move(hosts[i]);
     item.dos = std::move(dos_names[i]);
   }
@@ -286,13 +288,15 @@ bool DirectoryCache::Load(const std::string& host_folder, CachedFolder& folder, 
   folder.by_dos.resize(folder.items.size());
   for (uint32_t i = 0; i < folder.by_dos.size(); ++i) folder.by_dos[i] = i;
   folder.by_dos.shrink_to_fit();
-  folder.by_host = folder.by_dos;
   std::sort(folder.by_dos.begin(), folder.by_dos.end(), [&folder](uint32_t a, uint32_t b) {
     return folder.items[a].dos < folder.items[b].dos;
   });
-  std::sort(folder.by_host.begin(), folder.by_host.end(), [&folder](uint32_t a, uint32_t b) {
-    return folder.items[a].host < folder.items[b].host;
-  });
+  folder.by_host = folder.by_dos;  // the same order when the names are the same
+  if (!dos_is_host) {
+    std::sort(folder.by_host.begin(), folder.by_host.end(), [&folder](uint32_t a, uint32_t b) {
+      return folder.items[a].host < folder.items[b].host;
+    });
+  }
   folder.by_folded.clear();
   if (aliased > 0) folder.SortFolded();
   folder.by_folded.shrink_to_fit();

@@ -308,8 +308,8 @@ struct Dos::State {
         !std::equal(memo_parts.begin(), memo_parts.end(), parsed.parts.begin())) {
       return false;
     }
+    // The caller has made sure the last part has no wildcards.
     const std::string& last = parsed.parts.back();
-    if (HasWildcards(last)) return false;
     CachedItem* item = FindComponent(*memo_folder, last);
     if (item == nullptr) return false;
     int error_number = 0;
