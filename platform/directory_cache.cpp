@@ -502,18 +502,22 @@ void DirectoryCache::MarkStale(const std::string& host_path) {
 }
 
 bool DirectoryCache::ReadOnlyFileSystem(int dir_fd, dev_t device) {
-  for (const auto& [known, read_only] : read_only_devices_) {
-    if (known == device) return read_only;
+  if (std::find(writable_devices_.begin(), writable_devices_.end(), device) !=
+      writable_devices_.end()) {
+    return false;
   }
   struct statvfs vfs {};
   if (fstatvfs(dir_fd, &vfs) != 0) return false;  // asked again next time
   const bool read_only = (vfs.f_flag & ST_RDONLY) != 0;
-  read_only_devices_.emplace_back(device, read_only);
+  // Only a writable one is remembered: a write to it after a remount
+  // read-only still fails as write-protected, while one remounted writable
+  // after the operator was told it is write-protected must work at once.
+  if (!read_only) writable_devices_.push_back(device);
   return read_only;
 }
 
 void DirectoryCache::Clear() {
-  read_only_devices_.clear();
+  writable_devices_.clear();
   ++generation_;
   map_.clear();
   lru_.clear();

@@ -12,7 +12,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
 namespace platform {
@@ -134,10 +133,9 @@ class DirectoryCache {
   std::list<std::string> lru_;  // most recently used first
   uid_t euid_;
   std::vector<gid_t> groups_;
-  // Whether each file system seen is mounted read-only: asked once per
-  // device, not once per folder read (a write that meets a file system
-  // remounted read-only since still fails as write-protected).
-  std::vector<std::pair<dev_t, bool>> read_only_devices_;
+  // The file systems seen mounted writable: asked once per device, not once
+  // per folder read.
+  std::vector<dev_t> writable_devices_;
 };
 
 // DOS packed date and time of a host time (local time, 2-second steps,

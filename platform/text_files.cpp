@@ -68,8 +68,6 @@ struct TextFiles::Slot {
     }
     pos = 0;
     len = static_cast<size_t>(n);
-    // A regular file gives less than asked for only at its end.
-    if (len < capacity) host_end = true;
     return true;
   }
 
@@ -188,8 +186,8 @@ int TextFiles::Open(int number, const std::string& dos_name, FileMode mode) {
   slot->device = st.st_dev;
   slot->inode = st.st_ino;
   if (mode == FileMode::kInput) {
-    // One byte more than the file holds, so that the first read comes
-    // back short and tells the end without another call.
+    // Room for the whole file as it is now (a line of the file and more
+    // if it grows), and no 64 KB for a listing of a few lines.
     slot->capacity = static_cast<size_t>(
         std::clamp<off_t>(st.st_size + 1, 512, static_cast<off_t>(kBufferSize)));
   }

@@ -85,6 +85,29 @@ TEST_F(TextFilesTest, LinesOfAnyLengthAcrossBufferEdges) {
   EXPECT_EQ(ReadAll("C:\\BIG.TXT"), expected);
 }
 
+// A file is read to its end as it is when the end is reached: lines added
+// after the first read are read too, and a file that has gone since the
+// folder was read is reported as missing when opened.
+TEST_F(TextFilesTest, ReadsOnPastWhatTheFileHeldAtTheFirstRead) {
+  folder.Write("GROWS.TXT", "one\r\n");
+  ASSERT_EQ(files.Open(1, "C:\\GROWS.TXT", FileMode::kInput), kOk);
+  std::string line;
+  ASSERT_TRUE(files.ReadLine(1, line));
+  EXPECT_EQ(line, "one");
+  folder.Write("GROWS.TXT", "one\r\ntwo\r\n");
+  ASSERT_TRUE(files.ReadLine(1, line));
+  EXPECT_EQ(line, "two");
+  EXPECT_FALSE(files.ReadLine(1, line));
+  EXPECT_EQ(files.Close(1), kOk);
+
+  folder.Write("GONE.TXT", "x\r\n");
+  ASSERT_EQ(files.Open(1, "C:\\GONE.TXT", FileMode::kInput), kOk);  // now in the cache
+  EXPECT_EQ(files.Close(1), kOk);
+  std::filesystem::remove(folder / "GONE.TXT");
+  EXPECT_EQ(files.Open(1, "C:\\GONE.TXT", FileMode::kInput), kFileNotFound);
+  EXPECT_FALSE(files.IsOpen(1));
+}
+
 TEST_F(TextFilesTest, OutputAppendAndNumbers) {
   EXPECT_EQ(files.FreeFile(), 1);
   ASSERT_EQ(files.Open(1, "C:\\OUT.CTL", FileMode::kOutput), kOk);
