@@ -24,6 +24,8 @@ struct TerminalCase {
   const char* colorterm;
   bool utf8_truecolour;  // glyphs and exact VGA colours are checked
 };
+// Names the case in the test listing instead of its bytes.
+void PrintTo(const TerminalCase& c, std::ostream* os) { *os << c.name; }
 
 const TerminalCase kSetups[] = {
     {"XtermTruecolourUtf8", "xterm-256color", "C.UTF-8", "truecolor", true},

@@ -67,6 +67,8 @@ struct Terminal {
   const char* term;
   const char* lang;
 };
+// Names the case in the test listing instead of its bytes.
+void PrintTo(const Terminal& t, std::ostream* os) { *os << t.term << " " << t.lang; }
 
 class TarvikSession : public ::testing::TestWithParam<Terminal> {};
 

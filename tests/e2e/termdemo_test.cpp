@@ -27,6 +27,8 @@ struct TerminalSetup {
   bool utf8;
   Depth depth;
 };
+// Names the case in the test listing instead of its bytes.
+void PrintTo(const TerminalSetup& s, std::ostream* os) { *os << s.name; }
 
 const TerminalSetup kSetups[] = {
     {"XtermTruecolourUtf8", "xterm-256color", "C.UTF-8", "truecolor", true, Depth::kTrue},
