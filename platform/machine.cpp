@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace platform {
 
@@ -51,6 +52,28 @@ void VideoMemory::Write(int offset, uint16_t cell) {
   ++generation_;
 }
 
+void VideoMemory::MoveCells(int destination, int source, int count) {
+  if (destination < 0 || source < 0 || count <= 0) return;
+  count = std::min({count, kCells - destination, kCells - source});
+  if (count <= 0) return;
+  uint16_t* to = cells_.data() + destination;
+  const uint16_t* from = cells_.data() + source;
+  if (std::equal(from, from + count, to)) return;
+  std::memmove(to, from, static_cast<size_t>(count) * sizeof(uint16_t));
+  ++generation_;
+}
+
+void VideoMemory::FillCells(int offset, int count, uint16_t cell) {
+  if (offset < 0 || count <= 0) return;
+  count = std::min(count, kCells - offset);
+  if (count <= 0) return;
+  uint16_t* first = cells_.data() + offset;
+  uint16_t* last = first + count;
+  if (std::all_of(first, last, [cell](uint16_t c) { return c == cell; })) return;
+  std::fill(first, last, cell);
+  ++generation_;
+}
+
 // --- Console -----------------------------------------------------------------
 
 void Console::Locate(int row, int column) {
@@ -90,13 +113,11 @@ void Console::ClearScreen() {
 
 void Console::Scroll() {
   // Rows 1-24 move up; row 25 holds the program's bottom line and stays.
-  for (int offset = 0; offset < (kRows - 2) * kColumns; ++offset) {
-    machine_.video.Write(offset, machine_.video.Read(offset + kColumns));
-  }
+  // One block move, not a write per cell: a scan scrolls its log thousands
+  // of times.
+  machine_.video.MoveCells(0, kColumns, (kRows - 2) * kColumns);
   const uint16_t blank = static_cast<uint16_t>(attribute_ << 8 | ' ');
-  for (int column = 0; column < kColumns; ++column) {
-    machine_.video.Write((kRows - 2) * kColumns + column, blank);
-  }
+  machine_.video.FillCells((kRows - 2) * kColumns, kColumns, blank);
 }
 
 void Console::Print(std::string_view text) {

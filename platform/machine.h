@@ -23,6 +23,11 @@ class VideoMemory {
  public:
   uint16_t Read(int offset) const;
   void Write(int offset, uint16_t cell);
+  // Block moves for the console's scroll: count cells from source to
+  // destination (overlap allowed), and count cells set to one value. Both
+  // clip to the screen and count as one write when any cell changes.
+  void MoveCells(int destination, int source, int count);
+  void FillCells(int offset, int count, uint16_t cell);
   const std::array<uint16_t, kCells>& cells() const { return cells_; }
   // Goes up with every write that changes a cell.
   uint64_t generation() const { return generation_; }
