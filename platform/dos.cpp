@@ -250,8 +250,10 @@ struct Dos::State {
 
   // Locates a DOS name: its folder, and its last part when that exists (and
   // has no wildcards). The item's stat fields are fresh when found.
+  // Names_only: a caller that looks at the name and the directory bit
+  // only; an entry of a read-only file system then needs no stat.
   int LocateOnce(const ParsedName& parsed, bool strict, bool for_create, Located& out,
-                 bool stat_found = true) {
+                 bool stat_found = true, bool names_only = false) {
     size_t count = parsed.parts.size();
     bool folder_only = count == 0 || parsed.ends_with_separator;
     size_t folders = folder_only ? count : count - 1;
@@ -286,6 +288,14 @@ struct Dos::State {
     }
     if (item == nullptr) return kOk;
     std::string host = JoinHost(out.folder_host, item->host);
+    if (names_only && folder->read_only_fs && !item->have_stat) {
+      out.found = true;
+      out.item = *item;
+      out.item.attribute = static_cast<uint8_t>((item->is_dir ? kDirectory : kArchive) |
+                                                (item->hidden ? kHidden : 0));
+      out.host = std::move(host);
+      return kOk;
+    }
     // Files on a read-only file system (a CD) cannot change behind our back.
     if (stat_found &&
         !cache.StatItem(host, *folder, *item, !folder->read_only_fs, error_number)) {
@@ -300,7 +310,11 @@ struct Dos::State {
   // The quick way to one named entry (no wildcards) in the folder walked
   // last: no walk, no copies. False when it cannot answer for sure; the
   // caller then takes the full way.
-  bool QuickFind(const ParsedName& parsed, uint8_t mask, FindEntry& entry) {
+  // Without details (a search for names) an entry of a read-only file
+  // system not stat'ed yet is answered from the folder as read: its files
+  // cannot change behind our back, and the name and the directory bit are
+  // all such a caller looks at.
+  bool QuickFind(const ParsedName& parsed, uint8_t mask, bool details, FindEntry& entry) {
     size_t count = parsed.parts.size();
     if (count == 0 || parsed.ends_with_separator || memo_folder == nullptr ||
         parsed.drive != memo_drive || memo_generation != cache.Generation() ||
@@ -312,6 +326,17 @@ struct Dos::State {
     const std::string& last = parsed.parts.back();
     CachedItem* item = FindComponent(*memo_folder, last);
     if (item == nullptr) return false;
+    if (!details && !item->have_stat && memo_folder->read_only_fs) {
+      if (item->is_dir && !(mask & kDirectory)) return false;
+      if (item->hidden && !(mask & kHidden)) return false;
+      entry.attribute = static_cast<uint8_t>((item->is_dir ? kDirectory : kArchive) |
+                                             (item->hidden ? kHidden : 0));
+      entry.time = 0;
+      entry.date = 0;
+      entry.size = 0;
+      entry.name = item->dos;
+      return true;
+    }
     int error_number = 0;
     // The path is put together in a buffer kept for it: this is the call
     // made for every file of every listing.
@@ -340,13 +365,14 @@ struct Dos::State {
     return Locate(parsed, out, for_create);
   }
 
-  int Locate(const ParsedName& parsed, Located& out, bool for_create = false) {
-    int result = LocateOnce(parsed, false, for_create, out);
+  int Locate(const ParsedName& parsed, Located& out, bool for_create = false,
+             bool names_only = false) {
+    int result = LocateOnce(parsed, false, for_create, out, true, names_only);
     if (result == kOk && (out.found || out.missing_confirmed || out.last.empty() ||
                           HasWildcards(out.last))) {
       return result;
     }
-    return LocateOnce(parsed, true, for_create, out);
+    return LocateOnce(parsed, true, for_create, out, true, names_only);
   }
 
   static bool HostNameTaken(const std::string& folder, const std::string& name) {
@@ -599,9 +625,9 @@ int Dos::Find(const std::string& pattern, uint8_t mask, bool details, DosSearch&
   if (!HasWildcards(last)) {
     // One named entry: the result is never kept in the search, FindNext
     // has nothing more to give.
-    if (s.QuickFind(parsed, mask, entry)) return kOk;
+    if (s.QuickFind(parsed, mask, details, entry)) return kOk;
     Located located;
-    result = s.Locate(parsed, located);
+    result = s.Locate(parsed, located, false, !details);
     if (result != kOk) return result;
     if (!located.found || !wanted(located.item.attribute)) return kFileNotFound;
     FindEntry found;
