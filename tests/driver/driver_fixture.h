@@ -18,6 +18,7 @@
 #include "platform/machine.h"
 #include "platform/scripted/scripted_backend.h"
 #include "scan/run_state.h"
+#include "tests/support/temp_tree.h"
 
 namespace tarvik::testing {
 
@@ -61,54 +62,7 @@ class RecordingBackend : public platform::ScriptedBackend {
   std::vector<std::string> screens_;
 };
 
-// A temporary host folder, removed again with everything in it.
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "tarvik-driver-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignored);
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& relative) const { return path_ + "/" + relative; }
-
-  void MakeFolder(const std::string& relative) const {
-    std::filesystem::create_directories(*this / relative);
-  }
-  void Write(const std::string& relative, const std::string& bytes) const {
-    std::filesystem::path p(*this / relative);
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << bytes;
-  }
-  bool Exists(const std::string& relative) const {
-    return std::filesystem::exists(*this / relative);
-  }
-  std::string Read(const std::string& relative) const {
-    std::ifstream in(*this / relative, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-
- private:
-  std::string path_;
-};
-
-// Lines joined with CR LF, each ended by it.
-inline std::string CrLf(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& l : lines) out += l + "\r\n";
-  return out;
-}
+using TempFolder = TempTree;
 
 // The PC and the program's state, with C: mapped to a temporary folder that
 // is the current directory and holds the program's file.
