@@ -16,14 +16,14 @@
 #include <gtest/gtest.h>
 
 #include "tests/e2e/vterm_session.h"
-#include "tests/robustness/e2e_scratch.h"
+#include "tests/e2e/scratch.h"
 #include "tests/robustness/output_checks.h"
 
 namespace {
 
-using e2e_robustness::kF10;
-using e2e_robustness::RowOf;
-using e2e_robustness::Scratch;
+using e2e::kF10;
+using e2e::RowOf;
+using e2e::Scratch;
 
 std::string Listing(const std::string& name, const std::string& text) {
   std::string line = name;
@@ -175,7 +175,7 @@ TEST_P(SignalDuringScan, ControlFileHoldsTheBlocksMadeAndWholeBlocksOnly) {
   EXPECT_TRUE(robustness::WholeBlocks(control, &downloads));
   // Every output listing written has its block.
   int listings = 0;
-  for (const auto& entry : e2e_robustness::fs::directory_iterator(scratch_.path() / "BBS/FILES")) {
+  for (const auto& entry : e2e::fs::directory_iterator(scratch_.path() / "BBS/FILES")) {
     if (entry.path().extension() == ".BBS") ++listings;
   }
   EXPECT_GE(static_cast<int>(downloads.size()), listings - 1);
@@ -414,7 +414,7 @@ TEST_P(KeyboardGarbage, FormSurvivesRandomBytes) {
   ExpectTerminalGivenBack(s);
   // The settings file is only ever read.
   EXPECT_EQ(scratch.Read("TARVIK.CFG"),
-            e2e_robustness::Scratch().Read("TARVIK.CFG"));
+            e2e::Scratch().Read("TARVIK.CFG"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, KeyboardGarbage, ::testing::Values("C.UTF-8", "C"),
@@ -447,7 +447,7 @@ TEST(Demo, ScansAsItComes) {
   ASSERT_TRUE(robustness::WholeBlocks(scratch.Read("BBS/FILEAREA.CTL"), &downloads));
   ASSERT_FALSE(downloads.empty());
   for (const std::string& path : downloads) EXPECT_TRUE(robustness::IsDosPath(path)) << path;
-  EXPECT_TRUE(e2e_robustness::fs::exists(scratch.path() / "BBS/FILES/FILES100.BBS"));
+  EXPECT_TRUE(e2e::fs::exists(scratch.path() / "BBS/FILES/FILES100.BBS"));
 }
 
 // The operator's guide: the settings are read from the TARVIK.CFG beside the
@@ -470,7 +470,7 @@ TEST_P(StartFrom, SettingsBesideTheProgramAsStarted) {
   scratch.Write("LINKED/TARVIK.CFG", scratch.Read("TARVIK.CFG") +
                                          "DRIVE C = ..\r\nDRIVE D = ../CD\r\n"
                                          "TYPE=THROUGH THE LINK\r\n");
-  e2e_robustness::fs::create_symlink("../tarvik", scratch.path() / "LINKED/tarvik");
+  e2e::fs::create_symlink("../tarvik", scratch.path() / "LINKED/tarvik");
   e2e::SessionOptions options = scratch.Options();
   options.working_directory = "/";
   if (GetParam().through_link) {

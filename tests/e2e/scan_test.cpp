@@ -11,30 +11,25 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/scratch.h"
 #include "tests/e2e/vterm_session.h"
+#include "tests/support/temp_tree.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string CrLf(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& line : lines) out += line + "\r\n";
-  return out;
-}
+using tarvik::testing::CrLf;
 
 std::string Spaces(int n) { return std::string(n, ' '); }
 
 // A BBS folder with the program and its TARVIK.CFG, and two CD-ROM trees
 // mapped as D: and E:.
-class ScanScratch {
+class ScanScratch : public e2e::Scratch {
  public:
-  ScanScratch() {
-    std::string pattern = (fs::temp_directory_path() / "tarvik-e2e-scan-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-    fs::copy_file(e2e::VtermSession::AppDirectory() + "/tarvik", path_ / "tarvik");
-    fs::create_directories(path_ / "BBS/FILES");
-    fs::create_directories(path_ / "BBS/UPLOAD");
+  ScanScratch() : e2e::Scratch("") {
+    fs::create_directories(path() / "BBS/FILES");
+    fs::create_directories(path() / "BBS/UPLOAD");
     Write("TARVIK.CFG",
           CrLf({"% The scan's end-to-end test: two CD-ROMs, descriptions asked.", "DRIVE C = .",
                 "DRIVE D = CD1", "DRIVE E = CD2", "CDROM=D", "TYPE=CDROM",
@@ -55,38 +50,10 @@ class ScanScratch {
           CrLf({"4DOS.ZIP      456789  03-03-95  The command shell that replaces COMMAND.COM"}));
     Write("CD2/TOOLS/FILES.BBS", CrLf({"ARJ241.EXE    245000  05-05-94  ARJ archiver"}));
   }
-  ~ScanScratch() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-  void Write(const std::string& relative, const std::string& bytes) const {
-    fs::create_directories((path_ / relative).parent_path());
-    std::ofstream(path_ / relative, std::ios::binary) << bytes;
-  }
-  std::string Read(const std::string& relative) const {
-    std::ifstream in(path_ / relative, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-
- private:
-  fs::path path_;
 };
 
-int RowOf(const e2e::VtermSession& s, const std::string& text) {
-  for (int row = 1; row <= s.rows(); ++row) {
-    if (s.RowText(row).find(text) != std::string::npos) return row;
-  }
-  return 0;
-}
-
-std::string Cells(const e2e::VtermSession& s, int row, int column, int length) {
-  std::string out;
-  for (int c = column; c < column + length; ++c) out += e2e::Utf8(s.Cell(row, c).glyph);
-  return out;
-}
+using e2e::Cells;
+using e2e::RowOf;
 
 std::string Block(int area, const std::string& description, const std::string& download) {
   return CrLf({"FileArea " + std::to_string(area), "    Type            CDROM",

@@ -11,55 +11,22 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/e2e/scratch.h"
 #include "tests/e2e/vterm_session.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh copy of the fixture tree with the built program beside its
+using e2e::Cells;
+using e2e::RowOf;
+
+// A fresh copy of the driver's fixture tree with the built program beside its
 // TARVIK.CFG, whose DRIVE lines map C: to that folder and D: to its CD.
-class Scratch {
+class Scratch : public e2e::Scratch {
  public:
-  Scratch() {
-    std::string pattern = (fs::temp_directory_path() / "tarvik-e2e-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-    const char* source = std::getenv("TARVIK_SOURCE_DIR");
-    fs::path fixture = fs::path(source != nullptr ? source : TARVIK_SOURCE_DIR) /
-                       "tests/fixtures/driver";
-    fs::copy(fixture, path_, fs::copy_options::recursive);
-    fs::copy_file(e2e::VtermSession::AppDirectory() + "/tarvik", path_ / "tarvik");
-  }
-  ~Scratch() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-  std::string Read(const std::string& relative) const {
-    std::ifstream in(path_ / relative, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-
- private:
-  fs::path path_;
+  Scratch() : e2e::Scratch("tests/fixtures/driver") {}
 };
-
-// The row (1-25) that shows the text, or 0.
-int RowOf(const e2e::VtermSession& s, const std::string& text) {
-  for (int row = 1; row <= s.rows(); ++row) {
-    if (s.RowText(row).find(text) != std::string::npos) return row;
-  }
-  return 0;
-}
-
-// The text of length cells from (row, column), one glyph per cell.
-std::string Cells(const e2e::VtermSession& s, int row, int column, int length) {
-  std::string out;
-  for (int c = column; c < column + length; ++c) out += e2e::Utf8(s.Cell(row, c).glyph);
-  return out;
-}
 
 bool IsRed(const e2e::CellColour& c) { return c.r >= 0x80 && c.g < 0x40 && c.b < 0x40; }
 

@@ -11,13 +11,13 @@
 #include <gtest/gtest.h>
 
 #include "tests/e2e/vterm_session.h"
-#include "tests/robustness/e2e_scratch.h"
+#include "tests/e2e/scratch.h"
 
 namespace {
 
-using e2e_robustness::ColumnOf;
-using e2e_robustness::RowOf;
-using e2e_robustness::Scratch;
+using e2e::ColumnOf;
+using e2e::RowOf;
+using e2e::Scratch;
 
 enum class Depth { kTrue, k256, k16, k8 };
 
@@ -177,7 +177,7 @@ TEST_P(Terminals, BannerFormQuestionAndExit) {
   EXPECT_TRUE(s.CursorVisible());
   EXPECT_TRUE(s.EchoOn());
   // Nothing was written by a visit to the form.
-  EXPECT_FALSE(e2e_robustness::fs::exists(scratch.path() / "BBS/AREAS.CTL"));
+  EXPECT_FALSE(e2e::fs::exists(scratch.path() / "BBS/AREAS.CTL"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,7 +1,7 @@
-// For the end-to-end tests of bad surroundings and many terminals: a fresh
-// copy of the robustness fixture (a BBS tree, a CD and a TARVIK.CFG whose
-// settings all pass) with the built program beside it, and the few waits and
-// readings of the screen those tests share.
+// For the end-to-end tests: a scratch folder holding a fresh copy of a fixture
+// tree (by default the robustness fixture: a BBS tree, a CD and a TARVIK.CFG
+// whose settings all pass) with the built program beside it, and the few
+// readings of the screen the tests share.
 #pragma once
 
 #include <stdlib.h>
@@ -13,7 +13,7 @@
 
 #include "tests/e2e/vterm_session.h"
 
-namespace e2e_robustness {
+namespace e2e {
 
 namespace fs = std::filesystem;
 
@@ -24,12 +24,13 @@ inline fs::path SourceDirectory() {
 
 class Scratch {
  public:
-  // A copy of a tree of the source folder: the fixture, or the demo.
+  // A copy of a tree of the source folder (a fixture, or the demo); an empty
+  // name starts from an empty folder that the test fills itself.
   explicit Scratch(const std::string& tree = "tests/fixtures/robustness") {
-    std::string pattern = (fs::temp_directory_path() / "tarvik-users-XXXXXX").string();
+    std::string pattern = (fs::temp_directory_path() / "tarvik-e2e-XXXXXX").string();
     path_ = mkdtemp(pattern.data());
-    fs::copy(SourceDirectory() / tree, path_, fs::copy_options::recursive);
-    fs::copy_file(e2e::VtermSession::AppDirectory() + "/tarvik", path_ / "tarvik");
+    if (!tree.empty()) fs::copy(SourceDirectory() / tree, path_, fs::copy_options::recursive);
+    fs::copy_file(VtermSession::AppDirectory() + "/tarvik", path_ / "tarvik");
   }
   ~Scratch() {
     std::error_code ignored;
@@ -55,9 +56,9 @@ class Scratch {
     std::ofstream(path_ / "TARVIK.CFG", std::ios::binary | std::ios::app) << lines;
   }
   // Options that start the copied program in its own folder.
-  e2e::SessionOptions Options(const std::string& term = "xterm-256color",
+  SessionOptions Options(const std::string& term = "xterm-256color",
                               const std::string& lang = "C.UTF-8") const {
-    e2e::SessionOptions options;
+    SessionOptions options;
     options.program = (path_ / "tarvik").string();
     options.term = term;
     options.lang = lang;
@@ -70,19 +71,26 @@ class Scratch {
 };
 
 // The row (1..rows) that shows the text, or 0.
-inline int RowOf(const e2e::VtermSession& s, const std::string& text) {
+inline int RowOf(const VtermSession& s, const std::string& text) {
   for (int row = 1; row <= s.rows(); ++row) {
     if (s.RowText(row).find(text) != std::string::npos) return row;
   }
   return 0;
 }
 
+// The text of length cells from (row, column), one glyph per cell.
+inline std::string Cells(const VtermSession& s, int row, int column, int length) {
+  std::string out;
+  for (int c = column; c < column + length; ++c) out += Utf8(s.Cell(row, c).glyph);
+  return out;
+}
+
 // The column where the text starts on its row, or 0.
-inline int ColumnOf(const e2e::VtermSession& s, int row, const std::string& text) {
+inline int ColumnOf(const VtermSession& s, int row, const std::string& text) {
   for (int column = 1; column <= s.columns(); ++column) {
     std::string cells;
     for (int c = column; c <= s.columns() && cells.size() < text.size(); ++c) {
-      cells += e2e::Utf8(s.Cell(row, c).glyph);
+      cells += Utf8(s.Cell(row, c).glyph);
     }
     if (cells == text) return column;
   }
@@ -92,4 +100,4 @@ inline int ColumnOf(const e2e::VtermSession& s, int row, const std::string& text
 // F10 on the form, after the form is there.
 inline const char kF10[] = "\x1b[21~";
 
-}  // namespace e2e_robustness
+}  // namespace e2e
