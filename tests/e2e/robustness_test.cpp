@@ -121,9 +121,7 @@ TEST(HostileNames, EscapeSequencesInFolderNamesNeverReachTheTerminal) {
   }
   EXPECT_EQ(output.find("\x1b[?1049l"), std::string::npos) << "the main screen came back";
   s.SendKeys("n");
-  int status = -1;
-  ASSERT_TRUE(s.WaitExit(5000, status));
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ASSERT_NO_FATAL_FAILURE(e2e::ExpectNormalExit(s));
   ExpectTerminalGivenBack(s);
   std::vector<std::string> downloads;
   ASSERT_TRUE(robustness::WholeBlocks(scratch.Read("BBS/AREAS.CTL"), &downloads));
@@ -226,9 +224,7 @@ TEST(Suspend, TerminalGivenBackWhileStoppedAndTakenAgain) {
   s.SendKeys("\x1b");
   ASSERT_TRUE(s.WaitForText("(Y or N)?")) << s.ScreenText();
   s.SendKeys("y");
-  int status = -1;
-  ASSERT_TRUE(s.WaitExit(5000, status));
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ASSERT_NO_FATAL_FAILURE(e2e::ExpectNormalExit(s));
   ExpectTerminalGivenBack(s);
 }
 
@@ -264,9 +260,7 @@ TEST(WindowSize, ShrunkAndGrownOnTheForm) {
   s.SendKeys("\x1b");
   ASSERT_TRUE(s.WaitForText("(Y or N)?")) << s.ScreenText();
   s.SendKeys("y");
-  int status = -1;
-  ASSERT_TRUE(s.WaitExit(5000, status));
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ASSERT_NO_FATAL_FAILURE(e2e::ExpectNormalExit(s));
   ExpectTerminalGivenBack(s);
 }
 
@@ -284,9 +278,7 @@ TEST(WindowSize, ShrunkAndGrownDuringAScan) {
   EXPECT_GT(RowOf(s, " 602 File(s) Found"), 0) << s.ScreenText();
   EXPECT_GT(RowOf(s, "Press any key to pause, or Escape to exit"), 0) << s.ScreenText();
   s.SendKeys("n");
-  int status = -1;
-  ASSERT_TRUE(s.WaitExit(5000, status));
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ASSERT_NO_FATAL_FAILURE(e2e::ExpectNormalExit(s));
   ExpectTerminalGivenBack(s);
   std::vector<std::string> downloads;
   EXPECT_TRUE(robustness::WholeBlocks(scratch.Read("BBS/AREAS.CTL"), &downloads));
@@ -313,9 +305,7 @@ TEST(WindowSize, StormOfResizesDuringAScan) {
   EXPECT_EQ(RowOf(s, "Please enlarge"), 0) << s.ScreenText();
   ExpectOnlyGlyphs(s);
   s.SendKeys("n");
-  int status = -1;
-  ASSERT_TRUE(s.WaitExit(5000, status));
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ASSERT_NO_FATAL_FAILURE(e2e::ExpectNormalExit(s));
   EXPECT_TRUE(robustness::WholeBlocks(scratch.Read("BBS/AREAS.CTL")));
 }
 
@@ -337,9 +327,7 @@ TEST(WindowSize, StartedTooSmall) {
   s.SendKeys("\x1b");
   ASSERT_TRUE(s.WaitForText("(Y or N)?")) << s.ScreenText();
   s.SendKeys("y");
-  int status = -1;
-  ASSERT_TRUE(s.WaitExit(5000, status));
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ASSERT_NO_FATAL_FAILURE(e2e::ExpectNormalExit(s));
   ExpectTerminalGivenBack(s);
 }
 
@@ -360,9 +348,7 @@ TEST(WindowSize, TinyWindowsAndBack) {
   s.SendKeys("\x1b");
   ASSERT_TRUE(s.WaitForText("(Y or N)?")) << s.ScreenText();
   s.SendKeys("y");
-  int status = -1;
-  ASSERT_TRUE(s.WaitExit(5000, status));
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ASSERT_NO_FATAL_FAILURE(e2e::ExpectNormalExit(s));
   ExpectTerminalGivenBack(s);
 }
 
@@ -408,9 +394,7 @@ TEST_P(KeyboardGarbage, FormSurvivesRandomBytes) {
   s.SendKeys("\x1b");
   ASSERT_TRUE(s.WaitForText("(Y or N)?")) << s.ScreenText();
   s.SendKeys("y");
-  int status = -1;
-  ASSERT_TRUE(s.WaitExit(5000, status));
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ASSERT_NO_FATAL_FAILURE(e2e::ExpectNormalExit(s));
   ExpectTerminalGivenBack(s);
   // The settings file is only ever read.
   EXPECT_EQ(scratch.Read("TARVIK.CFG"),
@@ -439,9 +423,7 @@ TEST(Demo, ScansAsItComes) {
   ExpectOnlyGlyphs(s);
   s.SendKeys("n");
   ASSERT_TRUE(s.WaitForText("Thank you for using ....")) << s.ScreenText();
-  int status = -1;
-  ASSERT_TRUE(s.WaitExit(5000, status));
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ASSERT_NO_FATAL_FAILURE(e2e::ExpectNormalExit(s));
   ExpectTerminalGivenBack(s);
   std::vector<std::string> downloads;
   ASSERT_TRUE(robustness::WholeBlocks(scratch.Read("BBS/FILEAREA.CTL"), &downloads));
@@ -491,9 +473,7 @@ TEST_P(StartFrom, SettingsBesideTheProgramAsStarted) {
   ASSERT_TRUE(s.WaitForText("This CD-ROM has been processed.  Do you", 8000)) << s.ScreenText();
   EXPECT_GT(RowOf(s, " 2 File(s) Found"), 0) << s.ScreenText();
   s.SendKeys("n");
-  int status = -1;
-  ASSERT_TRUE(s.WaitExit(5000, status));
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ASSERT_NO_FATAL_FAILURE(e2e::ExpectNormalExit(s));
   EXPECT_TRUE(robustness::WholeBlocks(scratch.Read("BBS/AREAS.CTL")));
 }
 

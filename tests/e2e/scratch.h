@@ -4,7 +4,9 @@
 // readings of the screen the tests share.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
@@ -95,6 +97,13 @@ inline int ColumnOf(const VtermSession& s, int row, const std::string& text) {
     if (cells == text) return column;
   }
   return 0;
+}
+
+// Waits for the program to end and expects a normal end (status 0).
+inline void ExpectNormalExit(VtermSession& s, int timeout_ms = 5000) {
+  int status = -1;
+  ASSERT_TRUE(s.WaitExit(timeout_ms, status));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 // F10 on the form, after the form is there.
