@@ -103,14 +103,9 @@ void PrintValue(Context& c, int no) {
   PrintAt(c.machine, TextOf(c.run.settings, no).shown, f.row, f.column, ValueColour());
 }
 
-void ShowHint(Context& c, std::initializer_list<const char*> lines, int16_t scheme) {
-  std::string& b = c.run.MessageBuffer;
-  b.clear();
-  for (const char* line : lines) {
-    if (!b.empty()) b += c.run.LineSeparator;
-    b += line;
-  }
-  ShowMessage(c.dialogs, b, scheme, 5);
+void ShowHint(Context& c, std::initializer_list<std::string> lines, int16_t scheme) {
+  c.run.MessageBuffer = JoinLines(c.run, lines);
+  ShowMessage(c.dialogs, c.run.MessageBuffer, scheme, 5);
 }
 
 // Forces a switch off and shows its N.

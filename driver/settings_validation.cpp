@@ -19,10 +19,7 @@ constexpr const char* kInvalidNames = "Subdirectory or File Name appear to be in
 // A message of the given lines, each ended by the separator, and the empty
 // line that keeps the request to press a key apart.
 void SetMessage(Context& c, std::initializer_list<std::string> lines) {
-  std::string& b = c.run.MessageBuffer;
-  b.clear();
-  for (const std::string& line : lines) b += line + c.run.LineSeparator;
-  b += c.run.LineSeparator;
+  c.run.MessageBuffer = JoinLines(c.run, lines) + c.run.LineSeparator + c.run.LineSeparator;
 }
 
 std::string PleaseEdit(const std::string& title) {

@@ -19,21 +19,10 @@ namespace {
 
 constexpr int kExitNormal = 0;
 
-std::string Lines(const RunState& run, std::initializer_list<const char*> lines) {
-  std::string text;
-  bool first = true;
-  for (const char* line : lines) {
-    if (!first) text += run.LineSeparator;
-    text += line;
-    first = false;
-  }
-  return text;
-}
-
 // The settings cycle's question after a scan; true for another CD-ROM.
 bool AnotherCdrom(Context& c) {
   PauseSeconds(c.dialogs, 2);
-  c.run.MessageBuffer = Lines(c.run, {"This CD-ROM has been processed.  Do you",
+  c.run.MessageBuffer = JoinLines(c.run, {"This CD-ROM has been processed.  Do you",
                                       "wish to process another (Y or N)?"});
   int16_t answer = AskYesNo(c.dialogs, c.run.MessageBuffer, 6);
   c.machine.files.CloseAll();
@@ -62,7 +51,7 @@ void FindProgramDirectory(Context& c) {
 void ExitProgram(Context& c) {
   platform::Machine& m = c.machine;
   PaintBackdrop(m, 6);
-  c.run.MessageBuffer = Lines(c.run, {"Thank you for using ....", "", "VORLANDIS - TARVIK", "",
+  c.run.MessageBuffer = JoinLines(c.run, {"Thank you for using ....", "", "VORLANDIS - TARVIK", "",
                                       "A Maximus CD Utility"});
   ShowMessage(c.dialogs, c.run.MessageBuffer, 6, 1);
   m.files.CloseAll();
@@ -94,9 +83,9 @@ void RunScan(Context& c) {
   if (LastCallFailed(m)) {
     // The root cannot be entered (no disc, drive not ready): walking the
     // directory that happens to be current would scan the wrong tree.
-    c.run.MessageBuffer = "Drive " + letter + ": can not be read.  Is a CD-ROM in the drive?" +
-                          c.run.LineSeparator + c.run.LineSeparator +
-                          "Press <ANY KEY> to continue.";
+    c.run.MessageBuffer = JoinLines(
+        c.run, {"Drive " + letter + ": can not be read.  Is a CD-ROM in the drive?", "",
+                "Press <ANY KEY> to continue."});
     ShowMessage(c.dialogs, c.run.MessageBuffer, 4, 99);
     AwaitKeyAndClose(c);
     m.console.ShowCursor(false);
@@ -120,7 +109,7 @@ int RunProgram(Context& c) {
   run.StartColour = m.console.ScreenColour(2, 2);
   run.ExitProgram = [&c] { ExitProgram(c); };
   PaintBackdrop(m, 6);
-  run.MessageBuffer = Lines(run, {"Welcome to.......", "", "VORLANDIS - TARVIK", "",
+  run.MessageBuffer = JoinLines(run, {"Welcome to.......", "", "VORLANDIS - TARVIK", "",
                                   "A Maximus CD Utility - Version 1.4"});
   ShowMessage(c.dialogs, run.MessageBuffer, 6, 2);
   FindProgramDirectory(c);

@@ -34,15 +34,11 @@ int SearchResult(platform::Machine& m, const std::string& pattern, uint8_t mask)
                                                                                : result;
 }
 
-// A file error the walk cannot get past: a box names the file and the
-// reason, and the scan ends with everything written so far kept.
-void StopScan(Context& c, const std::string& what, const std::string& name, int result,
-              int16_t& abort_flag) {
-  const std::string& separator = c.run.LineSeparator;
-  c.run.MessageBuffer = what + separator + name + separator + "(" +
-                        platform::DescribeDosResult(result) + ")" + separator + separator +
-                        "The scan of this CD-ROM ends here." + separator + separator +
-                        "Press <ANY KEY> to continue.";
+// Ends the scan with a red box of the given lines: every file written so
+// far stays, the driver's question follows.
+void EndScanWithMessage(Context& c, std::initializer_list<std::string> lines,
+                        int16_t& abort_flag) {
+  c.run.MessageBuffer = JoinLines(c.run, lines);
   ShowMessage(c.dialogs, c.run.MessageBuffer, 4, 99);
   // A key typed ahead to pause the scan must not take the box away unread.
   c.machine.keyboard.Clear();
@@ -50,6 +46,16 @@ void StopScan(Context& c, const std::string& what, const std::string& name, int 
   }
   ShowMessage(c.dialogs, c.run.MessageBuffer, 4, -27);
   abort_flag = -1;
+}
+
+// A file error the walk cannot get past: the box names the file and the
+// reason.
+void StopScan(Context& c, const std::string& what, const std::string& name, int result,
+              int16_t& abort_flag) {
+  EndScanWithMessage(c,
+                     {what, name, "(" + platform::DescribeDosResult(result) + ")", "",
+                      "The scan of this CD-ROM ends here.", "", "Press <ANY KEY> to continue."},
+                     abort_flag);
 }
 
 // The keyboard check after each examined name: Escape asks whether to leave
@@ -185,17 +191,12 @@ void WalkDirectory(Context& c, int16_t& depth, int16_t& abort_flag) {
   if (count <= kMostListings) {
     for (int16_t i = 0; i < count; ++i) {
       if (c.run.AreaNumbersUsedUp) {
-        c.run.MessageBuffer = "Area number " + BareNumberText(kLastAreaNumber) +
-                              " has been used: no more areas can be made." + c.run.LineSeparator +
-                              c.run.LineSeparator + "The scan of this CD-ROM ends here." +
-                              c.run.LineSeparator + c.run.LineSeparator +
-                              "Press <ANY KEY> to continue.";
-        ShowMessage(c.dialogs, c.run.MessageBuffer, 4, 99);
-        m.keyboard.Clear();
-        while (m.keyboard.ReadKey().empty()) {
-        }
-        ShowMessage(c.dialogs, c.run.MessageBuffer, 4, -27);
-        abort_flag = -1;
+        EndScanWithMessage(c,
+                           {"Area number " + BareNumberText(kLastAreaNumber) +
+                                " has been used: no more areas can be made.",
+                            "", "The scan of this CD-ROM ends here.", "",
+                            "Press <ANY KEY> to continue."},
+                           abort_flag);
         return;
       }
       const std::string found = Trim(names[i]);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 #include "dialogs/dialogs.h"
@@ -52,6 +53,16 @@ struct RunState {
   // negative ones, the next area stops the scan with a message instead.
   bool AreaNumbersUsedUp = false;
 };
+
+// A message text: the lines joined by the run's LineSeparator.
+inline std::string JoinLines(const RunState& run, std::initializer_list<std::string> lines) {
+  std::string text;
+  for (const std::string& line : lines) {
+    if (&line != lines.begin()) text += run.LineSeparator;
+    text += line;
+  }
+  return text;
+}
 
 // The three state objects, handed down together.
 struct Context {
