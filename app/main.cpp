@@ -40,6 +40,9 @@ int main(int /*argc*/, char** argv) {
     platform::Machine m(term);
     m.dos.ConfigureFromHost(argv[0] != nullptr ? argv[0] : "tarvik", HostCurrentDirectory());
     status = tarvik::RunTarvik(m);
+    // The last screen (the exit screen) is sent before the terminal is
+    // given back: nothing waits after it that would send it.
+    m.Present();
   } catch (const std::exception& e) {
     // Nothing below is meant to throw; if memory runs out all the same, the
     // terminal is still given back before the reason is shown.

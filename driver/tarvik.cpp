@@ -63,8 +63,6 @@ void ExitProgram(Context& c) {
   SplitColour(c.run.StartColour, foreground, background);
   m.console.SetColour(foreground, background);
   m.console.ClearScreen();
-  // Nothing waits after this, so the cleared screen is sent now.
-  m.Present();
   c.run.ProgramEnded = true;
 }
 
