@@ -168,8 +168,13 @@ bool DirectoryCache::Writable(uid_t owner, gid_t group, mode_t mode) const {
 
 bool DirectoryCache::StatHost(const std::string& host_path, bool read_only_fs, HostStat& out,
                               int& errno_out) const {
+  return StatHostAt(AT_FDCWD, host_path.c_str(), read_only_fs, out, errno_out);
+}
+
+bool DirectoryCache::StatHostAt(int dir_fd, const char* name, bool read_only_fs, HostStat& out,
+                                int& errno_out) const {
   struct stat st {};
-  if (stat(host_path.c_str(), &st) != 0) {
+  if (fstatat(dir_fd, name, &st, 0) != 0) {
     errno_out = errno;
     return false;
   }
@@ -381,9 +386,14 @@ void DirectoryCache::Evict(const std::string& keep) {
 
 bool DirectoryCache::StatItem(const std::string& host_path, const CachedFolder& folder,
                               CachedItem& item, bool fresh, int& errno_out) {
+  return StatItemAt(AT_FDCWD, host_path.c_str(), folder, item, fresh, errno_out);
+}
+
+bool DirectoryCache::StatItemAt(int dir_fd, const char* name, const CachedFolder& folder,
+                                CachedItem& item, bool fresh, int& errno_out) {
   if (item.have_stat && !fresh) return true;
   HostStat hs;
-  if (!StatHost(host_path, folder.read_only_fs, hs, errno_out)) {
+  if (!StatHostAt(dir_fd, name, folder.read_only_fs, hs, errno_out)) {
     item.have_stat = false;
     return false;
   }

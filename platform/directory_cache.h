@@ -92,6 +92,9 @@ class DirectoryCache {
   // False (and errno_out) when the host file has gone.
   bool StatItem(const std::string& host_path, const CachedFolder& folder, CachedItem& item,
                 bool fresh, int& errno_out);
+  // The same for a name in a folder held open (or AT_FDCWD and a path).
+  bool StatItemAt(int dir_fd, const char* name, const CachedFolder& folder, CachedItem& item,
+                  bool fresh, int& errno_out);
 
   // Our own write into this folder (or of this file): read it again on next use.
   void MarkStale(const std::string& host_path);
@@ -114,6 +117,8 @@ class DirectoryCache {
   // clamped to 2147483647, read-only when we may not write it).
   bool StatHost(const std::string& host_path, bool read_only_fs, HostStat& out,
                 int& errno_out) const;
+  bool StatHostAt(int dir_fd, const char* name, bool read_only_fs, HostStat& out,
+                  int& errno_out) const;
 
  private:
   struct Slot {
