@@ -27,8 +27,6 @@ struct TextFiles::Slot {
   int fd = -1;
   FileMode mode = FileMode::kInput;
   std::string host;
-  dev_t device = 0;
-  ino_t inode = 0;
   // Reading: the buffer is as large as the file was at open (up to 64 KB),
   // so a small listing costs neither a large allocation nor its clearing.
   std::unique_ptr<char[]> buffer;
@@ -77,9 +75,10 @@ struct TextFiles::Slot {
     skip_lf = false;
   }
 
-  // Writes out what is buffered and checks that the file is still where it
-  // was opened: writing into a folder deleted behind our back would lose
-  // every line without an error from write().
+  // Writes out what is buffered and checks that the file still has a name:
+  // writing into a file (or a folder) deleted behind our back would lose
+  // every line without an error from write(). Asked of the open file
+  // itself, so the check walks no path.
   // A piece that does not fit is taken back whole, so the file holds only
   // whole flushes (whole area blocks, when the scan's pattern of work
   // decides when they happen), never a line cut off in the middle.
@@ -108,7 +107,7 @@ struct TextFiles::Slot {
     size += static_cast<off_t>(done);
     out.clear();
     struct stat st {};
-    if (stat(host.c_str(), &st) != 0 || st.st_ino != inode || st.st_dev != device) {
+    if (fstat(fd, &st) != 0 || st.st_nlink == 0) {
       result = kPathNotFound;
     }
     return result;
@@ -183,8 +182,6 @@ int TextFiles::Open(int number, const std::string& dos_name, FileMode mode) {
   slot->fd = fd;
   slot->mode = mode;
   slot->host = host;
-  slot->device = st.st_dev;
-  slot->inode = st.st_ino;
   if (mode == FileMode::kInput) {
     // Room for the whole file as it is now (a line of the file and more
     // if it grows), and no 64 KB for a listing of a few lines.
