@@ -51,6 +51,9 @@ struct Located {
   std::string host;                      // host path of the item, when found
   bool read_only_fs = false;
   bool missing_confirmed = false;        // for a create: checked on the host itself
+  // For an exclusive create: missing from the folder as we know it, the
+  // host not asked; the caller's O_EXCL create asks it.
+  bool missing_unchecked = false;
 };
 
 char ToUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -252,8 +255,10 @@ struct Dos::State {
   // has no wildcards). The item's stat fields are fresh when found.
   // Names_only: a caller that looks at the name and the directory bit
   // only; an entry of a read-only file system then needs no stat.
+  // Exclusive: the caller creates a new name with O_EXCL (and looks again
+  // when that finds it there after all), so the host need not be asked first.
   int LocateOnce(const ParsedName& parsed, bool strict, bool for_create, Located& out,
-                 bool stat_found = true, bool names_only = false) {
+                 bool stat_found = true, bool names_only = false, bool exclusive = false) {
     size_t count = parsed.parts.size();
     bool folder_only = count == 0 || parsed.ends_with_separator;
     size_t folders = folder_only ? count : count - 1;
@@ -261,6 +266,7 @@ struct Dos::State {
     if (result != kOk) return result;
     out.found = false;
     out.missing_confirmed = false;
+    out.missing_unchecked = false;
     out.last = folder_only ? std::string() : parsed.parts.back();
     int error_number = 0;
     CachedFolder* folder = cache.Get(out.folder_host, strict, error_number);
@@ -274,10 +280,17 @@ struct Dos::State {
     CachedItem* item = FindComponent(*folder, out.last);
     if (item == nullptr && !strict) {
       // A folder we keep writing into (the output listings) stays racy; for
-      // a new name, asking the host about that one name is enough.
-      if (for_create && folder->racy && !HostNameTaken(out.folder_host, out.last)) {
-        out.missing_confirmed = true;
-        return kOk;
+      // a new name, asking the host about that one name is enough, and the
+      // exclusive create of an upper-case name is that question.
+      if (for_create && folder->racy) {
+        if (exclusive && out.last == DosUpper(out.last)) {
+          out.missing_unchecked = true;
+          return kOk;
+        }
+        if (!HostNameTaken(out.folder_host, out.last)) {
+          out.missing_confirmed = true;
+          return kOk;
+        }
       }
       uint64_t before = cache.Generation();
       folder = cache.Get(out.folder_host, true, error_number);
@@ -358,18 +371,19 @@ struct Dos::State {
 
   // Trusts the cache first and looks again, revalidating every folder on
   // the way, when anything is missing: a host change is never hidden.
-  int Locate(const std::string& name, Located& out, bool for_create = false) {
+  int Locate(const std::string& name, Located& out, bool for_create = false,
+             bool exclusive = false) {
     ParsedName parsed;
     int result = Parse(name, parsed);
     if (result != kOk) return result;
-    return Locate(parsed, out, for_create);
+    return Locate(parsed, out, for_create, false, exclusive);
   }
 
   int Locate(const ParsedName& parsed, Located& out, bool for_create = false,
-             bool names_only = false) {
-    int result = LocateOnce(parsed, false, for_create, out, true, names_only);
-    if (result == kOk && (out.found || out.missing_confirmed || out.last.empty() ||
-                          HasWildcards(out.last))) {
+             bool names_only = false, bool exclusive = false) {
+    int result = LocateOnce(parsed, false, for_create, out, true, names_only, exclusive);
+    if (result == kOk && (out.found || out.missing_confirmed || out.missing_unchecked ||
+                          out.last.empty() || HasWildcards(out.last))) {
       return result;
     }
     return LocateOnce(parsed, true, for_create, out, true, names_only);
@@ -804,9 +818,20 @@ int Dos::GetAttributes(const std::string& name, uint8_t& attribute) {
 std::string Dos::ProgramPath() const { return state_->program_path; }
 
 int Dos::Resolve(const std::string& name, bool for_create, std::string& host_path) {
+  bool exclusive = false;
+  return Resolve(name, for_create, host_path, exclusive, false);
+}
+
+int Dos::ResolveToCreate(const std::string& name, std::string& host_path, bool& exclusive) {
+  return Resolve(name, true, host_path, exclusive, true);
+}
+
+int Dos::Resolve(const std::string& name, bool for_create, std::string& host_path,
+                 bool& exclusive, bool exclusive_ok) {
   State& s = *state_;
   Located located;
-  int result = s.Locate(name, located, for_create);
+  int result = s.Locate(name, located, for_create, exclusive_ok);
+  exclusive = located.missing_unchecked;
   if (result != kOk) return result;
   if (located.last.empty()) {
     host_path = located.folder_host;

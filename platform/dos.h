@@ -91,6 +91,11 @@ class Dos {
   // holds is answered without asking the host, for the open tells whether
   // it is still there (when it is not, Resolve says what became of it).
   int ResolveToRead(const std::string& name, std::string& host_path);
+  // As Resolve with for_create, for a file about to be created. Exclusive
+  // comes back true for a name new to the folder as the cache knows it, the
+  // host not asked: the caller creates it with O_EXCL, and when the host
+  // has it after all, calls NoteWrite on the path and Resolve again.
+  int ResolveToCreate(const std::string& name, std::string& host_path, bool& exclusive);
   // Tells the cache that we wrote into this host folder.
   void NoteWrite(const std::string& host_path);
   // Tells the cache that we just created or wrote this host file and that
@@ -106,6 +111,8 @@ class Dos {
  private:
   int Find(const std::string& pattern, uint8_t mask, bool details, DosSearch& search,
            FindEntry& entry);
+  int Resolve(const std::string& name, bool for_create, std::string& host_path, bool& exclusive,
+              bool exclusive_ok);
   struct State;
   std::unique_ptr<State> state_;
 };

@@ -134,7 +134,9 @@ int TextFiles::Open(int number, const std::string& dos_name, FileMode mode) {
   if (slots_[number]) return kAccessDenied;  // already open
   std::string host;
   const bool input = mode == FileMode::kInput;
-  int result = input ? dos_.ResolveToRead(dos_name, host) : dos_.Resolve(dos_name, true, host);
+  bool exclusive = false;
+  int result = input ? dos_.ResolveToRead(dos_name, host)
+                     : dos_.ResolveToCreate(dos_name, host, exclusive);
   if (result != kOk) return result;
   int flags = O_CLOEXEC;
   switch (mode) {
@@ -142,7 +144,15 @@ int TextFiles::Open(int number, const std::string& dos_name, FileMode mode) {
     case FileMode::kOutput: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
     case FileMode::kAppend: flags |= O_RDWR | O_CREAT | O_APPEND; break;
   }
-  int fd = open(host.c_str(), flags, 0666);
+  int fd = open(host.c_str(), flags | (exclusive ? O_EXCL : 0), 0666);
+  if (fd < 0 && exclusive && errno == EEXIST) {
+    // Made by somebody else since the folder was read: the kernel looks
+    // again, and what is there is opened (or refused) as any other.
+    dos_.NoteWrite(host);
+    result = dos_.Resolve(dos_name, true, host);
+    if (result != kOk) return result;
+    fd = open(host.c_str(), flags, 0666);
+  }
   if (fd < 0 && input && (errno == ENOENT || errno == ENOTDIR)) {
     // Gone since the folder was read: the kernel, asking the host, says
     // what became of it (or finds it again under its new host name).

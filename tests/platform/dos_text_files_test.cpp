@@ -152,6 +152,30 @@ TEST_F(TextFilesTest, OutputAppendAndNumbers) {
   EXPECT_EQ(files.FreeFile(), 1);
 }
 
+TEST_F(TextFilesTest, NamesMadeOnTheHostInAFolderWeKeepWritingInto) {
+  // The output folder is written into all the time, so a new name there is
+  // not looked up on the host before it is made: the create itself asks.
+  folder.MakeFolder("OUT");
+  ASSERT_EQ(files.Open(1, "C:\\OUT\\FILES1.BBS", FileMode::kOutput), kOk);
+  EXPECT_EQ(files.Close(1), kOk);
+  folder.Write("OUT/FILES2.BBS", "somebody else's");
+  folder.MakeFolder("OUT/FILES3.BBS");
+  ASSERT_EQ(files.Open(1, "C:\\OUT\\FILES2.BBS", FileMode::kOutput), kOk);
+  EXPECT_EQ(files.WriteLine(1, "ours"), kOk);
+  EXPECT_EQ(files.Close(1), kOk);
+  EXPECT_EQ(folder.Read("OUT/FILES2.BBS"), "ours\r\n");
+  ASSERT_EQ(files.Open(1, "C:\\OUT\\FILES2.BBS", FileMode::kAppend), kOk);
+  EXPECT_EQ(files.WriteLine(1, "more"), kOk);
+  EXPECT_EQ(files.Close(1), kOk);
+  EXPECT_EQ(folder.Read("OUT/FILES2.BBS"), "ours\r\nmore\r\n");
+  EXPECT_EQ(files.Open(1, "C:\\OUT\\FILES3.BBS", FileMode::kOutput), kAccessDenied);
+  EXPECT_FALSE(files.IsOpen(1));
+  EXPECT_TRUE(std::filesystem::is_directory(folder / "OUT/FILES3.BBS"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder / "OUT"),
+                          std::filesystem::directory_iterator()),
+            3);
+}
+
 TEST_F(TextFilesTest, ClosingAFilePutsTheOthersOnTheDisk) {
   // The control file's block waits in its buffer until the area's listing
   // is closed; then it is on the disk, whole.
