@@ -43,6 +43,14 @@ double Seconds(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// The processor time (user and system) this process has used so far.
+double CpuSeconds() {
+  struct rusage usage {};
+  getrusage(RUSAGE_SELF, &usage);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 long PeakKilobytes() {
   struct rusage usage {};
   getrusage(RUSAGE_SELF, &usage);
@@ -79,7 +87,7 @@ void Configure(tarvik::Settings& s, bool getdate) {
 // One whole scan on the given back end, as the driver runs it; the time
 // includes closing (and so flushing) every file.
 double RunScan(platform::Backend& backend, const std::string& cd, const std::string& work,
-               bool getdate, int16_t& areas) {
+               bool getdate, int16_t& areas, double& cpu) {
   std::filesystem::remove_all(work + "/OUT");
   std::filesystem::create_directories(work + "/OUT");
   std::filesystem::create_directories(work + "/UPLOAD");
@@ -93,6 +101,7 @@ double RunScan(platform::Backend& backend, const std::string& cd, const std::str
   tarvik::SetupFieldTypes(dialogs);
   Configure(run.settings, getdate);
 
+  const double cpu_start = CpuSeconds();
   const Clock::time_point start = Clock::now();
   run.ControlFileNumber = static_cast<int16_t>(machine.files.FreeFile());
   if (machine.files.Open(run.ControlFileNumber, run.settings.CTLFILE,
@@ -109,6 +118,7 @@ double RunScan(platform::Backend& backend, const std::string& cd, const std::str
   machine.files.CloseAll();
   machine.Present();
   const double seconds = Seconds(start);
+  cpu = CpuSeconds() - cpu_start;
   areas = static_cast<int16_t>(run.settings.STARTAREA - 1);
   if (run.AbortFlag != 0) {
     std::fprintf(stderr, "scan_bench: the scan ended early\n");
@@ -234,8 +244,10 @@ int main(int argc, char** argv) {
   if (mode == "scan") {
     platform::ScriptedBackend backend;
     int16_t areas = 0;
-    const double seconds = RunScan(backend, cd, work, getdate, areas);
-    std::printf("seconds=%.4f peak_kb=%ld areas=%d\n", seconds, PeakKilobytes(), areas);
+    double cpu = 0;
+    const double seconds = RunScan(backend, cd, work, getdate, areas, cpu);
+    std::printf("seconds=%.4f cpu=%.4f peak_kb=%ld areas=%d\n", seconds, cpu, PeakKilobytes(),
+                areas);
     return 0;
   }
   if (mode == "floor") {
@@ -250,11 +262,14 @@ int main(int argc, char** argv) {
     floor.target = work + "/FLOOR";
     std::filesystem::remove_all(floor.target);
     std::filesystem::create_directories(floor.target);
+    const double cpu_start = CpuSeconds();
     const Clock::time_point start = Clock::now();
     floor.Visit(cd, "\\");
     floor.Write(floor.target + "/AREAS.CTL", floor.control);
     const double seconds = Seconds(start);
-    std::printf("seconds=%.4f areas=%zu stats=%zu\n", seconds, floor.area, floor.stats);
+    const double cpu = CpuSeconds() - cpu_start;
+    std::printf("seconds=%.4f cpu=%.4f areas=%zu stats=%zu\n", seconds, cpu, floor.area,
+                floor.stats);
     return 0;
   }
   if (mode == "terminal") {
@@ -287,7 +302,8 @@ int main(int argc, char** argv) {
       }
       const uint64_t before = backend.statistics().bytes_written;
       int16_t areas = 0;
-      seconds = RunScan(backend, cd, work, false, areas);
+      double cpu = 0;
+      seconds = RunScan(backend, cd, work, false, areas, cpu);
       sent = backend.statistics().bytes_written - before;
       frames = backend.statistics().frames;
       backend.Stop();
