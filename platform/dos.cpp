@@ -122,12 +122,24 @@ struct Dos::State {
   std::vector<std::string> memo_dos;
   uint64_t memo_generation = 0;
   CachedFolder* memo_folder = nullptr;  // the walked folder's entry, once looked up
+  // The walked folder held open once a run of lookups in it has begun, so
+  // that each lookup walks one name instead of the whole path; opened by
+  // its path when the run begins, so it is the folder that path names.
+  int memo_fd = -1;
+  int memo_stats = 0;                   // lookups in this run that asked the host
   std::string quick_path;               // QuickFind's host path
   ParsedName find_parsed;               // Find's parsed name, its room kept
 
   State() {
     fds.fill(-1);
     fd_wrote.fill(false);
+  }
+  ~State() { CloseMemoFolder(); }
+
+  void CloseMemoFolder() {
+    if (memo_fd >= 0) close(memo_fd);
+    memo_fd = -1;
+    memo_stats = 0;
   }
 
   int Parse(const std::string& name, ParsedName& out) const {
@@ -222,6 +234,7 @@ struct Dos::State {
       memo_dos = out.folder_dos;
       memo_generation = cache.Generation();
       memo_folder = nullptr;
+      CloseMemoFolder();
     } else {
       memo_drive = -1;
     }
@@ -351,14 +364,25 @@ struct Dos::State {
       return true;
     }
     int error_number = 0;
-    // The path is put together in a buffer kept for it: this is the call
-    // made for every file of every listing.
-    quick_path.assign(memo_host);
-    if (quick_path.empty() || quick_path.back() != '/') quick_path.push_back('/');
-    quick_path.append(item->host);
-    if (!cache.StatItem(quick_path, *memo_folder, *item, !memo_folder->read_only_fs,
-                        error_number)) {
-      return false;
+    const bool fresh = !memo_folder->read_only_fs;
+    if (fresh || !item->have_stat) {
+      // The second lookup that asks the host begins a run: this is the call
+      // made for every file of every listing.
+      if (memo_fd < 0 && ++memo_stats == 2) {
+        memo_fd = open(memo_host.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+      }
+      if (memo_fd >= 0) {
+        if (!cache.StatItemAt(memo_fd, item->host.c_str(), *memo_folder, *item, fresh,
+                              error_number)) {
+          return false;
+        }
+      } else {
+        // The path is put together in a buffer kept for it.
+        quick_path.assign(memo_host);
+        if (quick_path.empty() || quick_path.back() != '/') quick_path.push_back('/');
+        quick_path.append(item->host);
+        if (!cache.StatItem(quick_path, *memo_folder, *item, fresh, error_number)) return false;
+      }
     }
     if (((item->attribute & (kHidden | kSystem | kDirectory)) & ~mask) != 0) return false;
     entry.attribute = item->attribute;
@@ -670,10 +694,14 @@ int Dos::Find(const std::string& pattern, uint8_t mask, bool details, DosSearch&
       if (result != kOk) return result;
     }
     std::string expanded = ExpandPattern(DosUpper(last));
+    // "*.*" and the like: every name matches, none needs comparing.
+    const bool every_name = expanded.find_first_not_of('?') == std::string::npos;
+    search.entries.reserve(folder->by_dos.size() + 2);
     // "." and ".." outside the root, as DOS lists them first.
     // Their date is the folder's own mtime, which the revalidation above has
     // just read: no need to ask the host again.
-    if (!located.folder_dos.empty() && (mask & kDirectory) && MatchesExpanded(expanded, "")) {
+    if (!located.folder_dos.empty() && (mask & kDirectory) &&
+        (every_name || MatchesExpanded(expanded, ""))) {
       uint16_t date = 0, time = 0;
       DosDateTime(folder->mtime_sec, date, time);
       for (const char* name : {".", ".."}) {
@@ -687,7 +715,7 @@ int Dos::Find(const std::string& pattern, uint8_t mask, bool details, DosSearch&
     }
     for (uint32_t index : folder->by_dos) {
       CachedItem& item = folder->items[index];
-      if (!MatchesExpanded(expanded, item.dos)) continue;
+      if (!every_name && !MatchesExpanded(expanded, item.dos)) continue;
       if (item.is_dir && !(mask & kDirectory)) continue;
       if (item.hidden && !(mask & kHidden)) continue;
       FindEntry found;
