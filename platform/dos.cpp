@@ -727,8 +727,8 @@ int Dos::Find(const std::string& pattern, uint8_t mask, bool details, DosSearch&
         search.entries.push_back(std::move(found));
         continue;
       }
-      if (!s.cache.StatItem(JoinHost(located.folder_host, item.host), *folder, item, false,
-                            error_number)) {
+      if (!item.have_stat && !s.cache.StatItem(JoinHost(located.folder_host, item.host), *folder,
+                                               item, false, error_number)) {
         continue;  // gone from the host since the folder was read
       }
       if (!wanted(item.attribute)) continue;

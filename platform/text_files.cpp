@@ -200,6 +200,7 @@ int TextFiles::Open(int number, const std::string& dos_name, FileMode mode) {
   }
   slot->size = size_after_open;
   slots_[number] = std::move(slot);
+  highest_opened_ = std::max(highest_opened_, number);
   if (mode != FileMode::kInput) dos_.NoteWrittenFile(host);
   return kOk;
 }
@@ -275,7 +276,7 @@ int TextFiles::Close(int number) {
   // other files were given meanwhile goes to the disk now, so that a disk
   // filling up later cannot take it along unseen. A failure sticks to that
   // file and comes back from its next write.
-  for (int other = 1; other <= 255; ++other) {
+  for (int other = 1; other <= highest_opened_; ++other) {
     if (other != number && slots_[other] && slots_[other]->mode != FileMode::kInput) {
       slots_[other]->Flush();
     }
@@ -301,7 +302,7 @@ int TextFiles::Close(int number) {
 }
 
 void TextFiles::CloseAll() {
-  for (int number = 1; number <= 255; ++number) {
+  for (int number = 1; number <= highest_opened_; ++number) {
     if (slots_[number]) Close(number);
   }
 }
@@ -309,7 +310,7 @@ void TextFiles::CloseAll() {
 int TextFiles::Kill(const std::string& dos_name) {
   std::string host;
   if (dos_.Resolve(dos_name, false, host) == kOk) {
-    for (int number = 1; number <= 255; ++number) {
+    for (int number = 1; number <= highest_opened_; ++number) {
       if (slots_[number] && slots_[number]->host == host) return kAccessDenied;  // open
     }
   }

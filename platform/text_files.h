@@ -45,6 +45,7 @@ class TextFiles {
   struct Slot;
   Dos& dos_;
   std::array<std::unique_ptr<Slot>, 256> slots_;
+  int highest_opened_ = 0;  // no number above it is open: loops stop there
 };
 
 }  // namespace platform
