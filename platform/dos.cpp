@@ -171,11 +171,16 @@ struct Dos::State {
     }
     out.ends_with_separator = false;
     while (!rest.empty()) {
+      // One pass over the component: its end, and any control character.
       size_t sep = 0;
-      while (sep < rest.size() && rest[sep] != '\\' && rest[sep] != '/') ++sep;
-      if (sep == rest.size()) sep = std::string_view::npos;
+      bool control = false;
+      for (; sep < rest.size(); ++sep) {
+        const unsigned char c = static_cast<unsigned char>(rest[sep]);
+        if (c == '\\' || c == '/') break;
+        control |= c < 0x20;
+      }
+      const bool last = sep == rest.size();
       std::string_view part = rest.substr(0, sep);
-      bool last = sep == std::string_view::npos;
       rest = last ? std::string_view() : rest.substr(sep + 1);
       if (part.empty()) {
         if (!last && rest.empty()) {
@@ -190,11 +195,9 @@ struct Dos::State {
         --used;
         continue;
       }
-      for (unsigned char c : part) {
-        if (c < 0x20) return kPathNotFound;
-      }
+      if (control) return kPathNotFound;
       if (used < out.parts.size()) {
-        out.parts[used].assign(part);
+        if (out.parts[used] != part) out.parts[used].assign(part);
       } else {
         out.parts.emplace_back(part);
       }
