@@ -43,13 +43,21 @@ double Seconds(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// The processor time (user and system) this process has used so far.
-double CpuSeconds() {
-  struct rusage usage {};
-  getrusage(RUSAGE_SELF, &usage);
-  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
+// The processor time this process has used so far, in user and in system
+// mode.
+struct Cpu {
+  double user = 0;
+  double system = 0;
+  static Cpu Now() {
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) {
+      return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    return {seconds(usage.ru_utime), seconds(usage.ru_stime)};
+  }
+  Cpu Since(const Cpu& start) const { return {user - start.user, system - start.system}; }
+};
 
 long PeakKilobytes() {
   struct rusage usage {};
@@ -87,7 +95,7 @@ void Configure(tarvik::Settings& s, bool getdate) {
 // One whole scan on the given back end, as the driver runs it; the time
 // includes closing (and so flushing) every file.
 double RunScan(platform::Backend& backend, const std::string& cd, const std::string& work,
-               bool getdate, int16_t& areas, double& cpu) {
+               bool getdate, int16_t& areas, Cpu& cpu) {
   std::filesystem::remove_all(work + "/OUT");
   std::filesystem::create_directories(work + "/OUT");
   std::filesystem::create_directories(work + "/UPLOAD");
@@ -101,7 +109,7 @@ double RunScan(platform::Backend& backend, const std::string& cd, const std::str
   tarvik::SetupFieldTypes(dialogs);
   Configure(run.settings, getdate);
 
-  const double cpu_start = CpuSeconds();
+  const Cpu cpu_start = Cpu::Now();
   const Clock::time_point start = Clock::now();
   run.ControlFileNumber = static_cast<int16_t>(machine.files.FreeFile());
   if (machine.files.Open(run.ControlFileNumber, run.settings.CTLFILE,
@@ -118,7 +126,7 @@ double RunScan(platform::Backend& backend, const std::string& cd, const std::str
   machine.files.CloseAll();
   machine.Present();
   const double seconds = Seconds(start);
-  cpu = CpuSeconds() - cpu_start;
+  cpu = Cpu::Now().Since(cpu_start);
   areas = static_cast<int16_t>(run.settings.STARTAREA - 1);
   if (run.AbortFlag != 0) {
     std::fprintf(stderr, "scan_bench: the scan ended early\n");
@@ -244,10 +252,10 @@ int main(int argc, char** argv) {
   if (mode == "scan") {
     platform::ScriptedBackend backend;
     int16_t areas = 0;
-    double cpu = 0;
+    Cpu cpu;
     const double seconds = RunScan(backend, cd, work, getdate, areas, cpu);
-    std::printf("seconds=%.4f cpu=%.4f peak_kb=%ld areas=%d\n", seconds, cpu, PeakKilobytes(),
-                areas);
+    std::printf("seconds=%.4f user=%.4f system=%.4f peak_kb=%ld areas=%d\n", seconds, cpu.user,
+                cpu.system, PeakKilobytes(), areas);
     return 0;
   }
   if (mode == "floor") {
@@ -262,14 +270,14 @@ int main(int argc, char** argv) {
     floor.target = work + "/FLOOR";
     std::filesystem::remove_all(floor.target);
     std::filesystem::create_directories(floor.target);
-    const double cpu_start = CpuSeconds();
+    const Cpu cpu_start = Cpu::Now();
     const Clock::time_point start = Clock::now();
     floor.Visit(cd, "\\");
     floor.Write(floor.target + "/AREAS.CTL", floor.control);
     const double seconds = Seconds(start);
-    const double cpu = CpuSeconds() - cpu_start;
-    std::printf("seconds=%.4f cpu=%.4f areas=%zu stats=%zu\n", seconds, cpu, floor.area,
-                floor.stats);
+    const Cpu cpu = Cpu::Now().Since(cpu_start);
+    std::printf("seconds=%.4f user=%.4f system=%.4f areas=%zu stats=%zu\n", seconds, cpu.user,
+                cpu.system, floor.area, floor.stats);
     return 0;
   }
   if (mode == "terminal") {
@@ -302,7 +310,7 @@ int main(int argc, char** argv) {
       }
       const uint64_t before = backend.statistics().bytes_written;
       int16_t areas = 0;
-      double cpu = 0;
+      Cpu cpu;
       seconds = RunScan(backend, cd, work, false, areas, cpu);
       sent = backend.statistics().bytes_written - before;
       frames = backend.statistics().frames;

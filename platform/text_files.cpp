@@ -145,6 +145,9 @@ int TextFiles::Open(int number, const std::string& dos_name, FileMode mode) {
     case FileMode::kAppend: flags |= O_RDWR | O_CREAT | O_APPEND; break;
   }
   int fd = open(host.c_str(), flags | (exclusive ? O_EXCL : 0), 0666);
+  // A file the exclusive create made is new, regular and empty: nothing to
+  // ask the host about it.
+  const bool made_new = fd >= 0 && exclusive;
   if (fd < 0 && exclusive && errno == EEXIST) {
     // Made by somebody else since the folder was read: the kernel looks
     // again, and what is there is opened (or refused) as any other.
@@ -165,7 +168,9 @@ int TextFiles::Open(int number, const std::string& dos_name, FileMode mode) {
                               mode == FileMode::kInput ? kFileNotFound : kAccessDenied);
   }
   struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (made_new) {
+    st.st_mode = S_IFREG;
+  } else if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
     return kAccessDenied;
   }
