@@ -58,6 +58,16 @@ struct Located {
 
 char ToUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
+// What a character of a DOS name means to Parse: 0 a part of a component,
+// 1 a separator, 2 a control character (which no name may hold).
+constexpr std::array<uint8_t, 256> kNameCharKind = [] {
+  std::array<uint8_t, 256> kind{};
+  for (int c = 0; c < 0x20; ++c) kind[c] = 2;
+  kind['\\'] = 1;
+  kind['/'] = 1;
+  return kind;
+}();
+
 std::string JoinDos(const std::vector<std::string>& parts) {
   std::string out;
   for (size_t i = 0; i < parts.size(); ++i) {
@@ -171,14 +181,14 @@ struct Dos::State {
     }
     out.ends_with_separator = false;
     while (!rest.empty()) {
-      // One pass over the component: its end, and any control character.
+      // One pass over the component: its end, or a control character.
       size_t sep = 0;
-      bool control = false;
-      for (; sep < rest.size(); ++sep) {
-        const unsigned char c = static_cast<unsigned char>(rest[sep]);
-        if (c == '\\' || c == '/') break;
-        control |= c < 0x20;
+      while (sep < rest.size() && kNameCharKind[static_cast<unsigned char>(rest[sep])] == 0) {
+        ++sep;
       }
+      const bool control =
+          sep < rest.size() && kNameCharKind[static_cast<unsigned char>(rest[sep])] == 2;
+      if (control) return kPathNotFound;
       const bool last = sep == rest.size();
       std::string_view part = rest.substr(0, sep);
       rest = last ? std::string_view() : rest.substr(sep + 1);
@@ -195,7 +205,6 @@ struct Dos::State {
         --used;
         continue;
       }
-      if (control) return kPathNotFound;
       if (used < out.parts.size()) {
         if (out.parts[used] != part) out.parts[used].assign(part);
       } else {
