@@ -3,6 +3,9 @@
 #include "scan/listing_conversion.h"
 
 #include <algorithm>
+#include <charconv>
+#include <string>
+#include <string_view>
 
 #include "primitives/strings.h"
 #include "scan/number_text.h"
@@ -34,24 +37,45 @@ std::string_view TrimmedView(std::string_view text) {
   return text;
 }
 
-std::string Blanks(int count) { return std::string(std::max(0, count), ' '); }
+constexpr std::string_view kLineEnd = "\r\n";
+
+void AppendLine(std::string& out, std::string_view text) {
+  out.append(text);
+  out.append(kLineEnd);
+}
+
+// What TrimRight keeps, without the copy.
+std::string_view TrimmedRightView(std::string_view text) {
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.remove_suffix(1);
+  return text;
+}
 
 // Sizes and dates are put in for a real file only: a header line made of
 // stars or question marks would otherwise pick up whatever file matches it.
-bool HasWildcard(const std::string& name) { return name.find_first_of("*?") != std::string::npos; }
+bool HasWildcard(std::string_view name) { return name.find_first_of("*?") != std::string::npos; }
+
+// The decimal text of the number (as std::to_string writes it), blanks in
+// front up to `width`; a longer number is written whole.
+void AppendRightAligned(std::string& out, int32_t n, size_t width) {
+  char digits[16];
+  const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, n);
+  const size_t length = static_cast<size_t>(end.ptr - digits);
+  if (length < width) out.append(width - length, ' ');
+  out.append(digits, length);
+}
 
 template <class Converter>
 ConversionStatus Run(Context& c, Converter& converter, int listing, int output) {
   platform::TextFiles& files = c.machine.files;
+  // Both kept for the whole listing: a line costs no allocation once they
+  // have grown to the longest line and its output.
   std::string line;
-  std::vector<std::string> out;
+  std::string out;
   auto write_out = [&]() -> int {
-    for (const std::string& written : out) {
-      const int result = files.WriteLine(output, written);
-      if (result != platform::kOk) return result;
-    }
+    if (out.empty()) return platform::kOk;
+    const int result = files.WriteText(output, out);
     out.clear();
-    return platform::kOk;
+    return result;
   };
   while (files.ReadLine(listing, line)) {
     converter.Line(line, out);
@@ -69,7 +93,7 @@ ConversionStatus Run(Context& c, Converter& converter, int listing, int output) 
 
 }  // namespace
 
-std::string RemoveSizeDate(const Settings& s, const std::string& original, int gap) {
+void RemoveSizeDate(const Settings& s, std::string_view original, int gap, std::string& result) {
   const int length = static_cast<int>(original.size());
   // Columns STARTCOLUMN to ENDCOLUMN read as blanks; the text is not copied
   // to blank them, the result is built once.
@@ -94,44 +118,42 @@ std::string RemoveSizeDate(const Settings& s, const std::string& original, int g
     description = 36;
     while (description <= length && at(description) == ' ') ++description;
   }
-  std::string result;
   const int name_end = std::min(kNameColumns, length);
-  result.reserve(static_cast<size_t>(name_end + std::max(0, gap) +
-                                     std::max(0, length - description + 1)));
-  result.append(original, 0, static_cast<size_t>(name_end));
+  result.assign(original.substr(0, static_cast<size_t>(name_end)));
   result.append(static_cast<size_t>(std::max(0, gap)), ' ');
   const size_t rest_at = result.size();
-  if (description <= length) result.append(original, static_cast<size_t>(description - 1));
+  if (description <= length) result.append(original.substr(static_cast<size_t>(description - 1)));
   // Blank what falls in the blanked columns, in both pieces.
-  for (int column = blank_from; column <= blank_to; ++column) {
-    if (column <= name_end) {
-      result[static_cast<size_t>(column - 1)] = ' ';
-    } else if (column >= description) {
-      result[rest_at + static_cast<size_t>(column - description)] = ' ';
-    }
-  }
-  return result;
+  auto blank = [&](size_t position, int from, int to) {
+    if (from > to) return;
+    const size_t count = static_cast<size_t>(to - from + 1);
+    result.replace(position, count, count, ' ');
+  };
+  blank(static_cast<size_t>(blank_from - 1), blank_from, std::min(blank_to, name_end));
+  const int rest_from = std::max(blank_from, description);
+  blank(rest_at + static_cast<size_t>(rest_from - description), rest_from, blank_to);
 }
 
-std::string InsertSizeDate(platform::Machine& m, const std::string& original,
-                           const std::string& download_path, FileInfoRecord& info) {
+void InsertSizeDate(platform::Machine& m, std::string_view original,
+                    const std::string& download_path, FileInfoRecord& info, std::string& result,
+                    std::string& name, std::string& path) {
   const std::string_view text = TrimmedView(original);
-  if (text.size() <= kNameColumns) return std::string(text);
+  if (text.size() <= kNameColumns) {
+    result.assign(text);
+    return;
+  }
   const std::string_view listed = TrimmedView(text.substr(0, kNameColumns));
-  std::string name;
   // PACMAN   ZIP: an eight-plus-three name with a blank for the dot.
   if (listed.size() == 12 && listed.find('.') == std::string_view::npos && listed[8] == ' ') {
-    name = TrimRight(std::string(listed.substr(0, 8)));
+    name.assign(TrimmedRightView(listed.substr(0, 8)));
     name += '.';
-    name += listed.substr(9, 3);
+    name.append(listed.substr(9, 3));
   } else {
-    name = listed;
+    name.assign(listed);
   }
   bool found = false;
   if (!name.empty() && !HasWildcard(name)) {
-    std::string path;
-    path.reserve(download_path.size() + 1 + name.size());
-    path = download_path;
+    path.assign(download_path);
     if (path.empty() || path.back() != '\\') path += '\\';
     path += name;
     // Year 0 marks "not found"; set it here too, because a refused name
@@ -142,14 +164,12 @@ std::string InsertSizeDate(platform::Machine& m, const std::string& original,
   }
   std::string_view rest = text.substr(kNameColumns);
   while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
-  std::string result;
-  result.reserve(kNameColumns + 21 + rest.size());
-  result.append(text.substr(0, kNameColumns));
+  result.assign(text.substr(0, kNameColumns));
   if (found) {
-    const std::string size = std::to_string(info.Size);
+    // The size right-aligned in columns 14 to 21 (a longer one pushes the
+    // date right), the date in 24 to 31.
     result += ' ';
-    if (size.size() < 8) result.append(8 - size.size(), ' ');
-    result += size;
+    AppendRightAligned(result, info.Size, 8);
     result += "  ";
     AppendPad2(result, info.Month);
     result += '-';
@@ -162,63 +182,63 @@ std::string InsertSizeDate(platform::Machine& m, const std::string& original,
     result.append(21, ' ');
   }
   result.append(rest);
-  return result;
 }
 
 // --- Multi-line mode --------------------------------------------------------
 
-void MultiLineConverter::Line(const std::string& line, std::vector<std::string>& out) {
+void MultiLineConverter::Line(std::string_view line, std::string& out) {
   const bool file_line = !line.empty() && line[0] != ' ';
   if (file_line) started_ = true;
-  std::string text = Trim(line);
+  std::string_view text = TrimmedView(line);
   if (!file_line) {
     // Everything before the first file line is a header: dropped.
     if (started_) Continuation(text, out);
     return;
   }
-  if (On(settings_.REMOVEDATE) && text.size() >= 34) text = RemoveSizeDate(settings_, text, 3);
-  if (On(settings_.GETDATE)) text = InsertSizeDate(machine_, text, download_path_, info_);
+  if (On(settings_.REMOVEDATE) && text.size() >= 34) {
+    RemoveSizeDate(settings_, text, 3, removed_);
+    text = removed_;
+  }
+  if (On(settings_.GETDATE)) {
+    InsertSizeDate(machine_, text, download_path_, info_, dated_, name_, path_);
+    text = dated_;
+  }
   if (On(settings_.MAKEMULTI) && text.size() > kMultiLineLimit) {
     BreakLongLine(text, out);
   } else {
-    out.push_back(std::move(text));
+    AppendLine(out, text);
   }
 }
 
-void MultiLineConverter::Continuation(const std::string& text,
-                                      std::vector<std::string>& out) const {
-  std::string line = Blanks(settings_.LEFTMARGIN);
-  if (text.empty() || text[0] != '|') line += "| ";
-  line += text;
-  out.push_back(std::move(line));
+void MultiLineConverter::Continuation(std::string_view text, std::string& out) const {
+  out.append(static_cast<size_t>(std::max<int>(0, settings_.LEFTMARGIN)), ' ');
+  if (text.empty() || text[0] != '|') out += "| ";
+  AppendLine(out, text);
 }
 
-void MultiLineConverter::BreakLongLine(const std::string& line,
-                                       std::vector<std::string>& out) const {
+void MultiLineConverter::BreakLongLine(std::string_view line, std::string& out) const {
   const size_t cut = line.rfind(' ', kMultiLineLimit - 1);
-  if (cut == std::string::npos) {
-    out.push_back(line);  // one word longer than the line: written whole
+  if (cut == std::string_view::npos) {
+    AppendLine(out, line);  // one word longer than the line: written whole
     return;
   }
-  out.push_back(line.substr(0, cut));
+  AppendLine(out, line.substr(0, cut));
   // The rest is walked by position, not cut off the front piece by piece,
   // so a line of a megabyte costs no more than its length; each piece is
   // trimmed in place and copied once, after the margin.
   size_t start = cut + 1;
-  const std::string margin = Blanks(settings_.LEFTMARGIN) + "| ";
+  const size_t margin = static_cast<size_t>(std::max<int>(0, settings_.LEFTMARGIN));
   const int width = 75 - settings_.LEFTMARGIN;
   auto emit = [&](size_t from, size_t to) {
-    std::string_view piece = TrimmedView(std::string_view(line).substr(from, to - from));
-    std::string text;
-    text.reserve(margin.size() + piece.size());
-    text.append(margin);
-    text.append(piece);
-    out.push_back(std::move(text));
+    out.append(margin, ' ');
+    out += "| ";
+    AppendLine(out, TrimmedView(line.substr(from, to - from)));
   };
-  while (static_cast<int>(line.size() - start) > width) {
-    size_t blank = width >= 1 ? line.rfind(' ', start + width - 1) : std::string::npos;
-    if (blank != std::string::npos && blank < start) blank = std::string::npos;
-    if (blank == std::string::npos) {
+  // A margin wider than the screen leaves no room: the rest goes whole.
+  while (start < line.size() && static_cast<int>(line.size() - start) > width) {
+    size_t blank = width >= 1 ? line.rfind(' ', start + width - 1) : std::string_view::npos;
+    if (blank != std::string_view::npos && blank < start) blank = std::string_view::npos;
+    if (blank == std::string_view::npos) {
       emit(start, line.size());
       start = line.size();
     } else {
@@ -226,14 +246,14 @@ void MultiLineConverter::BreakLongLine(const std::string& line,
       start = blank + 1;
     }
   }
-  if (!TrimmedView(std::string_view(line).substr(start)).empty()) emit(start, line.size());
+  if (!TrimmedView(line.substr(start)).empty()) emit(start, line.size());
 }
 
 // --- Single-line mode -------------------------------------------------------
 
-void SingleLineConverter::Line(const std::string& line, std::vector<std::string>& out) {
+void SingleLineConverter::Line(std::string_view line, std::string& out) {
   const size_t first = line.find_first_not_of(' ');
-  const int column = first == std::string::npos ? 0 : static_cast<int>(first) + 1;
+  const int column = first == std::string_view::npos ? 0 : static_cast<int>(first) + 1;
   Kind kind = Kind::kOther;
   if (column == 1) {
     const unsigned char ch = static_cast<unsigned char>(line[0]);
@@ -247,15 +267,15 @@ void SingleLineConverter::Line(const std::string& line, std::vector<std::string>
   switch (kind) {
     case Kind::kFile:
       FlushEntry(out);
-      pending_ = line;
+      pending_.assign(line);
       break;
     case Kind::kContinuation: {
-      std::string text = Trim(line);
-      if (!text.empty() && text[0] == '|') text.erase(0, 1);
+      std::string_view text = TrimmedView(line);
+      if (!text.empty() && text[0] == '|') text.remove_prefix(1);
       const bool text_blank = !text.empty() && text[0] == ' ';
       const bool entry_blank = !pending_.empty() && pending_.back() == ' ';
       if (!text_blank && !entry_blank) pending_ += ' ';
-      pending_ += text;
+      pending_.append(text);
       break;
     }
     default:
@@ -265,14 +285,21 @@ void SingleLineConverter::Line(const std::string& line, std::vector<std::string>
   previous_ = kind;
 }
 
-void SingleLineConverter::FlushEntry(std::vector<std::string>& out) {
-  std::string entry;
-  entry.swap(pending_);
-  if (entry.empty()) return;
+void SingleLineConverter::FlushEntry(std::string& out) {
+  if (pending_.empty()) return;
+  // Each step writes the entry's next form into scratch_ and swaps, so both
+  // buffers are kept for the next entry.
+  std::string& entry = pending_;
   const bool remove = On(settings_.REMOVEDATE);
-  if (remove && entry.size() >= 34) entry = RemoveSizeDate(settings_, entry, 4);
+  if (remove && entry.size() >= 34) {
+    RemoveSizeDate(settings_, entry, 4, scratch_);
+    entry.swap(scratch_);
+  }
   // Every entry gets its size and date alike, whatever line ends it.
-  if (On(settings_.GETDATE)) entry = InsertSizeDate(machine_, entry, download_path_, info_);
+  if (On(settings_.GETDATE)) {
+    InsertSizeDate(machine_, entry, download_path_, info_, scratch_, name_, path_);
+    entry.swap(scratch_);
+  }
   if (settings_.LINELENGTH >= 0 && entry.size() > static_cast<size_t>(settings_.LINELENGTH)) {
     entry.resize(settings_.LINELENGTH);
   }
@@ -291,7 +318,8 @@ void SingleLineConverter::FlushEntry(std::vector<std::string>& out) {
       if (all_blank) entry.erase(index, 1);
     }
   }
-  if (!entry.empty()) out.push_back(std::move(entry));
+  if (!entry.empty()) AppendLine(out, entry);
+  entry.clear();
 }
 
 ConversionStatus ConvertMultiLine(Context& c, int listing, int output,
