@@ -1,13 +1,15 @@
 // The listing conversion. Columns in the comments count from 1, as the
-// listings' own layout does; the code indexes from 0.
+// listings' own layout does; the code indexes from 0. Output lines are
+// appended to one buffer, each grown once and filled in place: a listing
+// of 60,000 lines is mostly this copying, so it is kept to one pass.
 #include "scan/listing_conversion.h"
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <string>
 #include <string_view>
 
-#include "primitives/strings.h"
 #include "scan/number_text.h"
 
 namespace tarvik {
@@ -18,50 +20,62 @@ constexpr size_t kMultiLineLimit = 78;
 
 bool On(int16_t setting) { return setting != 0; }
 
-// Pad2 of the number, appended without building its text (three a line).
-void AppendPad2(std::string& out, int16_t n) {
-  if (n < 0) {
-    out += Pad2(n);
-    return;
-  }
-  out += static_cast<char>('0' + n / 10 % 10);
-  out += static_cast<char>('0' + n % 10);
-}
+bool IsBlank(char c) { return c == ' ' || c == '\0'; }
 
 // What Trim keeps, without the copy: blanks (spaces and NULs) gone from
-// both ends.
+// both ends. Indented lines start with dozens of spaces: eight at a time.
 std::string_view TrimmedView(std::string_view text) {
-  auto blank = [](char c) { return c == ' ' || c == '\0'; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-constexpr std::string_view kLineEnd = "\r\n";
-
-void AppendLine(std::string& out, std::string_view text) {
-  out.append(text);
-  out.append(kLineEnd);
+  size_t first = 0;
+  while (first + 8 <= text.size() && std::memcmp(text.data() + first, "        ", 8) == 0) {
+    first += 8;
+  }
+  while (first < text.size() && IsBlank(text[first])) ++first;
+  size_t last = text.size();
+  while (last > first && IsBlank(text[last - 1])) --last;
+  return text.substr(first, last - first);
 }
 
 // What TrimRight keeps, without the copy.
 std::string_view TrimmedRightView(std::string_view text) {
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.remove_suffix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
   return text;
+}
+
+// Grows `out` by `count` bytes and gives where they start, to be filled.
+char* Extend(std::string& out, size_t count) {
+  const size_t at = out.size();
+  out.resize(at + count);
+  return out.data() + at;
+}
+
+char* Put(char* to, std::string_view text) {
+  if (!text.empty()) std::memcpy(to, text.data(), text.size());  // an empty view may hold no data
+  return to + text.size();
+}
+
+// One output line: `blanks` blanks, the prefix, the text and CR LF.
+void AppendLine(std::string& out, size_t blanks, std::string_view prefix, std::string_view text) {
+  char* to = Extend(out, blanks + prefix.size() + text.size() + 2);
+  std::memset(to, ' ', blanks);
+  to = Put(Put(to + blanks, prefix), text);
+  to[0] = '\r';
+  to[1] = '\n';
+}
+
+void AppendLine(std::string& out, std::string_view text) { AppendLine(out, 0, {}, text); }
+
+// Pad2 of the number, written in place: two characters.
+char* PutPad2(char* to, int16_t n) {
+  if (n < 0) return Put(to, Pad2(n));
+  to[0] = static_cast<char>('0' + n / 10 % 10);
+  to[1] = static_cast<char>('0' + n % 10);
+  return to + 2;
 }
 
 // Sizes and dates are put in for a real file only: a header line made of
 // stars or question marks would otherwise pick up whatever file matches it.
-bool HasWildcard(std::string_view name) { return name.find_first_of("*?") != std::string::npos; }
-
-// The decimal text of the number (as std::to_string writes it), blanks in
-// front up to `width`; a longer number is written whole.
-void AppendRightAligned(std::string& out, int32_t n, size_t width) {
-  char digits[16];
-  const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, n);
-  const size_t length = static_cast<size_t>(end.ptr - digits);
-  if (length < width) out.append(width - length, ' ');
-  out.append(digits, length);
+bool HasWildcard(std::string_view name) {
+  return std::any_of(name.begin(), name.end(), [](char c) { return c == '*' || c == '?'; });
 }
 
 template <class Converter>
@@ -99,89 +113,112 @@ void RemoveSizeDate(const Settings& s, std::string_view original, int gap, std::
   // to blank them, the result is built once.
   const int blank_from = std::max<int>(1, s.STARTCOLUMN);
   const int blank_to = std::min<int>(s.ENDCOLUMN, length);
-  auto at = [&](int column) {
-    return column >= blank_from && column <= blank_to ? ' ' : original[column - 1];
+  // The first column from `from` to `to` that is past the end or holds a
+  // non-blank, 0 if none; the blanked columns are stepped over whole.
+  auto first_text = [&](int from, int to) {
+    for (int column = from; column <= to; ++column) {
+      if (column >= blank_from && column <= blank_to) {
+        column = blank_to;
+      } else if (column > length || original[column - 1] != ' ') {
+        return column;
+      }
+    }
+    return 0;
   };
   // The description starts at the first non-blank of columns 13 to 35; a
   // column past the end counts as non-blank (the description is empty).
-  int description = 0;
-  for (int column = 13; column <= 35; ++column) {
-    if (column > length || at(column) != ' ') {
-      description = column;
-      break;
-    }
-  }
+  int description = first_text(13, 35);
   // Columns 13 to 35 all blank: the description sits further right, after
   // a wide gap; it starts at the first non-blank after column 35 (or is
   // empty). Never a column remembered from another line.
   if (description == 0) {
-    description = 36;
-    while (description <= length && at(description) == ' ') ++description;
+    description = first_text(36, length);
+    if (description == 0) description = std::max(36, length + 1);
   }
   const int name_end = std::min(kNameColumns, length);
-  result.assign(original.substr(0, static_cast<size_t>(name_end)));
-  result.append(static_cast<size_t>(std::max(0, gap)), ' ');
-  const size_t rest_at = result.size();
-  if (description <= length) result.append(original.substr(static_cast<size_t>(description - 1)));
+  const size_t blanks = static_cast<size_t>(std::max(0, gap));
+  const std::string_view rest =
+      description <= length ? original.substr(static_cast<size_t>(description - 1))
+                            : std::string_view();
+  result.clear();
+  char* to = Extend(result, static_cast<size_t>(name_end) + blanks + rest.size());
+  to = Put(to, original.substr(0, static_cast<size_t>(name_end)));
+  std::memset(to, ' ', blanks);
+  char* rest_at = to + blanks;
+  Put(rest_at, rest);
   // Blank what falls in the blanked columns, in both pieces.
-  auto blank = [&](size_t position, int from, int to) {
-    if (from > to) return;
-    const size_t count = static_cast<size_t>(to - from + 1);
-    result.replace(position, count, count, ' ');
-  };
-  blank(static_cast<size_t>(blank_from - 1), blank_from, std::min(blank_to, name_end));
+  const int name_to = std::min(blank_to, name_end);
+  if (blank_from <= name_to) {
+    std::memset(result.data() + blank_from - 1, ' ', static_cast<size_t>(name_to - blank_from + 1));
+  }
   const int rest_from = std::max(blank_from, description);
-  blank(rest_at + static_cast<size_t>(rest_from - description), rest_from, blank_to);
+  if (rest_from <= blank_to) {
+    std::memset(rest_at + (rest_from - description), ' ',
+                static_cast<size_t>(blank_to - rest_from + 1));
+  }
 }
 
-void InsertSizeDate(platform::Machine& m, std::string_view original,
-                    const std::string& download_path, FileInfoRecord& info, std::string& result,
-                    std::string& name, std::string& path) {
+SizeDateInserter::SizeDateInserter(platform::Machine& m, const std::string& download_path,
+                                   FileInfoRecord& info)
+    : machine_(m), info_(info), path_(download_path) {
+  if (path_.empty() || path_.back() != '\\') path_ += '\\';
+  folder_size_ = path_.size();
+}
+
+void SizeDateInserter::Insert(std::string_view original, std::string& result) {
   const std::string_view text = TrimmedView(original);
   if (text.size() <= kNameColumns) {
     result.assign(text);
     return;
   }
   const std::string_view listed = TrimmedView(text.substr(0, kNameColumns));
+  path_.resize(folder_size_);
   // PACMAN   ZIP: an eight-plus-three name with a blank for the dot.
   if (listed.size() == 12 && listed.find('.') == std::string_view::npos && listed[8] == ' ') {
-    name.assign(TrimmedRightView(listed.substr(0, 8)));
-    name += '.';
-    name.append(listed.substr(9, 3));
+    path_.append(TrimmedRightView(listed.substr(0, 8)));
+    path_ += '.';
+    path_.append(listed.substr(9, 3));
   } else {
-    name.assign(listed);
+    path_.append(listed);
   }
+  const std::string_view name = std::string_view(path_).substr(folder_size_);
   bool found = false;
   if (!name.empty() && !HasWildcard(name)) {
-    path.assign(download_path);
-    if (path.empty() || path.back() != '\\') path += '\\';
-    path += name;
     // Year 0 marks "not found"; set it here too, because a refused name
     // (a path over 64 characters) leaves the record as it was.
-    info.Year = 0;
-    GetFileInfo(m, path, info);
-    found = info.Year != 0;
+    info_.Year = 0;
+    GetFileInfo(machine_, path_, info_);
+    found = info_.Year != 0;
   }
   std::string_view rest = text.substr(kNameColumns);
   while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
-  result.assign(text.substr(0, kNameColumns));
+  // Columns 13 to 33: the size right-aligned in 14 to 21 (a longer one
+  // pushes the date right), the date in 24 to 31; blank for no file, so
+  // nothing of another file's is shown and the description stays in place.
+  char digits[16];
+  size_t size_width = 8;
+  size_t digit_count = 0;
   if (found) {
-    // The size right-aligned in columns 14 to 21 (a longer one pushes the
-    // date right), the date in 24 to 31.
-    result += ' ';
-    AppendRightAligned(result, info.Size, 8);
-    result += "  ";
-    AppendPad2(result, info.Month);
-    result += '-';
-    AppendPad2(result, info.Day);
-    result += '-';
-    AppendPad2(result, info.Year);
-    result += "  ";
-  } else {
-    // No size or date of another file: blank fields, description in place.
-    result.append(21, ' ');
+    digit_count = static_cast<size_t>(
+        std::to_chars(digits, digits + sizeof digits, info_.Size).ptr - digits);
+    size_width = std::max(size_width, digit_count);
   }
-  result.append(rest);
+  const size_t fields = 1 + size_width + 12;
+  result.clear();
+  char* to = Put(Extend(result, kNameColumns + fields + rest.size()), text.substr(0, kNameColumns));
+  std::memset(to, ' ', fields);
+  if (found) {
+    to += 1 + size_width - digit_count;
+    to = Put(to, std::string_view(digits, digit_count)) + 2;
+    to = PutPad2(to, info_.Month);
+    *to++ = '-';
+    to = PutPad2(to, info_.Day);
+    *to++ = '-';
+    to = PutPad2(to, info_.Year) + 2;
+  } else {
+    to += fields;
+  }
+  Put(to, rest);
 }
 
 // --- Multi-line mode --------------------------------------------------------
@@ -200,7 +237,7 @@ void MultiLineConverter::Line(std::string_view line, std::string& out) {
     text = removed_;
   }
   if (On(settings_.GETDATE)) {
-    InsertSizeDate(machine_, text, download_path_, info_, dated_, name_, path_);
+    inserter_.Insert(text, dated_);
     text = dated_;
   }
   if (On(settings_.MAKEMULTI) && text.size() > kMultiLineLimit) {
@@ -211,9 +248,9 @@ void MultiLineConverter::Line(std::string_view line, std::string& out) {
 }
 
 void MultiLineConverter::Continuation(std::string_view text, std::string& out) const {
-  out.append(static_cast<size_t>(std::max<int>(0, settings_.LEFTMARGIN)), ' ');
-  if (text.empty() || text[0] != '|') out += "| ";
-  AppendLine(out, text);
+  const bool has_bar = !text.empty() && text[0] == '|';
+  AppendLine(out, static_cast<size_t>(std::max<int>(0, settings_.LEFTMARGIN)),
+             has_bar ? "" : "| ", text);
 }
 
 void MultiLineConverter::BreakLongLine(std::string_view line, std::string& out) const {
@@ -230,9 +267,7 @@ void MultiLineConverter::BreakLongLine(std::string_view line, std::string& out) 
   const size_t margin = static_cast<size_t>(std::max<int>(0, settings_.LEFTMARGIN));
   const int width = 75 - settings_.LEFTMARGIN;
   auto emit = [&](size_t from, size_t to) {
-    out.append(margin, ' ');
-    out += "| ";
-    AppendLine(out, TrimmedView(line.substr(from, to - from)));
+    AppendLine(out, margin, "| ", TrimmedView(line.substr(from, to - from)));
   };
   // A margin wider than the screen leaves no room: the rest goes whole.
   while (start < line.size() && static_cast<int>(line.size() - start) > width) {
@@ -297,7 +332,7 @@ void SingleLineConverter::FlushEntry(std::string& out) {
   }
   // Every entry gets its size and date alike, whatever line ends it.
   if (On(settings_.GETDATE)) {
-    InsertSizeDate(machine_, entry, download_path_, info_, scratch_, name_, path_);
+    inserter_.Insert(entry, scratch_);
     entry.swap(scratch_);
   }
   if (settings_.LINELENGTH >= 0 && entry.size() > static_cast<size_t>(settings_.LINELENGTH)) {

@@ -20,12 +20,20 @@ void RemoveSizeDate(const Settings& s, std::string_view text, int gap, std::stri
 
 // Puts the listed file's true size and date into columns 13 to 33. A file
 // that cannot be found (or a name with wildcards, such as a header line of
-// stars) gets blanks there, so the line keeps its layout. The line made
-// replaces what `result` held; `result` must not hold `text`. `name` and
-// `path` are scratch, kept by the caller so that a line costs no allocation.
-void InsertSizeDate(platform::Machine& m, std::string_view text, const std::string& download_path,
-                    FileInfoRecord& info, std::string& result, std::string& name,
-                    std::string& path);
+// stars) gets blanks there, so the line keeps its layout. One for a
+// listing: it keeps the folder's path, so a line costs no allocation.
+class SizeDateInserter {
+ public:
+  SizeDateInserter(platform::Machine& m, const std::string& download_path, FileInfoRecord& info);
+  // The line made replaces what `result` held; `result` must not hold `text`.
+  void Insert(std::string_view text, std::string& result);
+
+ private:
+  platform::Machine& machine_;
+  FileInfoRecord& info_;
+  std::string path_;    // the Download path and a backslash, then the name looked up
+  size_t folder_size_;  // where the name starts in path_
+};
 
 // The two modes as line machines, so that the rules can be driven without
 // files: each listing line goes to Line, which appends the output lines it
@@ -34,45 +42,37 @@ void InsertSizeDate(platform::Machine& m, std::string_view text, const std::stri
 // allocation per line once they have grown.
 class MultiLineConverter {
  public:
-  MultiLineConverter(platform::Machine& m, const Settings& s, std::string download_path,
+  MultiLineConverter(platform::Machine& m, const Settings& s, const std::string& download_path,
                      FileInfoRecord& info)
-      : machine_(m), settings_(s), download_path_(std::move(download_path)), info_(info) {}
+      : settings_(s), inserter_(m, download_path, info) {}
   void Line(std::string_view line, std::string& out);
   void End(std::string&) {}
 
  private:
   void Continuation(std::string_view text, std::string& out) const;
   void BreakLongLine(std::string_view line, std::string& out) const;
-  platform::Machine& machine_;
   const Settings& settings_;
-  std::string download_path_;
-  FileInfoRecord& info_;
+  SizeDateInserter inserter_;
   bool started_ = false;
   std::string removed_;  // the line without its size and date
   std::string dated_;    // the line with the file's own
-  std::string name_;
-  std::string path_;
 };
 
 class SingleLineConverter {
  public:
-  SingleLineConverter(platform::Machine& m, const Settings& s, std::string download_path,
+  SingleLineConverter(platform::Machine& m, const Settings& s, const std::string& download_path,
                       FileInfoRecord& info)
-      : machine_(m), settings_(s), download_path_(std::move(download_path)), info_(info) {}
+      : settings_(s), inserter_(m, download_path, info) {}
   void Line(std::string_view line, std::string& out);
   void End(std::string& out) { FlushEntry(out); }
 
  private:
   enum class Kind { kNone, kFile, kContinuation, kOther };
   void FlushEntry(std::string& out);
-  platform::Machine& machine_;
   const Settings& settings_;
-  std::string download_path_;
-  FileInfoRecord& info_;
+  SizeDateInserter inserter_;
   std::string pending_;
   std::string scratch_;  // the entry's next form, swapped with pending_
-  std::string name_;
-  std::string path_;
   Kind previous_ = Kind::kNone;
 };
 
