@@ -17,18 +17,27 @@ namespace {
 
 constexpr int kNameColumns = 12;
 constexpr size_t kMultiLineLimit = 78;
+constexpr std::string_view kBar = "| ";  // what starts a continuation, after the margin
 
 bool On(int16_t setting) { return setting != 0; }
 
 bool IsBlank(char c) { return c == ' ' || c == '\0'; }
 
-// What Trim keeps, without the copy: blanks (spaces and NULs) gone from
-// both ends. Indented lines start with dozens of spaces: eight at a time.
-std::string_view TrimmedView(std::string_view text) {
+// Where the spaces that start the text end. Indented lines start with
+// dozens of them: eight at a time.
+size_t SpacesAtStart(std::string_view text) {
   size_t first = 0;
   while (first + 8 <= text.size() && std::memcmp(text.data() + first, "        ", 8) == 0) {
     first += 8;
   }
+  while (first < text.size() && text[first] == ' ') ++first;
+  return first;
+}
+
+// What Trim keeps, without the copy: blanks (spaces and NULs) gone from
+// both ends.
+std::string_view TrimmedView(std::string_view text) {
+  size_t first = SpacesAtStart(text);
   while (first < text.size() && IsBlank(text[first])) ++first;
   size_t last = text.size();
   while (last > first && IsBlank(text[last - 1])) --last;
@@ -250,7 +259,7 @@ void MultiLineConverter::Line(std::string_view line, std::string& out) {
 void MultiLineConverter::Continuation(std::string_view text, std::string& out) const {
   const bool has_bar = !text.empty() && text[0] == '|';
   AppendLine(out, static_cast<size_t>(std::max<int>(0, settings_.LEFTMARGIN)),
-             has_bar ? "" : "| ", text);
+             has_bar ? std::string_view() : kBar, text);
 }
 
 void MultiLineConverter::BreakLongLine(std::string_view line, std::string& out) const {
@@ -267,7 +276,7 @@ void MultiLineConverter::BreakLongLine(std::string_view line, std::string& out) 
   const size_t margin = static_cast<size_t>(std::max<int>(0, settings_.LEFTMARGIN));
   const int width = 75 - settings_.LEFTMARGIN;
   auto emit = [&](size_t from, size_t to) {
-    AppendLine(out, margin, "| ", TrimmedView(line.substr(from, to - from)));
+    AppendLine(out, margin, kBar, TrimmedView(line.substr(from, to - from)));
   };
   // A margin wider than the screen leaves no room: the rest goes whole.
   while (start < line.size() && static_cast<int>(line.size() - start) > width) {
@@ -287,8 +296,8 @@ void MultiLineConverter::BreakLongLine(std::string_view line, std::string& out) 
 // --- Single-line mode -------------------------------------------------------
 
 void SingleLineConverter::Line(std::string_view line, std::string& out) {
-  const size_t first = line.find_first_not_of(' ');
-  const int column = first == std::string_view::npos ? 0 : static_cast<int>(first) + 1;
+  const size_t first = SpacesAtStart(line);
+  const int column = first == line.size() ? 0 : static_cast<int>(first) + 1;
   Kind kind = Kind::kOther;
   if (column == 1) {
     const unsigned char ch = static_cast<unsigned char>(line[0]);
