@@ -1,7 +1,7 @@
 // The listing conversion. Columns in the comments count from 1, as the
-// listings' own layout does; the code indexes from 0. Output lines are
-// appended to one buffer, each grown once and filled in place: a listing
-// of 60,000 lines is mostly this copying, so it is kept to one pass.
+// listings' own layout does; the code indexes from 0. Lines are read as
+// views and built in buffers the converters keep; output lines go into one
+// buffer, each grown once and filled in place, written once a listing line.
 #include "scan/listing_conversion.h"
 
 #include <algorithm>
