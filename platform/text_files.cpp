@@ -267,6 +267,26 @@ int TextFiles::WriteLine(int number, std::string_view line) {
   return kOk;
 }
 
+int TextFiles::WriteText(int number, std::string_view lines) {
+  if (!IsOpen(number)) return kInvalidHandle;
+  Slot& s = *slots_[number];
+  if (s.mode == FileMode::kInput) return kAccessDenied;
+  if (s.result != kOk) return s.result;
+  // WriteLine flushes after the line that brings the buffer to 64 KB: so
+  // here, at the end of that line, however many lines come at once.
+  while (s.out.size() + lines.size() >= kBufferSize) {
+    const size_t needed = kBufferSize - std::min(kBufferSize, s.out.size());
+    const size_t end = lines.find("\r\n", needed >= 2 ? needed - 2 : 0);
+    if (end == std::string_view::npos) break;
+    s.out.append(lines.substr(0, end + 2));
+    lines.remove_prefix(end + 2);
+    if (const int result = s.Flush(); result != kOk) return result;
+  }
+  s.out.append(lines);
+  if (s.out.size() >= kBufferSize) return s.Flush();
+  return kOk;
+}
+
 int TextFiles::Flush(int number) {
   if (!IsOpen(number)) return kInvalidHandle;
   Slot& s = *slots_[number];

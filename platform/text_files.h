@@ -33,6 +33,9 @@ class TextFiles {
   bool AtEnd(int number);
   // Writes the line and CR LF. Every write is checked.
   int WriteLine(int number, std::string_view line);
+  // Writes lines that each end with CR LF already, as that many WriteLine
+  // calls would: the same bytes, put on the disk at the same lines.
+  int WriteText(int number, std::string_view lines);
   // Puts what is buffered on the disk now; a piece that does not fit is
   // taken back whole. Closing any file does this for every other one too.
   int Flush(int number);

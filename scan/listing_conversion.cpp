@@ -1,10 +1,15 @@
 // The listing conversion. Columns in the comments count from 1, as the
-// listings' own layout does; the code indexes from 0.
+// listings' own layout does; the code indexes from 0. Lines are read as
+// views and built in buffers the converters keep; output lines go into one
+// buffer, each grown once and filled in place, written once a listing line.
 #include "scan/listing_conversion.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <string>
+#include <string_view>
 
-#include "primitives/strings.h"
 #include "scan/number_text.h"
 
 namespace tarvik {
@@ -12,46 +17,88 @@ namespace {
 
 constexpr int kNameColumns = 12;
 constexpr size_t kMultiLineLimit = 78;
+constexpr std::string_view kBar = "| ";  // what starts a continuation, after the margin
 
 bool On(int16_t setting) { return setting != 0; }
 
-// Pad2 of the number, appended without building its text (three a line).
-void AppendPad2(std::string& out, int16_t n) {
-  if (n < 0) {
-    out += Pad2(n);
-    return;
+bool IsBlank(char c) { return c == ' ' || c == '\0'; }
+
+// Where the spaces that start the text end. Indented lines start with
+// dozens of them: eight at a time.
+size_t SpacesAtStart(std::string_view text) {
+  size_t first = 0;
+  while (first + 8 <= text.size() && std::memcmp(text.data() + first, "        ", 8) == 0) {
+    first += 8;
   }
-  out += static_cast<char>('0' + n / 10 % 10);
-  out += static_cast<char>('0' + n % 10);
+  while (first < text.size() && text[first] == ' ') ++first;
+  return first;
 }
 
 // What Trim keeps, without the copy: blanks (spaces and NULs) gone from
 // both ends.
 std::string_view TrimmedView(std::string_view text) {
-  auto blank = [](char c) { return c == ' ' || c == '\0'; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  size_t first = SpacesAtStart(text);
+  while (first < text.size() && IsBlank(text[first])) ++first;
+  size_t last = text.size();
+  while (last > first && IsBlank(text[last - 1])) --last;
+  return text.substr(first, last - first);
+}
+
+// What TrimRight keeps, without the copy.
+std::string_view TrimmedRightView(std::string_view text) {
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
   return text;
 }
 
-std::string Blanks(int count) { return std::string(std::max(0, count), ' '); }
+// Grows `out` by `count` bytes and gives where they start, to be filled.
+char* Extend(std::string& out, size_t count) {
+  const size_t at = out.size();
+  out.resize(at + count);
+  return out.data() + at;
+}
+
+char* Put(char* to, std::string_view text) {
+  if (!text.empty()) std::memcpy(to, text.data(), text.size());  // an empty view may hold no data
+  return to + text.size();
+}
+
+// One output line: `blanks` blanks, the prefix, the text and CR LF.
+void AppendLine(std::string& out, size_t blanks, std::string_view prefix, std::string_view text) {
+  char* to = Extend(out, blanks + prefix.size() + text.size() + 2);
+  std::memset(to, ' ', blanks);
+  to = Put(Put(to + blanks, prefix), text);
+  to[0] = '\r';
+  to[1] = '\n';
+}
+
+void AppendLine(std::string& out, std::string_view text) { AppendLine(out, 0, {}, text); }
+
+// Pad2 of the number, written in place: two characters.
+char* PutPad2(char* to, int16_t n) {
+  if (n < 0) return Put(to, Pad2(n));
+  to[0] = static_cast<char>('0' + n / 10 % 10);
+  to[1] = static_cast<char>('0' + n % 10);
+  return to + 2;
+}
 
 // Sizes and dates are put in for a real file only: a header line made of
 // stars or question marks would otherwise pick up whatever file matches it.
-bool HasWildcard(const std::string& name) { return name.find_first_of("*?") != std::string::npos; }
+bool HasWildcard(std::string_view name) {
+  return std::any_of(name.begin(), name.end(), [](char c) { return c == '*' || c == '?'; });
+}
 
 template <class Converter>
 ConversionStatus Run(Context& c, Converter& converter, int listing, int output) {
   platform::TextFiles& files = c.machine.files;
+  // Both kept for the whole listing: a line costs no allocation once they
+  // have grown to the longest line and its output.
   std::string line;
-  std::vector<std::string> out;
+  std::string out;
   auto write_out = [&]() -> int {
-    for (const std::string& written : out) {
-      const int result = files.WriteLine(output, written);
-      if (result != platform::kOk) return result;
-    }
+    if (out.empty()) return platform::kOk;
+    const int result = files.WriteText(output, out);
     out.clear();
-    return platform::kOk;
+    return result;
   };
   while (files.ReadLine(listing, line)) {
     converter.Line(line, out);
@@ -69,156 +116,173 @@ ConversionStatus Run(Context& c, Converter& converter, int listing, int output) 
 
 }  // namespace
 
-std::string RemoveSizeDate(const Settings& s, const std::string& original, int gap) {
+void RemoveSizeDate(const Settings& s, std::string_view original, int gap, std::string& result) {
   const int length = static_cast<int>(original.size());
   // Columns STARTCOLUMN to ENDCOLUMN read as blanks; the text is not copied
   // to blank them, the result is built once.
   const int blank_from = std::max<int>(1, s.STARTCOLUMN);
   const int blank_to = std::min<int>(s.ENDCOLUMN, length);
-  auto at = [&](int column) {
-    return column >= blank_from && column <= blank_to ? ' ' : original[column - 1];
+  // The first column from `from` to `to` that is past the end or holds a
+  // non-blank, 0 if none; the blanked columns are stepped over whole.
+  auto first_text = [&](int from, int to) {
+    for (int column = from; column <= to; ++column) {
+      if (column >= blank_from && column <= blank_to) {
+        column = blank_to;
+      } else if (column > length || original[column - 1] != ' ') {
+        return column;
+      }
+    }
+    return 0;
   };
   // The description starts at the first non-blank of columns 13 to 35; a
   // column past the end counts as non-blank (the description is empty).
-  int description = 0;
-  for (int column = 13; column <= 35; ++column) {
-    if (column > length || at(column) != ' ') {
-      description = column;
-      break;
-    }
-  }
+  int description = first_text(13, 35);
   // Columns 13 to 35 all blank: the description sits further right, after
   // a wide gap; it starts at the first non-blank after column 35 (or is
   // empty). Never a column remembered from another line.
   if (description == 0) {
-    description = 36;
-    while (description <= length && at(description) == ' ') ++description;
+    description = first_text(36, length);
+    if (description == 0) description = std::max(36, length + 1);
   }
-  std::string result;
   const int name_end = std::min(kNameColumns, length);
-  result.reserve(static_cast<size_t>(name_end + std::max(0, gap) +
-                                     std::max(0, length - description + 1)));
-  result.append(original, 0, static_cast<size_t>(name_end));
-  result.append(static_cast<size_t>(std::max(0, gap)), ' ');
-  const size_t rest_at = result.size();
-  if (description <= length) result.append(original, static_cast<size_t>(description - 1));
+  const size_t blanks = static_cast<size_t>(std::max(0, gap));
+  const std::string_view rest =
+      description <= length ? original.substr(static_cast<size_t>(description - 1))
+                            : std::string_view();
+  result.clear();
+  char* to = Extend(result, static_cast<size_t>(name_end) + blanks + rest.size());
+  to = Put(to, original.substr(0, static_cast<size_t>(name_end)));
+  std::memset(to, ' ', blanks);
+  char* rest_at = to + blanks;
+  Put(rest_at, rest);
   // Blank what falls in the blanked columns, in both pieces.
-  for (int column = blank_from; column <= blank_to; ++column) {
-    if (column <= name_end) {
-      result[static_cast<size_t>(column - 1)] = ' ';
-    } else if (column >= description) {
-      result[rest_at + static_cast<size_t>(column - description)] = ' ';
-    }
+  const int name_to = std::min(blank_to, name_end);
+  if (blank_from <= name_to) {
+    std::memset(result.data() + blank_from - 1, ' ', static_cast<size_t>(name_to - blank_from + 1));
   }
-  return result;
+  const int rest_from = std::max(blank_from, description);
+  if (rest_from <= blank_to) {
+    std::memset(rest_at + (rest_from - description), ' ',
+                static_cast<size_t>(blank_to - rest_from + 1));
+  }
 }
 
-std::string InsertSizeDate(platform::Machine& m, const std::string& original,
-                           const std::string& download_path, FileInfoRecord& info) {
+SizeDateInserter::SizeDateInserter(platform::Machine& m, const std::string& download_path,
+                                   FileInfoRecord& info)
+    : machine_(m), info_(info), path_(download_path) {
+  if (path_.empty() || path_.back() != '\\') path_ += '\\';
+  folder_size_ = path_.size();
+}
+
+void SizeDateInserter::Insert(std::string_view original, std::string& result) {
   const std::string_view text = TrimmedView(original);
-  if (text.size() <= kNameColumns) return std::string(text);
+  if (text.size() <= kNameColumns) {
+    result.assign(text);
+    return;
+  }
   const std::string_view listed = TrimmedView(text.substr(0, kNameColumns));
-  std::string name;
+  path_.resize(folder_size_);
   // PACMAN   ZIP: an eight-plus-three name with a blank for the dot.
   if (listed.size() == 12 && listed.find('.') == std::string_view::npos && listed[8] == ' ') {
-    name = TrimRight(std::string(listed.substr(0, 8)));
-    name += '.';
-    name += listed.substr(9, 3);
+    path_.append(TrimmedRightView(listed.substr(0, 8)));
+    path_ += '.';
+    path_.append(listed.substr(9, 3));
   } else {
-    name = listed;
+    path_.append(listed);
   }
+  const std::string_view name = std::string_view(path_).substr(folder_size_);
   bool found = false;
   if (!name.empty() && !HasWildcard(name)) {
-    std::string path;
-    path.reserve(download_path.size() + 1 + name.size());
-    path = download_path;
-    if (path.empty() || path.back() != '\\') path += '\\';
-    path += name;
     // Year 0 marks "not found"; set it here too, because a refused name
     // (a path over 64 characters) leaves the record as it was.
-    info.Year = 0;
-    GetFileInfo(m, path, info);
-    found = info.Year != 0;
+    info_.Year = 0;
+    GetFileInfo(machine_, path_, info_);
+    found = info_.Year != 0;
   }
   std::string_view rest = text.substr(kNameColumns);
   while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
-  std::string result;
-  result.reserve(kNameColumns + 21 + rest.size());
-  result.append(text.substr(0, kNameColumns));
+  // Columns 13 to 33: the size right-aligned in 14 to 21 (a longer one
+  // pushes the date right), the date in 24 to 31; blank for no file, so
+  // nothing of another file's is shown and the description stays in place.
+  char digits[16];
+  size_t size_width = 8;
+  size_t digit_count = 0;
   if (found) {
-    const std::string size = std::to_string(info.Size);
-    result += ' ';
-    if (size.size() < 8) result.append(8 - size.size(), ' ');
-    result += size;
-    result += "  ";
-    AppendPad2(result, info.Month);
-    result += '-';
-    AppendPad2(result, info.Day);
-    result += '-';
-    AppendPad2(result, info.Year);
-    result += "  ";
-  } else {
-    // No size or date of another file: blank fields, description in place.
-    result.append(21, ' ');
+    digit_count = static_cast<size_t>(
+        std::to_chars(digits, digits + sizeof digits, info_.Size).ptr - digits);
+    size_width = std::max(size_width, digit_count);
   }
-  result.append(rest);
-  return result;
+  const size_t fields = 1 + size_width + 12;
+  result.clear();
+  char* to = Put(Extend(result, kNameColumns + fields + rest.size()), text.substr(0, kNameColumns));
+  std::memset(to, ' ', fields);
+  if (found) {
+    to += 1 + size_width - digit_count;
+    to = Put(to, std::string_view(digits, digit_count)) + 2;
+    to = PutPad2(to, info_.Month);
+    *to++ = '-';
+    to = PutPad2(to, info_.Day);
+    *to++ = '-';
+    to = PutPad2(to, info_.Year) + 2;
+  } else {
+    to += fields;
+  }
+  Put(to, rest);
 }
 
 // --- Multi-line mode --------------------------------------------------------
 
-void MultiLineConverter::Line(const std::string& line, std::vector<std::string>& out) {
+void MultiLineConverter::Line(std::string_view line, std::string& out) {
   const bool file_line = !line.empty() && line[0] != ' ';
   if (file_line) started_ = true;
-  std::string text = Trim(line);
+  std::string_view text = TrimmedView(line);
   if (!file_line) {
     // Everything before the first file line is a header: dropped.
     if (started_) Continuation(text, out);
     return;
   }
-  if (On(settings_.REMOVEDATE) && text.size() >= 34) text = RemoveSizeDate(settings_, text, 3);
-  if (On(settings_.GETDATE)) text = InsertSizeDate(machine_, text, download_path_, info_);
+  if (On(settings_.REMOVEDATE) && text.size() >= 34) {
+    RemoveSizeDate(settings_, text, 3, removed_);
+    text = removed_;
+  }
+  if (On(settings_.GETDATE)) {
+    inserter_.Insert(text, dated_);
+    text = dated_;
+  }
   if (On(settings_.MAKEMULTI) && text.size() > kMultiLineLimit) {
     BreakLongLine(text, out);
   } else {
-    out.push_back(std::move(text));
+    AppendLine(out, text);
   }
 }
 
-void MultiLineConverter::Continuation(const std::string& text,
-                                      std::vector<std::string>& out) const {
-  std::string line = Blanks(settings_.LEFTMARGIN);
-  if (text.empty() || text[0] != '|') line += "| ";
-  line += text;
-  out.push_back(std::move(line));
+void MultiLineConverter::Continuation(std::string_view text, std::string& out) const {
+  const bool has_bar = !text.empty() && text[0] == '|';
+  AppendLine(out, static_cast<size_t>(std::max<int>(0, settings_.LEFTMARGIN)),
+             has_bar ? std::string_view() : kBar, text);
 }
 
-void MultiLineConverter::BreakLongLine(const std::string& line,
-                                       std::vector<std::string>& out) const {
+void MultiLineConverter::BreakLongLine(std::string_view line, std::string& out) const {
   const size_t cut = line.rfind(' ', kMultiLineLimit - 1);
-  if (cut == std::string::npos) {
-    out.push_back(line);  // one word longer than the line: written whole
+  if (cut == std::string_view::npos) {
+    AppendLine(out, line);  // one word longer than the line: written whole
     return;
   }
-  out.push_back(line.substr(0, cut));
+  AppendLine(out, line.substr(0, cut));
   // The rest is walked by position, not cut off the front piece by piece,
   // so a line of a megabyte costs no more than its length; each piece is
   // trimmed in place and copied once, after the margin.
   size_t start = cut + 1;
-  const std::string margin = Blanks(settings_.LEFTMARGIN) + "| ";
+  const size_t margin = static_cast<size_t>(std::max<int>(0, settings_.LEFTMARGIN));
   const int width = 75 - settings_.LEFTMARGIN;
   auto emit = [&](size_t from, size_t to) {
-    std::string_view piece = TrimmedView(std::string_view(line).substr(from, to - from));
-    std::string text;
-    text.reserve(margin.size() + piece.size());
-    text.append(margin);
-    text.append(piece);
-    out.push_back(std::move(text));
+    AppendLine(out, margin, kBar, TrimmedView(line.substr(from, to - from)));
   };
-  while (static_cast<int>(line.size() - start) > width) {
-    size_t blank = width >= 1 ? line.rfind(' ', start + width - 1) : std::string::npos;
-    if (blank != std::string::npos && blank < start) blank = std::string::npos;
-    if (blank == std::string::npos) {
+  // A margin wider than the screen leaves no room: the rest goes whole.
+  while (start < line.size() && static_cast<int>(line.size() - start) > width) {
+    size_t blank = width >= 1 ? line.rfind(' ', start + width - 1) : std::string_view::npos;
+    if (blank != std::string_view::npos && blank < start) blank = std::string_view::npos;
+    if (blank == std::string_view::npos) {
       emit(start, line.size());
       start = line.size();
     } else {
@@ -226,14 +290,14 @@ void MultiLineConverter::BreakLongLine(const std::string& line,
       start = blank + 1;
     }
   }
-  if (!TrimmedView(std::string_view(line).substr(start)).empty()) emit(start, line.size());
+  if (!TrimmedView(line.substr(start)).empty()) emit(start, line.size());
 }
 
 // --- Single-line mode -------------------------------------------------------
 
-void SingleLineConverter::Line(const std::string& line, std::vector<std::string>& out) {
-  const size_t first = line.find_first_not_of(' ');
-  const int column = first == std::string::npos ? 0 : static_cast<int>(first) + 1;
+void SingleLineConverter::Line(std::string_view line, std::string& out) {
+  const size_t first = SpacesAtStart(line);
+  const int column = first == line.size() ? 0 : static_cast<int>(first) + 1;
   Kind kind = Kind::kOther;
   if (column == 1) {
     const unsigned char ch = static_cast<unsigned char>(line[0]);
@@ -247,15 +311,15 @@ void SingleLineConverter::Line(const std::string& line, std::vector<std::string>
   switch (kind) {
     case Kind::kFile:
       FlushEntry(out);
-      pending_ = line;
+      pending_.assign(line);
       break;
     case Kind::kContinuation: {
-      std::string text = Trim(line);
-      if (!text.empty() && text[0] == '|') text.erase(0, 1);
+      std::string_view text = TrimmedView(line);
+      if (!text.empty() && text[0] == '|') text.remove_prefix(1);
       const bool text_blank = !text.empty() && text[0] == ' ';
       const bool entry_blank = !pending_.empty() && pending_.back() == ' ';
       if (!text_blank && !entry_blank) pending_ += ' ';
-      pending_ += text;
+      pending_.append(text);
       break;
     }
     default:
@@ -265,14 +329,21 @@ void SingleLineConverter::Line(const std::string& line, std::vector<std::string>
   previous_ = kind;
 }
 
-void SingleLineConverter::FlushEntry(std::vector<std::string>& out) {
-  std::string entry;
-  entry.swap(pending_);
-  if (entry.empty()) return;
+void SingleLineConverter::FlushEntry(std::string& out) {
+  if (pending_.empty()) return;
+  // Each step writes the entry's next form into scratch_ and swaps, so both
+  // buffers are kept for the next entry.
+  std::string& entry = pending_;
   const bool remove = On(settings_.REMOVEDATE);
-  if (remove && entry.size() >= 34) entry = RemoveSizeDate(settings_, entry, 4);
+  if (remove && entry.size() >= 34) {
+    RemoveSizeDate(settings_, entry, 4, scratch_);
+    entry.swap(scratch_);
+  }
   // Every entry gets its size and date alike, whatever line ends it.
-  if (On(settings_.GETDATE)) entry = InsertSizeDate(machine_, entry, download_path_, info_);
+  if (On(settings_.GETDATE)) {
+    inserter_.Insert(entry, scratch_);
+    entry.swap(scratch_);
+  }
   if (settings_.LINELENGTH >= 0 && entry.size() > static_cast<size_t>(settings_.LINELENGTH)) {
     entry.resize(settings_.LINELENGTH);
   }
@@ -291,7 +362,8 @@ void SingleLineConverter::FlushEntry(std::vector<std::string>& out) {
       if (all_blank) entry.erase(index, 1);
     }
   }
-  if (!entry.empty()) out.push_back(std::move(entry));
+  if (!entry.empty()) AppendLine(out, entry);
+  entry.clear();
 }
 
 ConversionStatus ConvertMultiLine(Context& c, int listing, int output,

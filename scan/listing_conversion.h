@@ -5,7 +5,7 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "platform/machine.h"
 #include "primitives/dos_files.h"
@@ -14,52 +14,65 @@
 namespace tarvik {
 
 // Blanks the size and date columns and closes the gap after the name column
-// to `gap` blanks (3 in multi-line mode, 4 in single-line mode).
-std::string RemoveSizeDate(const Settings& s, const std::string& text, int gap);
+// to `gap` blanks (3 in multi-line mode, 4 in single-line mode). The line
+// made replaces what `result` held; `result` must not hold `text`.
+void RemoveSizeDate(const Settings& s, std::string_view text, int gap, std::string& result);
 
 // Puts the listed file's true size and date into columns 13 to 33. A file
 // that cannot be found (or a name with wildcards, such as a header line of
-// stars) gets blanks there, so the line keeps its layout.
-std::string InsertSizeDate(platform::Machine& m, const std::string& text,
-                           const std::string& download_path, FileInfoRecord& info);
+// stars) gets blanks there, so the line keeps its layout. One for a
+// listing: it keeps the folder's path, so a line costs no allocation.
+class SizeDateInserter {
+ public:
+  SizeDateInserter(platform::Machine& m, const std::string& download_path, FileInfoRecord& info);
+  // The line made replaces what `result` held; `result` must not hold `text`.
+  void Insert(std::string_view text, std::string& result);
+
+ private:
+  platform::Machine& machine_;
+  FileInfoRecord& info_;
+  std::string path_;    // the Download path and a backslash, then the name looked up
+  size_t folder_size_;  // where the name starts in path_
+};
 
 // The two modes as line machines, so that the rules can be driven without
 // files: each listing line goes to Line, which appends the output lines it
-// makes; End flushes what is still pending.
+// makes to `out`, each ended by CR LF; End appends what is still pending.
+// The buffers kept between lines are reused, so that a listing costs no
+// allocation per line once they have grown.
 class MultiLineConverter {
  public:
-  MultiLineConverter(platform::Machine& m, const Settings& s, std::string download_path,
+  MultiLineConverter(platform::Machine& m, const Settings& s, const std::string& download_path,
                      FileInfoRecord& info)
-      : machine_(m), settings_(s), download_path_(std::move(download_path)), info_(info) {}
-  void Line(const std::string& line, std::vector<std::string>& out);
-  void End(std::vector<std::string>&) {}
+      : settings_(s), inserter_(m, download_path, info) {}
+  void Line(std::string_view line, std::string& out);
+  void End(std::string&) {}
 
  private:
-  void Continuation(const std::string& text, std::vector<std::string>& out) const;
-  void BreakLongLine(const std::string& line, std::vector<std::string>& out) const;
-  platform::Machine& machine_;
+  void Continuation(std::string_view text, std::string& out) const;
+  void BreakLongLine(std::string_view line, std::string& out) const;
   const Settings& settings_;
-  std::string download_path_;
-  FileInfoRecord& info_;
+  SizeDateInserter inserter_;
   bool started_ = false;
+  std::string removed_;  // the line without its size and date
+  std::string dated_;    // the line with the file's own
 };
 
 class SingleLineConverter {
  public:
-  SingleLineConverter(platform::Machine& m, const Settings& s, std::string download_path,
+  SingleLineConverter(platform::Machine& m, const Settings& s, const std::string& download_path,
                       FileInfoRecord& info)
-      : machine_(m), settings_(s), download_path_(std::move(download_path)), info_(info) {}
-  void Line(const std::string& line, std::vector<std::string>& out);
-  void End(std::vector<std::string>& out) { FlushEntry(out); }
+      : settings_(s), inserter_(m, download_path, info) {}
+  void Line(std::string_view line, std::string& out);
+  void End(std::string& out) { FlushEntry(out); }
 
  private:
   enum class Kind { kNone, kFile, kContinuation, kOther };
-  void FlushEntry(std::vector<std::string>& out);
-  platform::Machine& machine_;
+  void FlushEntry(std::string& out);
   const Settings& settings_;
-  std::string download_path_;
-  FileInfoRecord& info_;
+  SizeDateInserter inserter_;
   std::string pending_;
+  std::string scratch_;  // the entry's next form, swapped with pending_
   Kind previous_ = Kind::kNone;
 };
 

@@ -37,10 +37,22 @@ class ConversionTest : public ScanTest {
                                    const std::string& download = "D:\\") {
     FileInfoRecord info;
     Converter converter(machine, run.settings, download, info);
-    std::vector<std::string> out;
+    std::string out;
     for (const std::string& line : lines) converter.Line(line, out);
     converter.End(out);
-    return out;
+    // Back to lines; a piece without its CR LF is kept, so that it fails
+    // the comparison.
+    std::vector<std::string> written;
+    for (size_t start = 0; start < out.size();) {
+      const size_t end = out.find("\r\n", start);
+      if (end == std::string::npos) {
+        written.push_back(out.substr(start) + "<no line end>");
+        break;
+      }
+      written.push_back(out.substr(start, end - start));
+      start = end + 2;
+    }
+    return written;
   }
   std::vector<std::string> Multi(const std::vector<std::string>& lines) {
     return Convert<MultiLineConverter>(lines);
@@ -209,6 +221,10 @@ TEST_F(ConversionTest, SingleLineGapIsClosedToColumn16) {
       {"a one-letter word keeps its blank",
        {Listed("B.ZIP", "12", "01-01-95", "A b c d e f g h i")},
        {"B.ZIP" + Spaces(10) + "A b c d e f g h i"}},
+      {"an entry after a longer one keeps nothing of it",
+       {Listed("LONG.ZIP", "123", "01-01-95", Word('q', 60)),
+        Listed("B.ZIP", "1", "01-01-95", "second")},
+       {"LONG.ZIP" + Spaces(7) + Word('q', 54), "B.ZIP" + Spaces(10) + "second"}},
   };
   for (const Case& c : cases) EXPECT_EQ(Single(c.in), c.out) << c.what;
 }
@@ -265,6 +281,37 @@ TEST_F(ConversionTest, SingleLineEntriesAllGetSizeAndDate) {
   EXPECT_EQ(Single({"A.ZIP       first", Spaces(14) + "| more", "", "B.ZIP       second"}),
             (std::vector<std::string>{Dated("A.ZIP       ", "10", "01-02-95", "first more"),
                                       Dated("B.ZIP       ", "20", "01-03-95", "second")}));
+}
+
+TEST_F(ConversionTest, LongOutputReachesTheDiskInWholeLinesAtEach64Kb) {
+  // One listing line of 200 KB of words, broken into thousands of
+  // continuation lines, between ordinary lines.
+  std::string words;
+  while (words.size() < 200 * 1024) words += "word ";
+  std::vector<std::string> lines;
+  for (int i = 0; i < 600; ++i) {
+    lines.push_back(Listed("A" + std::to_string(i) + ".ZIP", "1", "01-01-95", "text"));
+  }
+  lines.insert(lines.begin() + 300, "BIG.ZIP " + words);
+  cd.Write("LIST.BBS", CrLf(lines));
+  platform::TextFiles& files = machine.files;
+  ASSERT_EQ(files.Open(2, "D:\\LIST.BBS", platform::FileMode::kInput), platform::kOk);
+  ASSERT_EQ(files.Open(3, "C:\\OUT.BBS", platform::FileMode::kOutput), platform::kOk);
+  FileInfoRecord info;
+  const ConversionStatus status = ConvertMultiLine(context, 2, 3, "D:\\", info);
+  EXPECT_EQ(status.result, platform::kOk);
+  const std::string before_close = bbs.Read("OUT.BBS");
+  files.CloseAll();
+  const std::string all = bbs.Read("OUT.BBS");
+  // As with lines written one by one: the buffer goes to the disk after
+  // the line that brings it to 64 KB, never in the middle of a line.
+  size_t flushed = 0;
+  for (size_t end = all.find("\r\n"); end != std::string::npos; end = all.find("\r\n", end + 2)) {
+    if (end + 2 - flushed >= 64 * 1024) flushed = end + 2;
+  }
+  EXPECT_GT(flushed, 3u * 64 * 1024);
+  EXPECT_EQ(before_close.size(), flushed);
+  EXPECT_TRUE(before_close == all.substr(0, flushed));
 }
 
 TEST_F(ConversionTest, EmptyListingAndListingWithoutFileLines) {
