@@ -25,6 +25,10 @@ namespace {
 constexpr int64_t kRacyNanos = 50'000'000;
 constexpr int64_t kRacyNanosCoarse = 2'000'000'000;
 
+// The room for reading a folder that is kept between reads (in items):
+// enough for the folders of a CD, not a large one's worth forever.
+constexpr size_t kKeptReadingRoom = 1024;
+
 int64_t NowNanos() {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
@@ -69,6 +73,11 @@ bool IsUpperOf(std::string_view dos, std::string_view host) {
     if (dos[i] != c) return false;
   }
   return true;
+}
+
+// The folder of a path whose last slash is at slash.
+std::string_view ParentOf(const std::string& path, size_t slash) {
+  return slash == 0 ? std::string_view("/") : std::string_view(path).substr(0, slash);
 }
 
 size_t StringHeap(const std::string& s) {
@@ -213,8 +222,11 @@ bool DirectoryCache::Load(const std::string& host_folder, CachedFolder& folder, 
   }
   const bool read_only_fs = ReadOnlyFileSystem(fd, st.st_dev);
 
-  std::vector<std::string> hosts;
-  std::vector<char> dirs;
+  // Items are read into a vector kept for it and moved into one of their
+  // exact size afterwards: the room a folder holds is what it counts.
+  std::vector<CachedItem>& read = reading_;
+  read.clear();
+  bool all_plain = true;  // every name is a valid DOS name as it stands
   int read_error = 0;
   alignas(8) char buffer[32768];
   while (true) {
@@ -255,53 +267,65 @@ bool DirectoryCache::Load(const std::string& host_folder, CachedFolder& folder, 
           // would hang the program).
           continue;
       }
-      hosts.emplace_back(name);
-      dirs.push_back(is_dir ? 1 : 0);
+      CachedItem& item = read.emplace_back();
+      item.host = std::string(name);
+      item.is_dir = is_dir;
+      item.hidden = !name.empty() && name[0] == '.';
+      if (all_plain && !IsValidDosName(name)) all_plain = false;
     }
   }
   close(fd);
   if (read_error != 0) {
+    read.clear();
     errno_out = read_error;
     return false;
   }
 
-  std::vector<std::string> previous_hosts, previous_dos;
-  previous_hosts.reserve(folder.items.size());
-  previous_dos.reserve(folder.items.size());
-  for (CachedItem& item : folder.items) {
-    previous_hosts.push_back(std::move(item.host));
-    previous_dos.push_back(std::move(item.dos));
-  }
-  std::vector<std::string> dos_names = AssignDosNames(hosts, previous_hosts, previous_dos);
-
-  // The items stay in the order read; only the two indices are sorted.
-  folder.items.clear();
-  folder.items.resize(hosts.size());
-  folder.items.shrink_to_fit();
+  // The items stay in the order read; only the indices are sorted.
+  std::vector<CachedItem> items;
+  items.reserve(read.size());
   uint32_t aliased = 0;
   bool dos_is_host = true;  // every DOS name is its host name as it stands
-  for (size_t i = 0; i < hosts.size(); ++i) {
-    CachedItem& item = folder.items[i];
-    item.hidden = !hosts[i].empty() && hosts[i][0] == '.';
-    item.is_dir = dirs[i] != 0;
-    if (!IsUpperOf(dos_names[i], hosts[i])) ++aliased;
-    if (dos_is_host && dos_names[i] != hosts[i]) dos_is_host = false;
-    item.host = std::move(hosts[i]);
-    item.dos = std::move(dos_names[i]);
+  const bool plain_before =
+      std::all_of(folder.items.begin(), folder.items.end(),
+                  [](const CachedItem& item) { return item.dos == item.host; });
+  if (all_plain && plain_before) {
+    // The usual CD: every name is its own DOS name, and none had another
+    // one before that it would have to keep.
+    for (CachedItem& item : read) {
+      item.dos = item.host;
+      items.push_back(std::move(item));
+    }
+  } else {
+    std::vector<std::string> hosts, previous_hosts, previous_dos;
+    hosts.reserve(read.size());
+    for (CachedItem& item : read) hosts.push_back(std::move(item.host));
+    previous_hosts.reserve(folder.items.size());
+    previous_dos.reserve(folder.items.size());
+    for (CachedItem& item : folder.items) {
+      previous_hosts.push_back(std::move(item.host));
+      previous_dos.push_back(std::move(item.dos));
+    }
+    std::vector<std::string> dos_names = AssignDosNames(hosts, previous_hosts, previous_dos);
+    for (size_t i = 0; i < read.size(); ++i) {
+      CachedItem& item = read[i];
+      if (!IsUpperOf(dos_names[i], hosts[i])) ++aliased;
+      if (dos_is_host && dos_names[i] != hosts[i]) dos_is_host = false;
+      item.host = std::move(hosts[i]);
+      item.dos = std::move(dos_names[i]);
+      items.push_back(std::move(item));
+    }
   }
+  read.clear();
+  if (read.capacity() > kKeptReadingRoom) read = std::vector<CachedItem>();
+  folder.items = std::move(items);
   folder.aliased = aliased;
   folder.by_dos.resize(folder.items.size());
   for (uint32_t i = 0; i < folder.by_dos.size(); ++i) folder.by_dos[i] = i;
   folder.by_dos.shrink_to_fit();
-  std::sort(folder.by_dos.begin(), folder.by_dos.end(), [&folder](uint32_t a, uint32_t b) {
-    return folder.items[a].dos < folder.items[b].dos;
-  });
+  SortIndices(folder.items, &CachedItem::dos, folder.by_dos);
   folder.by_host = folder.by_dos;  // the same order when the names are the same
-  if (!dos_is_host) {
-    std::sort(folder.by_host.begin(), folder.by_host.end(), [&folder](uint32_t a, uint32_t b) {
-      return folder.items[a].host < folder.items[b].host;
-    });
-  }
+  if (!dos_is_host) SortIndices(folder.items, &CachedItem::host, folder.by_host);
   folder.by_folded.clear();
   if (aliased > 0) folder.SortFolded();
   folder.by_folded.shrink_to_fit();
@@ -325,12 +349,37 @@ bool DirectoryCache::Load(const std::string& host_folder, CachedFolder& folder, 
   return true;
 }
 
+void DirectoryCache::SortIndices(const std::vector<CachedItem>& items,
+                                 std::string CachedItem::*name, std::vector<uint32_t>& order) {
+  // The names of one folder are distinct, so the order is the same however
+  // it is sorted; comparing their first 16 bytes as two numbers (names
+  // hold no NUL, so zero padding sorts a prefix first) leaves the strings
+  // alone for all but long names that share those bytes.
+  sort_keys_.clear();
+  for (uint32_t index : order) {
+    const std::string& text = items[index].*name;
+    unsigned char bytes[16] = {};
+    std::memcpy(bytes, text.data(), std::min<size_t>(text.size(), sizeof bytes));
+    uint64_t high = 0, low = 0;
+    for (int i = 0; i < 8; ++i) high = (high << 8) | bytes[i];
+    for (int i = 8; i < 16; ++i) low = (low << 8) | bytes[i];
+    sort_keys_.push_back(SortKey{high, low, index});
+  }
+  std::sort(sort_keys_.begin(), sort_keys_.end(),
+            [&items, name](const SortKey& a, const SortKey& b) {
+              if (a.high != b.high) return a.high < b.high;
+              if (a.low != b.low) return a.low < b.low;
+              return items[a.index].*name < items[b.index].*name;
+            });
+  for (size_t i = 0; i < order.size(); ++i) order[i] = sort_keys_[i].index;
+  if (sort_keys_.capacity() > kKeptReadingRoom) sort_keys_ = std::vector<SortKey>();
+}
+
 CachedFolder* DirectoryCache::Get(const std::string& host_folder, bool revalidate,
                                   int& errno_out) {
-  auto it = map_.find(host_folder);
-  if (it != map_.end()) {
-    Slot& slot = it->second;
-    lru_.splice(lru_.begin(), lru_, slot.lru);
+  if (Slot* found = FindSlot(host_folder)) {
+    Slot& slot = *found;
+    if (slot.lru != lru_.begin()) lru_.splice(lru_.begin(), lru_, slot.lru);
     bool reload = slot.folder.stale;
     if (!reload && revalidate && slot.folder.racy) reload = true;
     if (!reload && revalidate) {
@@ -340,7 +389,7 @@ CachedFolder* DirectoryCache::Get(const std::string& host_folder, bool revalidat
         ++generation_;
         bytes_ -= slot.folder.bytes;
         lru_.erase(slot.lru);
-        map_.erase(it);
+        Erase(map_.find(host_folder));
         return nullptr;
       }
       reload = st.st_mtim.tv_sec != slot.folder.mtime_sec ||
@@ -352,7 +401,7 @@ CachedFolder* DirectoryCache::Get(const std::string& host_folder, bool revalidat
     if (!Load(host_folder, slot.folder, errno_out)) {
       bytes_ -= old_bytes;
       lru_.erase(slot.lru);
-      map_.erase(it);
+      Erase(map_.find(host_folder));
       return nullptr;
     }
     bytes_ = bytes_ - old_bytes + slot.folder.bytes;
@@ -365,9 +414,48 @@ CachedFolder* DirectoryCache::Get(const std::string& host_folder, bool revalidat
   lru_.push_front(host_folder);
   auto [inserted, ok] = map_.emplace(host_folder, Slot{std::move(folder), lru_.begin()});
   (void)ok;
+  Remember(inserted->first, inserted->second);
   bytes_ += inserted->second.folder.bytes;
   Evict(host_folder);
   return &inserted->second.folder;
+}
+
+DirectoryCache::Slot* DirectoryCache::FindSlot(std::string_view host_folder) {
+  for (Recent& recent : recent_) {
+    // Paths of one walk differ mostly at their ends.
+    if (recent.slot != nullptr && recent.key.size() == host_folder.size() &&
+        (host_folder.empty() || recent.key.back() == host_folder.back()) &&
+        recent.key == host_folder) {
+      recent.used = ++recent_clock_;
+      return recent.slot;
+    }
+  }
+  auto it = map_.find(host_folder);
+  if (it == map_.end()) return nullptr;
+  Remember(it->first, it->second);
+  return &it->second;
+}
+
+void DirectoryCache::Remember(const std::string& key, Slot& slot) {
+  // The key is not there yet: FindSlot looked for it first.
+  Recent* oldest = &recent_[0];
+  for (Recent& recent : recent_) {
+    if (recent.slot == nullptr) {
+      oldest = &recent;
+      break;
+    }
+    if (recent.used < oldest->used) oldest = &recent;
+  }
+  oldest->key.assign(key);
+  oldest->slot = &slot;
+  oldest->used = ++recent_clock_;
+}
+
+void DirectoryCache::Erase(Map::iterator it) {
+  for (Recent& recent : recent_) {
+    if (recent.slot == &it->second) recent.slot = nullptr;
+  }
+  map_.erase(it);
 }
 
 void DirectoryCache::Evict(const std::string& keep) {
@@ -377,7 +465,7 @@ void DirectoryCache::Evict(const std::string& keep) {
     auto it = map_.find(victim);
     if (it != map_.end()) {
       bytes_ -= it->second.folder.bytes;
-      map_.erase(it);
+      Erase(it);
     }
     lru_.pop_back();
     ++generation_;
@@ -419,14 +507,12 @@ void DirectoryCache::NoteOwnFile(const std::string& host_path, bool exists) {
 
 void DirectoryCache::ApplyOwnChange(const std::string& host_path, bool exists, bool is_dir) {
   ++generation_;
-  auto own = map_.find(host_path);
-  if (own != map_.end()) own->second.folder.stale = true;  // written into as a folder
-  size_t slash = host_path.find_last_of('/');
+  if (Slot* own = FindSlot(host_path)) own->folder.stale = true;  // written into as a folder
+  const size_t slash = host_path.find_last_of('/');
   if (slash == std::string::npos) return;
-  std::string parent = slash == 0 ? std::string("/") : host_path.substr(0, slash);
-  auto it = map_.find(parent);
-  if (it == map_.end()) return;
-  CachedFolder& folder = it->second.folder;
+  Slot* slot = FindSlot(ParentOf(host_path, slash));
+  if (slot == nullptr) return;
+  CachedFolder& folder = slot->folder;
   std::string_view name = std::string_view(host_path).substr(slash + 1);
 
   // Put the one change into the entry instead of reading a folder of
@@ -457,7 +543,7 @@ void DirectoryCache::ApplyOwnChange(const std::string& host_path, bool exists, b
     if (IsValidDosName(upper) && folder.FindDos(upper) == nullptr) {
       added.dos = std::move(upper);
     } else {
-      added.dos = MakeAlias(added.host, [&folder](const std::string& alias) {
+      added.dos = MakeAlias(name, [&folder](const std::string& alias) {
         return folder.FindDos(alias) != nullptr;
       });
     }
@@ -501,14 +587,13 @@ void DirectoryCache::ApplyOwnChange(const std::string& host_path, bool exists, b
 }
 
 void DirectoryCache::MarkStale(const std::string& host_path) {
-  auto mark = [this](const std::string& key) {
-    auto it = map_.find(key);
-    if (it != map_.end()) it->second.folder.stale = true;
+  auto mark = [this](std::string_view key) {
+    if (Slot* slot = FindSlot(key)) slot->folder.stale = true;
   };
   ++generation_;
   mark(host_path);
-  size_t slash = host_path.find_last_of('/');
-  if (slash != std::string::npos) mark(slash == 0 ? std::string("/") : host_path.substr(0, slash));
+  const size_t slash = host_path.find_last_of('/');
+  if (slash != std::string::npos) mark(ParentOf(host_path, slash));
 }
 
 bool DirectoryCache::ReadOnlyFileSystem(int dir_fd, dev_t device) {
@@ -529,6 +614,7 @@ bool DirectoryCache::ReadOnlyFileSystem(int dir_fd, dev_t device) {
 void DirectoryCache::Clear() {
   writable_devices_.clear();
   ++generation_;
+  for (Recent& recent : recent_) recent.slot = nullptr;
   map_.clear();
   lru_.clear();
   bytes_ = 0;
