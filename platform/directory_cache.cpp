@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -39,6 +40,30 @@ bool IsRacy(int64_t mtime_sec, int64_t mtime_nsec) {
   int64_t mtime = mtime_sec * 1'000'000'000 + mtime_nsec;
   int64_t window = mtime_nsec == 0 ? kRacyNanosCoarse : kRacyNanos;
   return NowNanos() - mtime < window;
+}
+
+// The order of std::string (bytes compared unsigned), eight bytes at a
+// time and without a call: a lookup compares a dozen names.
+uint64_t BigEndian(const char* bytes) {
+  uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+  return word;
+}
+
+bool Before(std::string_view a, std::string_view b) {
+  const size_t n = std::min(a.size(), b.size());
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const uint64_t x = BigEndian(a.data() + i), y = BigEndian(b.data() + i);
+    if (x != y) return x < y;
+  }
+  for (; i < n; ++i) {
+    const unsigned char x = static_cast<unsigned char>(a[i]);
+    const unsigned char y = static_cast<unsigned char>(b[i]);
+    if (x != y) return x < y;
+  }
+  return a.size() < b.size();
 }
 
 char Fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -118,7 +143,7 @@ void DosDateTime(int64_t seconds, uint16_t& date, uint16_t& time) {
 CachedItem* CachedFolder::FindDos(std::string_view dos_name) {
   auto it = std::lower_bound(by_dos.begin(), by_dos.end(), dos_name,
                              [this](uint32_t index, std::string_view key) {
-                               return std::string_view(items[index].dos) < key;
+                               return Before(items[index].dos, key);
                              });
   if (it != by_dos.end() && items[*it].dos == dos_name) return &items[*it];
   return nullptr;
@@ -127,7 +152,7 @@ CachedItem* CachedFolder::FindDos(std::string_view dos_name) {
 CachedItem* CachedFolder::FindHost(std::string_view host_name) {
   auto it = std::lower_bound(by_host.begin(), by_host.end(), host_name,
                              [this](uint32_t index, std::string_view key) {
-                               return std::string_view(items[index].host) < key;
+                               return Before(items[index].host, key);
                              });
   if (it != by_host.end() && items[*it].host == host_name) return &items[*it];
   return nullptr;
@@ -358,12 +383,9 @@ void DirectoryCache::SortIndices(const std::vector<CachedItem>& items,
   sort_keys_.clear();
   for (uint32_t index : order) {
     const std::string& text = items[index].*name;
-    unsigned char bytes[16] = {};
+    char bytes[16] = {};
     std::memcpy(bytes, text.data(), std::min<size_t>(text.size(), sizeof bytes));
-    uint64_t high = 0, low = 0;
-    for (int i = 0; i < 8; ++i) high = (high << 8) | bytes[i];
-    for (int i = 8; i < 16; ++i) low = (low << 8) | bytes[i];
-    sort_keys_.push_back(SortKey{high, low, index});
+    sort_keys_.push_back(SortKey{BigEndian(bytes), BigEndian(bytes + 8), index});
   }
   std::sort(sort_keys_.begin(), sort_keys_.end(),
             [&items, name](const SortKey& a, const SortKey& b) {
@@ -553,11 +575,11 @@ void DirectoryCache::ApplyOwnChange(const std::string& host_path, bool exists, b
     const uint32_t index = static_cast<uint32_t>(folder.items.size());
     auto dos_at = std::lower_bound(folder.by_dos.begin(), folder.by_dos.end(), added.dos,
                                    [&folder](uint32_t i, const std::string& key) {
-                                     return folder.items[i].dos < key;
+                                     return Before(folder.items[i].dos, key);
                                    });
     auto host_at = std::lower_bound(folder.by_host.begin(), folder.by_host.end(), added.host,
                                     [&folder](uint32_t i, const std::string& key) {
-                                      return folder.items[i].host < key;
+                                      return Before(folder.items[i].host, key);
                                     });
     const size_t dos_position = static_cast<size_t>(dos_at - folder.by_dos.begin());
     const size_t host_position = static_cast<size_t>(host_at - folder.by_host.begin());

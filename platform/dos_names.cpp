@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <functional>
 #include <numeric>
 #include <string>
@@ -102,17 +101,21 @@ AliasStem::AliasStem(std::string_view host) {
 }
 
 const std::string& AliasStem::Alias(int n) {
-  char number[16];
-  const auto [end, error] = std::to_chars(number, number + sizeof number, n);
-  (void)error;
-  const size_t digits = static_cast<size_t>(end - number);
-  const size_t keep = std::min(base_.size(), 7 - std::min<size_t>(7, digits));
-  alias_.assign(base_, 0, keep);
-  alias_.push_back('~');
-  alias_.append(number, digits);
+  // Written in place: the search tries a score of numbers per new name.
+  char digits[10];
+  size_t count = 0;
+  for (unsigned rest = static_cast<unsigned>(n); count == 0 || rest > 0; rest /= 10) {
+    digits[count++] = static_cast<char>('0' + rest % 10);
+  }
+  const size_t keep = std::min(base_.size(), 7 - std::min<size_t>(7, count));
+  alias_.resize(keep + 1 + count + (ext_.empty() ? 0 : 1 + ext_.size()));
+  char* out = alias_.data();
+  for (size_t i = 0; i < keep; ++i) *out++ = base_[i];
+  *out++ = '~';
+  while (count > 0) *out++ = digits[--count];
   if (!ext_.empty()) {
-    alias_.push_back('.');
-    alias_.append(ext_);
+    *out++ = '.';
+    for (char c : ext_) *out++ = c;
   }
   return alias_;
 }
