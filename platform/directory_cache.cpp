@@ -247,10 +247,11 @@ bool DirectoryCache::Load(const std::string& host_folder, CachedFolder& folder, 
   }
   const bool read_only_fs = ReadOnlyFileSystem(fd, st.st_dev);
 
-  // Items are read into a vector kept for it and moved into one of their
-  // exact size afterwards: the room a folder holds is what it counts.
-  std::vector<CachedItem>& read = reading_;
+  // The names are gathered first and the items made afterwards in a
+  // vector of their exact size: the room a folder holds is what it counts.
+  std::vector<ReadEntry>& read = read_entries_;
   read.clear();
+  read_names_.clear();
   bool all_plain = true;  // every name is a valid DOS name as it stands
   int read_error = 0;
   alignas(8) char buffer[32768];
@@ -292,19 +293,26 @@ bool DirectoryCache::Load(const std::string& host_folder, CachedFolder& folder, 
           // would hang the program).
           continue;
       }
-      CachedItem& item = read.emplace_back();
-      item.host = std::string(name);
-      item.is_dir = is_dir;
-      item.hidden = !name.empty() && name[0] == '.';
+      read.push_back(ReadEntry{static_cast<uint32_t>(read_names_.size()),
+                               static_cast<uint32_t>(name.size()), is_dir});
+      read_names_.append(name);
       if (all_plain && !IsValidDosName(name)) all_plain = false;
     }
   }
   close(fd);
   if (read_error != 0) {
-    read.clear();
     errno_out = read_error;
     return false;
   }
+  const auto name_of = [this](const ReadEntry& entry) {
+    return std::string_view(read_names_).substr(entry.offset, entry.size);
+  };
+  const auto make_item = [&name_of](std::vector<CachedItem>& items, const ReadEntry& entry) {
+    CachedItem& item = items.emplace_back();
+    item.is_dir = entry.is_dir;
+    item.hidden = entry.size > 0 && name_of(entry)[0] == '.';
+    return &item;
+  };
 
   // The items stay in the order read; only the indices are sorted.
   std::vector<CachedItem> items;
@@ -317,14 +325,16 @@ bool DirectoryCache::Load(const std::string& host_folder, CachedFolder& folder, 
   if (all_plain && plain_before) {
     // The usual CD: every name is its own DOS name, and none had another
     // one before that it would have to keep.
-    for (CachedItem& item : read) {
-      item.dos = item.host;
-      items.push_back(std::move(item));
+    // (Such names are short: they stay inside their strings.)
+    for (const ReadEntry& entry : read) {
+      CachedItem* item = make_item(items, entry);
+      item->host.assign(name_of(entry));
+      item->dos.assign(name_of(entry));
     }
   } else {
     std::vector<std::string> hosts, previous_hosts, previous_dos;
     hosts.reserve(read.size());
-    for (CachedItem& item : read) hosts.push_back(std::move(item.host));
+    for (const ReadEntry& entry : read) hosts.emplace_back(name_of(entry));
     previous_hosts.reserve(folder.items.size());
     previous_dos.reserve(folder.items.size());
     for (CachedItem& item : folder.items) {
@@ -333,16 +343,17 @@ bool DirectoryCache::Load(const std::string& host_folder, CachedFolder& folder, 
     }
     std::vector<std::string> dos_names = AssignDosNames(hosts, previous_hosts, previous_dos);
     for (size_t i = 0; i < read.size(); ++i) {
-      CachedItem& item = read[i];
       if (!IsUpperOf(dos_names[i], hosts[i])) ++aliased;
       if (dos_is_host && dos_names[i] != hosts[i]) dos_is_host = false;
-      item.host = std::move(hosts[i]);
-      item.dos = std::move(dos_names[i]);
-      items.push_back(std::move(item));
+      CachedItem* item = make_item(items, read[i]);
+      item->host = std::move(hosts[i]);
+      item->dos = std::move(dos_names[i]);
     }
   }
-  read.clear();
-  if (read.capacity() > kKeptReadingRoom) read = std::vector<CachedItem>();
+  if (read.capacity() > kKeptReadingRoom) {
+    read = std::vector<ReadEntry>();
+    read_names_ = std::string();
+  }
   folder.items = std::move(items);
   folder.aliased = aliased;
   folder.by_dos.resize(folder.items.size());
@@ -435,7 +446,7 @@ CachedFolder* DirectoryCache::Get(const std::string& host_folder, bool revalidat
   if (!Load(host_folder, folder, errno_out)) return nullptr;
   lru_.push_front(host_folder);
   auto [inserted, ok] = map_.emplace(host_folder, Slot{std::move(folder), lru_.begin()});
-  (void)ok;
+  if (ok) ++key_filter_[KeyFilterIndex(host_folder)];
   Remember(inserted->first, inserted->second);
   bytes_ += inserted->second.folder.bytes;
   Evict(host_folder);
@@ -443,19 +454,41 @@ CachedFolder* DirectoryCache::Get(const std::string& host_folder, bool revalidat
 }
 
 DirectoryCache::Slot* DirectoryCache::FindSlot(std::string_view host_folder) {
+  // Paths of one walk differ mostly at their ends: the key itself (out of
+  // line when long) is compared only when its length and tail match.
+  const uint64_t tail = KeyTail(host_folder);
   for (Recent& recent : recent_) {
-    // Paths of one walk differ mostly at their ends.
-    if (recent.slot != nullptr && recent.key.size() == host_folder.size() &&
-        (host_folder.empty() || recent.key.back() == host_folder.back()) &&
+    if (recent.slot != nullptr && recent.tail == tail && recent.key.size() == host_folder.size() &&
         recent.key == host_folder) {
       recent.used = ++recent_clock_;
       return recent.slot;
     }
   }
+  if (key_filter_[KeyFilterIndex(host_folder)] == 0) return nullptr;
   auto it = map_.find(host_folder);
   if (it == map_.end()) return nullptr;
   Remember(it->first, it->second);
   return &it->second;
+}
+
+uint64_t DirectoryCache::KeyTail(std::string_view key) {
+  if (key.size() >= 8) return BigEndian(key.data() + key.size() - 8);
+  uint64_t tail = 0;
+  for (char c : key) tail = (tail << 8) | static_cast<unsigned char>(c);
+  return tail;
+}
+
+size_t DirectoryCache::KeyFilterIndex(std::string_view key) {
+  // Paths differ mostly in their last bytes and their length.
+  constexpr uint64_t kMix = 0x9E3779B97F4A7C15u;
+  uint64_t h = (key.size() + 1) * kMix;
+  if (key.size() >= 16) {
+    h = (h ^ BigEndian(key.data() + key.size() - 8)) * kMix;
+    h = (h ^ BigEndian(key.data() + key.size() - 16)) * kMix;
+  } else {
+    for (char c : key) h = (h ^ static_cast<unsigned char>(c)) * kMix;
+  }
+  return static_cast<size_t>(h >> (64 - kKeyFilterBits));
 }
 
 void DirectoryCache::Remember(const std::string& key, Slot& slot) {
@@ -469,11 +502,13 @@ void DirectoryCache::Remember(const std::string& key, Slot& slot) {
     if (recent.used < oldest->used) oldest = &recent;
   }
   oldest->key.assign(key);
+  oldest->tail = KeyTail(key);
   oldest->slot = &slot;
   oldest->used = ++recent_clock_;
 }
 
 void DirectoryCache::Erase(Map::iterator it) {
+  --key_filter_[KeyFilterIndex(it->first)];
   for (Recent& recent : recent_) {
     if (recent.slot == &it->second) recent.slot = nullptr;
   }
@@ -637,6 +672,7 @@ void DirectoryCache::Clear() {
   writable_devices_.clear();
   ++generation_;
   for (Recent& recent : recent_) recent.slot = nullptr;
+  key_filter_.fill(0);
   map_.clear();
   lru_.clear();
   bytes_ = 0;

@@ -156,14 +156,29 @@ class DirectoryCache {
   // one makes room.
   struct Recent {
     std::string key;
+    uint64_t tail = 0;  // the key's last 8 bytes: most keys differ there
     Slot* slot = nullptr;
     uint64_t used = 0;
   };
+  static uint64_t KeyTail(std::string_view key);
   static constexpr size_t kRecent = 8;
   std::array<Recent, kRecent> recent_;
   uint64_t recent_clock_ = 0;
-  // The folder being read, before its items get their exact room.
-  std::vector<CachedItem> reading_;
+  // How many entries have a key of each filter index: most paths looked up
+  // and not there (each of our own files, asked whether it is a folder we
+  // hold) are turned away here without hashing or searching the map.
+  static constexpr size_t kKeyFilterBits = 12;
+  static size_t KeyFilterIndex(std::string_view key);
+  std::array<uint32_t, size_t{1} << kKeyFilterBits> key_filter_{};
+  // The folder being read, before its items are made in room of their
+  // exact size: where each name is in names_, and whether it is a folder.
+  struct ReadEntry {
+    uint32_t offset;
+    uint32_t size;
+    bool is_dir;
+  };
+  std::vector<ReadEntry> read_entries_;
+  std::string read_names_;
   // Sort keys for the indices of a folder being read.
   struct SortKey {
     uint64_t high;  // the first 16 bytes of the name, big-endian, zero-padded

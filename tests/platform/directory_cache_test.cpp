@@ -141,6 +141,34 @@ TEST(DirectoryCacheRecentTest, EntriesComingAndGoingNeverAnswerForAnother) {
   }
 }
 
+TEST(DirectoryCacheRecentTest, EveryFolderHeldIsTrustedWithoutAnotherRead) {
+  // Far more folders than are kept at hand: each one held must still be
+  // found as held (read once, counted once), not read again behind it.
+  TempFolder folder;
+  constexpr int kFolders = 40;
+  auto path = [&folder](int i) { return folder / ("D" + std::to_string(i)); };
+  for (int i = 0; i < kFolders; ++i) folder.Write("D" + std::to_string(i) + "/OLD", "");
+  DirectoryCache cache;
+  int error_number = 0;
+  for (int i = 0; i < kFolders; ++i) ASSERT_NE(cache.Get(path(i), false, error_number), nullptr);
+  for (int i = 0; i < kFolders; ++i) folder.Write("D" + std::to_string(i) + "/NEW", "");
+  size_t bytes = 0;
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < kFolders; ++i) {
+      CachedFolder* cached = cache.Get(path(i), false, error_number);
+      ASSERT_NE(cached, nullptr);
+      EXPECT_EQ(Pairs(*cached), (std::vector<std::string>{"OLD=OLD"})) << i;
+      if (round == 0) bytes += cached->bytes;
+    }
+  }
+  EXPECT_EQ(cache.Folders(), size_t{kFolders});
+  EXPECT_EQ(cache.Bytes(), bytes);
+  // Asked to look, it sees the change.
+  CachedFolder* cached = cache.Get(path(7), true, error_number);
+  ASSERT_NE(cached, nullptr);
+  EXPECT_EQ(Pairs(*cached), (std::vector<std::string>{"NEW=NEW", "OLD=OLD"}));
+}
+
 TEST(DirectoryCacheRecentTest, AFolderGoneAndBackIsReadAgain) {
   TempFolder folder;
   folder.Write("AREA/OLD.TXT", "");
