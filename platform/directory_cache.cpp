@@ -574,7 +574,14 @@ void DirectoryCache::ApplyOwnChange(const std::string& host_path, bool exists, b
 
   // Put the one change into the entry instead of reading a folder of
   // thousands of output listings again after every one we write.
-  CachedItem* item = folder.FindHost(name);
+  // Where the name is or would go in host order (searched once).
+  const auto host_at = std::lower_bound(folder.by_host.begin(), folder.by_host.end(), name,
+                                        [&folder](uint32_t i, std::string_view key) {
+                                          return Before(folder.items[i].host, key);
+                                        });
+  CachedItem* item = host_at != folder.by_host.end() && folder.items[*host_at].host == name
+                         ? &folder.items[*host_at]
+                         : nullptr;
   if (item != nullptr && exists) {
     item->have_stat = false;
     item->is_dir = is_dir;
@@ -594,30 +601,35 @@ void DirectoryCache::ApplyOwnChange(const std::string& host_path, bool exists, b
       }
     }
   } else if (exists) {
+    const size_t host_position = static_cast<size_t>(host_at - folder.by_host.begin());
+    const auto dos_at = [&folder](std::string_view dos) {
+      return std::lower_bound(folder.by_dos.begin(), folder.by_dos.end(), dos,
+                              [&folder](uint32_t i, std::string_view key) {
+                                return Before(folder.items[i].dos, key);
+                              });
+    };
     CachedItem added;
     added.host = std::string(name);
     std::string upper = DosUpper(name);
-    if (IsValidDosName(upper) && folder.FindDos(upper) == nullptr) {
+    size_t dos_position = 0;
+    bool as_upper = false;  // its upper-cased name is valid and free
+    if (IsValidDosName(upper)) {
+      const auto at = dos_at(upper);
+      as_upper = at == folder.by_dos.end() || folder.items[*at].dos != upper;
+      dos_position = static_cast<size_t>(at - folder.by_dos.begin());
+    }
+    if (as_upper) {
       added.dos = std::move(upper);
     } else {
       added.dos = MakeAlias(name, [&folder](const std::string& alias) {
         return folder.FindDos(alias) != nullptr;
       });
+      dos_position = static_cast<size_t>(dos_at(added.dos) - folder.by_dos.begin());
     }
     const bool alias = !IsUpperOf(added.dos, added.host);
     added.is_dir = is_dir;
     added.hidden = !name.empty() && name[0] == '.';
     const uint32_t index = static_cast<uint32_t>(folder.items.size());
-    auto dos_at = std::lower_bound(folder.by_dos.begin(), folder.by_dos.end(), added.dos,
-                                   [&folder](uint32_t i, const std::string& key) {
-                                     return Before(folder.items[i].dos, key);
-                                   });
-    auto host_at = std::lower_bound(folder.by_host.begin(), folder.by_host.end(), added.host,
-                                    [&folder](uint32_t i, const std::string& key) {
-                                      return Before(folder.items[i].host, key);
-                                    });
-    const size_t dos_position = static_cast<size_t>(dos_at - folder.by_dos.begin());
-    const size_t host_position = static_cast<size_t>(host_at - folder.by_host.begin());
     bytes_ -= folder.bytes;
     folder.bytes += sizeof(CachedItem) + 2 * sizeof(uint32_t) + StringHeap(added.host) +
                     StringHeap(added.dos);
