@@ -135,8 +135,8 @@ class DirectoryCache {
   };
   using Map = std::unordered_map<std::string, Slot, KeyHash, std::equal_to<>>;
 
-  // The entry of this folder, or nullptr; the last one found is kept, as
-  // the kernel asks for one folder many times in a row.
+  // The entry of this folder, or nullptr; the last few found are kept at
+  // hand, as the kernel asks for the same few folders many times in a row.
   Slot* FindSlot(std::string_view host_folder);
   void Remember(const std::string& key, Slot& slot);
   void Erase(Map::iterator it);
@@ -171,7 +171,7 @@ class DirectoryCache {
   static size_t KeyFilterIndex(std::string_view key);
   std::array<uint32_t, size_t{1} << kKeyFilterBits> key_filter_{};
   // The folder being read, before its items are made in room of their
-  // exact size: where each name is in names_, and whether it is a folder.
+  // exact size: where each name is in read_names_, and whether it is a folder.
   struct ReadEntry {
     uint32_t offset;
     uint32_t size;
