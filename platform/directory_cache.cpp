@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -25,6 +26,10 @@ namespace {
 constexpr int64_t kRacyNanos = 50'000'000;
 constexpr int64_t kRacyNanosCoarse = 2'000'000'000;
 
+// The room for reading a folder that is kept between reads (in items):
+// enough for the folders of a CD, not a large one's worth forever.
+constexpr size_t kKeptReadingRoom = 1024;
+
 int64_t NowNanos() {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
@@ -35,6 +40,30 @@ bool IsRacy(int64_t mtime_sec, int64_t mtime_nsec) {
   int64_t mtime = mtime_sec * 1'000'000'000 + mtime_nsec;
   int64_t window = mtime_nsec == 0 ? kRacyNanosCoarse : kRacyNanos;
   return NowNanos() - mtime < window;
+}
+
+// The order of std::string (bytes compared unsigned), eight bytes at a
+// time and without a call: a lookup compares a dozen names.
+uint64_t BigEndian(const char* bytes) {
+  uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+  return word;
+}
+
+bool Before(std::string_view a, std::string_view b) {
+  const size_t n = std::min(a.size(), b.size());
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const uint64_t x = BigEndian(a.data() + i), y = BigEndian(b.data() + i);
+    if (x != y) return x < y;
+  }
+  for (; i < n; ++i) {
+    const unsigned char x = static_cast<unsigned char>(a[i]);
+    const unsigned char y = static_cast<unsigned char>(b[i]);
+    if (x != y) return x < y;
+  }
+  return a.size() < b.size();
 }
 
 char Fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -69,6 +98,11 @@ bool IsUpperOf(std::string_view dos, std::string_view host) {
     if (dos[i] != c) return false;
   }
   return true;
+}
+
+// The folder of a path whose last slash is at slash.
+std::string_view ParentOf(const std::string& path, size_t slash) {
+  return slash == 0 ? std::string_view("/") : std::string_view(path).substr(0, slash);
 }
 
 size_t StringHeap(const std::string& s) {
@@ -109,7 +143,7 @@ void DosDateTime(int64_t seconds, uint16_t& date, uint16_t& time) {
 CachedItem* CachedFolder::FindDos(std::string_view dos_name) {
   auto it = std::lower_bound(by_dos.begin(), by_dos.end(), dos_name,
                              [this](uint32_t index, std::string_view key) {
-                               return std::string_view(items[index].dos) < key;
+                               return Before(items[index].dos, key);
                              });
   if (it != by_dos.end() && items[*it].dos == dos_name) return &items[*it];
   return nullptr;
@@ -118,7 +152,7 @@ CachedItem* CachedFolder::FindDos(std::string_view dos_name) {
 CachedItem* CachedFolder::FindHost(std::string_view host_name) {
   auto it = std::lower_bound(by_host.begin(), by_host.end(), host_name,
                              [this](uint32_t index, std::string_view key) {
-                               return std::string_view(items[index].host) < key;
+                               return Before(items[index].host, key);
                              });
   if (it != by_host.end() && items[*it].host == host_name) return &items[*it];
   return nullptr;
@@ -213,8 +247,12 @@ bool DirectoryCache::Load(const std::string& host_folder, CachedFolder& folder, 
   }
   const bool read_only_fs = ReadOnlyFileSystem(fd, st.st_dev);
 
-  std::vector<std::string> hosts;
-  std::vector<char> dirs;
+  // The names are gathered first and the items made afterwards in a
+  // vector of their exact size: the room a folder holds is what it counts.
+  std::vector<ReadEntry>& read = read_entries_;
+  read.clear();
+  read_names_.clear();
+  bool all_plain = true;  // every name is a valid DOS name as it stands
   int read_error = 0;
   alignas(8) char buffer[32768];
   while (true) {
@@ -255,8 +293,10 @@ bool DirectoryCache::Load(const std::string& host_folder, CachedFolder& folder, 
           // would hang the program).
           continue;
       }
-      hosts.emplace_back(name);
-      dirs.push_back(is_dir ? 1 : 0);
+      read.push_back(ReadEntry{static_cast<uint32_t>(read_names_.size()),
+                               static_cast<uint32_t>(name.size()), is_dir});
+      read_names_.append(name);
+      if (all_plain && !IsValidDosName(name)) all_plain = false;
     }
   }
   close(fd);
@@ -264,44 +304,64 @@ bool DirectoryCache::Load(const std::string& host_folder, CachedFolder& folder, 
     errno_out = read_error;
     return false;
   }
+  const auto name_of = [this](const ReadEntry& entry) {
+    return std::string_view(read_names_).substr(entry.offset, entry.size);
+  };
+  const auto make_item = [&name_of](std::vector<CachedItem>& items, const ReadEntry& entry) {
+    CachedItem& item = items.emplace_back();
+    item.is_dir = entry.is_dir;
+    item.hidden = entry.size > 0 && name_of(entry)[0] == '.';
+    return &item;
+  };
 
-  std::vector<std::string> previous_hosts, previous_dos;
-  previous_hosts.reserve(folder.items.size());
-  previous_dos.reserve(folder.items.size());
-  for (CachedItem& item : folder.items) {
-    previous_hosts.push_back(std::move(item.host));
-    previous_dos.push_back(std::move(item.dos));
-  }
-  std::vector<std::string> dos_names = AssignDosNames(hosts, previous_hosts, previous_dos);
-
-  // The items stay in the order read; only the two indices are sorted.
-  folder.items.clear();
-  folder.items.resize(hosts.size());
-  folder.items.shrink_to_fit();
+  // The items stay in the order read; only the indices are sorted.
+  std::vector<CachedItem> items;
+  items.reserve(read.size());
   uint32_t aliased = 0;
   bool dos_is_host = true;  // every DOS name is its host name as it stands
-  for (size_t i = 0; i < hosts.size(); ++i) {
-    CachedItem& item = folder.items[i];
-    item.hidden = !hosts[i].empty() && hosts[i][0] == '.';
-    item.is_dir = dirs[i] != 0;
-    if (!IsUpperOf(dos_names[i], hosts[i])) ++aliased;
-    if (dos_is_host && dos_names[i] != hosts[i]) dos_is_host = false;
-    item.host = std::move(hosts[i]);
-    item.dos = std::move(dos_names[i]);
+  const bool plain_before =
+      std::all_of(folder.items.begin(), folder.items.end(),
+                  [](const CachedItem& item) { return item.dos == item.host; });
+  if (all_plain && plain_before) {
+    // The usual CD: every name is its own DOS name, and none had another
+    // one before that it would have to keep.
+    // (Such names are short: they stay inside their strings.)
+    for (const ReadEntry& entry : read) {
+      CachedItem* item = make_item(items, entry);
+      item->host.assign(name_of(entry));
+      item->dos.assign(name_of(entry));
+    }
+  } else {
+    std::vector<std::string> hosts, previous_hosts, previous_dos;
+    hosts.reserve(read.size());
+    for (const ReadEntry& entry : read) hosts.emplace_back(name_of(entry));
+    previous_hosts.reserve(folder.items.size());
+    previous_dos.reserve(folder.items.size());
+    for (CachedItem& item : folder.items) {
+      previous_hosts.push_back(std::move(item.host));
+      previous_dos.push_back(std::move(item.dos));
+    }
+    std::vector<std::string> dos_names = AssignDosNames(hosts, previous_hosts, previous_dos);
+    for (size_t i = 0; i < read.size(); ++i) {
+      if (!IsUpperOf(dos_names[i], hosts[i])) ++aliased;
+      if (dos_is_host && dos_names[i] != hosts[i]) dos_is_host = false;
+      CachedItem* item = make_item(items, read[i]);
+      item->host = std::move(hosts[i]);
+      item->dos = std::move(dos_names[i]);
+    }
   }
+  if (read.capacity() > kKeptReadingRoom) {
+    read = std::vector<ReadEntry>();
+    read_names_ = std::string();
+  }
+  folder.items = std::move(items);
   folder.aliased = aliased;
   folder.by_dos.resize(folder.items.size());
   for (uint32_t i = 0; i < folder.by_dos.size(); ++i) folder.by_dos[i] = i;
   folder.by_dos.shrink_to_fit();
-  std::sort(folder.by_dos.begin(), folder.by_dos.end(), [&folder](uint32_t a, uint32_t b) {
-    return folder.items[a].dos < folder.items[b].dos;
-  });
+  SortIndices(folder.items, &CachedItem::dos, folder.by_dos);
   folder.by_host = folder.by_dos;  // the same order when the names are the same
-  if (!dos_is_host) {
-    std::sort(folder.by_host.begin(), folder.by_host.end(), [&folder](uint32_t a, uint32_t b) {
-      return folder.items[a].host < folder.items[b].host;
-    });
-  }
+  if (!dos_is_host) SortIndices(folder.items, &CachedItem::host, folder.by_host);
   folder.by_folded.clear();
   if (aliased > 0) folder.SortFolded();
   folder.by_folded.shrink_to_fit();
@@ -325,12 +385,34 @@ bool DirectoryCache::Load(const std::string& host_folder, CachedFolder& folder, 
   return true;
 }
 
+void DirectoryCache::SortIndices(const std::vector<CachedItem>& items,
+                                 std::string CachedItem::*name, std::vector<uint32_t>& order) {
+  // The names of one folder are distinct, so the order is the same however
+  // it is sorted; comparing their first 16 bytes as two numbers (names
+  // hold no NUL, so zero padding sorts a prefix first) leaves the strings
+  // alone for all but long names that share those bytes.
+  sort_keys_.clear();
+  for (uint32_t index : order) {
+    const std::string& text = items[index].*name;
+    char bytes[16] = {};
+    std::memcpy(bytes, text.data(), std::min<size_t>(text.size(), sizeof bytes));
+    sort_keys_.push_back(SortKey{BigEndian(bytes), BigEndian(bytes + 8), index});
+  }
+  std::sort(sort_keys_.begin(), sort_keys_.end(),
+            [&items, name](const SortKey& a, const SortKey& b) {
+              if (a.high != b.high) return a.high < b.high;
+              if (a.low != b.low) return a.low < b.low;
+              return items[a.index].*name < items[b.index].*name;
+            });
+  for (size_t i = 0; i < order.size(); ++i) order[i] = sort_keys_[i].index;
+  if (sort_keys_.capacity() > kKeptReadingRoom) sort_keys_ = std::vector<SortKey>();
+}
+
 CachedFolder* DirectoryCache::Get(const std::string& host_folder, bool revalidate,
                                   int& errno_out) {
-  auto it = map_.find(host_folder);
-  if (it != map_.end()) {
-    Slot& slot = it->second;
-    lru_.splice(lru_.begin(), lru_, slot.lru);
+  if (Slot* found = FindSlot(host_folder)) {
+    Slot& slot = *found;
+    if (slot.lru != lru_.begin()) lru_.splice(lru_.begin(), lru_, slot.lru);
     bool reload = slot.folder.stale;
     if (!reload && revalidate && slot.folder.racy) reload = true;
     if (!reload && revalidate) {
@@ -340,7 +422,7 @@ CachedFolder* DirectoryCache::Get(const std::string& host_folder, bool revalidat
         ++generation_;
         bytes_ -= slot.folder.bytes;
         lru_.erase(slot.lru);
-        map_.erase(it);
+        Erase(map_.find(host_folder));
         return nullptr;
       }
       reload = st.st_mtim.tv_sec != slot.folder.mtime_sec ||
@@ -352,7 +434,7 @@ CachedFolder* DirectoryCache::Get(const std::string& host_folder, bool revalidat
     if (!Load(host_folder, slot.folder, errno_out)) {
       bytes_ -= old_bytes;
       lru_.erase(slot.lru);
-      map_.erase(it);
+      Erase(map_.find(host_folder));
       return nullptr;
     }
     bytes_ = bytes_ - old_bytes + slot.folder.bytes;
@@ -364,10 +446,73 @@ CachedFolder* DirectoryCache::Get(const std::string& host_folder, bool revalidat
   if (!Load(host_folder, folder, errno_out)) return nullptr;
   lru_.push_front(host_folder);
   auto [inserted, ok] = map_.emplace(host_folder, Slot{std::move(folder), lru_.begin()});
-  (void)ok;
+  if (ok) ++key_filter_[KeyFilterIndex(host_folder)];
+  Remember(inserted->first, inserted->second);
   bytes_ += inserted->second.folder.bytes;
   Evict(host_folder);
   return &inserted->second.folder;
+}
+
+DirectoryCache::Slot* DirectoryCache::FindSlot(std::string_view host_folder) {
+  // Paths of one walk differ mostly at their ends: the key itself (out of
+  // line when long) is compared only when its length and tail match.
+  const uint64_t tail = KeyTail(host_folder);
+  for (Recent& recent : recent_) {
+    if (recent.slot != nullptr && recent.tail == tail && recent.key.size() == host_folder.size() &&
+        recent.key == host_folder) {
+      recent.used = ++recent_clock_;
+      return recent.slot;
+    }
+  }
+  if (key_filter_[KeyFilterIndex(host_folder)] == 0) return nullptr;
+  auto it = map_.find(host_folder);
+  if (it == map_.end()) return nullptr;
+  Remember(it->first, it->second);
+  return &it->second;
+}
+
+uint64_t DirectoryCache::KeyTail(std::string_view key) {
+  if (key.size() >= 8) return BigEndian(key.data() + key.size() - 8);
+  uint64_t tail = 0;
+  for (char c : key) tail = (tail << 8) | static_cast<unsigned char>(c);
+  return tail;
+}
+
+size_t DirectoryCache::KeyFilterIndex(std::string_view key) {
+  // Paths differ mostly in their last bytes and their length.
+  constexpr uint64_t kMix = 0x9E3779B97F4A7C15u;
+  uint64_t h = (key.size() + 1) * kMix;
+  if (key.size() >= 16) {
+    h = (h ^ BigEndian(key.data() + key.size() - 8)) * kMix;
+    h = (h ^ BigEndian(key.data() + key.size() - 16)) * kMix;
+  } else {
+    for (char c : key) h = (h ^ static_cast<unsigned char>(c)) * kMix;
+  }
+  return static_cast<size_t>(h >> (64 - kKeyFilterBits));
+}
+
+void DirectoryCache::Remember(const std::string& key, Slot& slot) {
+  // The key is not there yet: FindSlot looked for it first.
+  Recent* oldest = &recent_[0];
+  for (Recent& recent : recent_) {
+    if (recent.slot == nullptr) {
+      oldest = &recent;
+      break;
+    }
+    if (recent.used < oldest->used) oldest = &recent;
+  }
+  oldest->key.assign(key);
+  oldest->tail = KeyTail(key);
+  oldest->slot = &slot;
+  oldest->used = ++recent_clock_;
+}
+
+void DirectoryCache::Erase(Map::iterator it) {
+  --key_filter_[KeyFilterIndex(it->first)];
+  for (Recent& recent : recent_) {
+    if (recent.slot == &it->second) recent.slot = nullptr;
+  }
+  map_.erase(it);
 }
 
 void DirectoryCache::Evict(const std::string& keep) {
@@ -377,7 +522,7 @@ void DirectoryCache::Evict(const std::string& keep) {
     auto it = map_.find(victim);
     if (it != map_.end()) {
       bytes_ -= it->second.folder.bytes;
-      map_.erase(it);
+      Erase(it);
     }
     lru_.pop_back();
     ++generation_;
@@ -419,19 +564,24 @@ void DirectoryCache::NoteOwnFile(const std::string& host_path, bool exists) {
 
 void DirectoryCache::ApplyOwnChange(const std::string& host_path, bool exists, bool is_dir) {
   ++generation_;
-  auto own = map_.find(host_path);
-  if (own != map_.end()) own->second.folder.stale = true;  // written into as a folder
-  size_t slash = host_path.find_last_of('/');
+  if (Slot* own = FindSlot(host_path)) own->folder.stale = true;  // written into as a folder
+  const size_t slash = host_path.find_last_of('/');
   if (slash == std::string::npos) return;
-  std::string parent = slash == 0 ? std::string("/") : host_path.substr(0, slash);
-  auto it = map_.find(parent);
-  if (it == map_.end()) return;
-  CachedFolder& folder = it->second.folder;
+  Slot* slot = FindSlot(ParentOf(host_path, slash));
+  if (slot == nullptr) return;
+  CachedFolder& folder = slot->folder;
   std::string_view name = std::string_view(host_path).substr(slash + 1);
 
   // Put the one change into the entry instead of reading a folder of
   // thousands of output listings again after every one we write.
-  CachedItem* item = folder.FindHost(name);
+  // Where the name is or would go in host order (searched once).
+  const auto host_at = std::lower_bound(folder.by_host.begin(), folder.by_host.end(), name,
+                                        [&folder](uint32_t i, std::string_view key) {
+                                          return Before(folder.items[i].host, key);
+                                        });
+  CachedItem* item = host_at != folder.by_host.end() && folder.items[*host_at].host == name
+                         ? &folder.items[*host_at]
+                         : nullptr;
   if (item != nullptr && exists) {
     item->have_stat = false;
     item->is_dir = is_dir;
@@ -451,30 +601,35 @@ void DirectoryCache::ApplyOwnChange(const std::string& host_path, bool exists, b
       }
     }
   } else if (exists) {
+    const size_t host_position = static_cast<size_t>(host_at - folder.by_host.begin());
+    const auto dos_at = [&folder](std::string_view dos) {
+      return std::lower_bound(folder.by_dos.begin(), folder.by_dos.end(), dos,
+                              [&folder](uint32_t i, std::string_view key) {
+                                return Before(folder.items[i].dos, key);
+                              });
+    };
     CachedItem added;
     added.host = std::string(name);
     std::string upper = DosUpper(name);
-    if (IsValidDosName(upper) && folder.FindDos(upper) == nullptr) {
+    size_t dos_position = 0;
+    bool as_upper = false;  // its upper-cased name is valid and free
+    if (IsValidDosName(upper)) {
+      const auto at = dos_at(upper);
+      as_upper = at == folder.by_dos.end() || folder.items[*at].dos != upper;
+      dos_position = static_cast<size_t>(at - folder.by_dos.begin());
+    }
+    if (as_upper) {
       added.dos = std::move(upper);
     } else {
-      added.dos = MakeAlias(added.host, [&folder](const std::string& alias) {
+      added.dos = MakeAlias(name, [&folder](const std::string& alias) {
         return folder.FindDos(alias) != nullptr;
       });
+      dos_position = static_cast<size_t>(dos_at(added.dos) - folder.by_dos.begin());
     }
     const bool alias = !IsUpperOf(added.dos, added.host);
     added.is_dir = is_dir;
     added.hidden = !name.empty() && name[0] == '.';
     const uint32_t index = static_cast<uint32_t>(folder.items.size());
-    auto dos_at = std::lower_bound(folder.by_dos.begin(), folder.by_dos.end(), added.dos,
-                                   [&folder](uint32_t i, const std::string& key) {
-                                     return folder.items[i].dos < key;
-                                   });
-    auto host_at = std::lower_bound(folder.by_host.begin(), folder.by_host.end(), added.host,
-                                    [&folder](uint32_t i, const std::string& key) {
-                                      return folder.items[i].host < key;
-                                    });
-    const size_t dos_position = static_cast<size_t>(dos_at - folder.by_dos.begin());
-    const size_t host_position = static_cast<size_t>(host_at - folder.by_host.begin());
     bytes_ -= folder.bytes;
     folder.bytes += sizeof(CachedItem) + 2 * sizeof(uint32_t) + StringHeap(added.host) +
                     StringHeap(added.dos);
@@ -501,14 +656,13 @@ void DirectoryCache::ApplyOwnChange(const std::string& host_path, bool exists, b
 }
 
 void DirectoryCache::MarkStale(const std::string& host_path) {
-  auto mark = [this](const std::string& key) {
-    auto it = map_.find(key);
-    if (it != map_.end()) it->second.folder.stale = true;
+  auto mark = [this](std::string_view key) {
+    if (Slot* slot = FindSlot(key)) slot->folder.stale = true;
   };
   ++generation_;
   mark(host_path);
-  size_t slash = host_path.find_last_of('/');
-  if (slash != std::string::npos) mark(slash == 0 ? std::string("/") : host_path.substr(0, slash));
+  const size_t slash = host_path.find_last_of('/');
+  if (slash != std::string::npos) mark(ParentOf(host_path, slash));
 }
 
 bool DirectoryCache::ReadOnlyFileSystem(int dir_fd, dev_t device) {
@@ -529,6 +683,8 @@ bool DirectoryCache::ReadOnlyFileSystem(int dir_fd, dev_t device) {
 void DirectoryCache::Clear() {
   writable_devices_.clear();
   ++generation_;
+  for (Recent& recent : recent_) recent.slot = nullptr;
+  key_filter_.fill(0);
   map_.clear();
   lru_.clear();
   bytes_ = 0;

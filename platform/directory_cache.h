@@ -6,8 +6,10 @@
 
 #include <sys/types.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <string>
 #include <string_view>
@@ -125,6 +127,19 @@ class DirectoryCache {
     CachedFolder folder;
     std::list<std::string>::iterator lru;
   };
+  // Host paths hashed as string views, so a parent folder is looked up
+  // without building its path.
+  struct KeyHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+  };
+  using Map = std::unordered_map<std::string, Slot, KeyHash, std::equal_to<>>;
+
+  // The entry of this folder, or nullptr; the last few found are kept at
+  // hand, as the kernel asks for the same few folders many times in a row.
+  Slot* FindSlot(std::string_view host_folder);
+  void Remember(const std::string& key, Slot& slot);
+  void Erase(Map::iterator it);
   bool Load(const std::string& host_folder, CachedFolder& folder, int& errno_out);
   void ApplyOwnChange(const std::string& host_path, bool exists, bool is_dir);
   bool ReadOnlyFileSystem(int dir_fd, dev_t device);
@@ -134,7 +149,45 @@ class DirectoryCache {
   size_t max_bytes_;
   size_t bytes_ = 0;
   uint64_t generation_ = 0;
-  std::unordered_map<std::string, Slot> map_;
+  Map map_;
+  // The entries FindSlot found last, so that a walk asking for the same few
+  // folders again and again hashes no path: a map node stays put until
+  // erased, and Erase and Clear forget it here. The least recently used
+  // one makes room.
+  struct Recent {
+    std::string key;
+    uint64_t tail = 0;  // the key's last 8 bytes: most keys differ there
+    Slot* slot = nullptr;
+    uint64_t used = 0;
+  };
+  static uint64_t KeyTail(std::string_view key);
+  static constexpr size_t kRecent = 8;
+  std::array<Recent, kRecent> recent_;
+  uint64_t recent_clock_ = 0;
+  // How many entries have a key of each filter index: most paths looked up
+  // and not there (each of our own files, asked whether it is a folder we
+  // hold) are turned away here without hashing or searching the map.
+  static constexpr size_t kKeyFilterBits = 12;
+  static size_t KeyFilterIndex(std::string_view key);
+  std::array<uint32_t, size_t{1} << kKeyFilterBits> key_filter_{};
+  // The folder being read, before its items are made in room of their
+  // exact size: where each name is in read_names_, and whether it is a folder.
+  struct ReadEntry {
+    uint32_t offset;
+    uint32_t size;
+    bool is_dir;
+  };
+  std::vector<ReadEntry> read_entries_;
+  std::string read_names_;
+  // Sort keys for the indices of a folder being read.
+  struct SortKey {
+    uint64_t high;  // the first 16 bytes of the name, big-endian, zero-padded
+    uint64_t low;
+    uint32_t index;
+  };
+  std::vector<SortKey> sort_keys_;
+  void SortIndices(const std::vector<CachedItem>& items, std::string CachedItem::*name,
+                   std::vector<uint32_t>& order);
   std::list<std::string> lru_;  // most recently used first
   uid_t euid_;
   std::vector<gid_t> groups_;

@@ -1,6 +1,7 @@
 #include "platform/dos_names.h"
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <numeric>
 #include <string>
@@ -17,7 +18,9 @@ std::string DosUpper(std::string_view text) {
   return out;
 }
 
-bool IsDosNameChar(unsigned char c) {
+namespace {
+
+constexpr bool DosNameChar(unsigned char c) {
   if (c >= 0x80) return true;
   if (c >= 'A' && c <= 'Z') return true;
   if (c >= 'a' && c <= 'z') return true;
@@ -32,20 +35,36 @@ bool IsDosNameChar(unsigned char c) {
   }
 }
 
+// The characters a valid 8.3 name may hold as it stands: no lower case.
+// A table, as every name of every folder read is checked.
+constexpr std::array<bool, 256> kPlainNameChar = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    table[c] = DosNameChar(static_cast<unsigned char>(c)) && !(c >= 'a' && c <= 'z');
+  }
+  return table;
+}();
+
+}  // namespace
+
+bool IsDosNameChar(unsigned char c) { return DosNameChar(c); }
+
 bool IsValidDosName(std::string_view text) {
-  size_t dot = text.find('.');
-  std::string_view base = text.substr(0, dot);
-  std::string_view ext =
-      dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1);
-  if (base.empty() || base.size() > 8) return false;
-  if (dot != std::string_view::npos && (ext.empty() || ext.size() > 3)) return false;
-  auto ok = [](std::string_view part) {
-    for (unsigned char c : part) {
-      if (!IsDosNameChar(c) || (c >= 'a' && c <= 'z')) return false;
+  // 1-8 characters, then optionally one dot and 1-3 more.
+  const size_t size = text.size();
+  if (size == 0 || size > 12) return false;
+  size_t dot = std::string_view::npos;
+  for (size_t i = 0; i < size; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '.' && dot == std::string_view::npos) {
+      dot = i;
+    } else if (!kPlainNameChar[c]) {
+      return false;
     }
-    return true;
-  };
-  return ok(base) && ok(ext);
+  }
+  if (dot == std::string_view::npos) return size <= 8;
+  const size_t ext = size - dot - 1;
+  return dot >= 1 && dot <= 8 && ext >= 1 && ext <= 3;
 }
 
 bool HasWildcards(std::string_view text) {
@@ -71,44 +90,34 @@ std::string CleanPart(std::string_view part) {
 
 }  // namespace
 
-std::string MakeAlias(const std::string& host, const std::function<bool(const std::string&)>& taken) {
+AliasStem::AliasStem(std::string_view host) {
   std::string_view name(host);
   while (!name.empty() && name.front() == '.') name.remove_prefix(1);
-  size_t dot = name.rfind('.');
-  std::string base = CleanPart(dot == std::string_view::npos ? name : name.substr(0, dot));
-  std::string ext = dot == std::string_view::npos ? std::string() : CleanPart(name.substr(dot + 1));
-  if (base.empty()) base.assign(1, '_');
-  if (ext.size() > 3) ext.resize(3);
-  auto alias_of = [&base, &ext](int n) {
-    std::string number = std::to_string(n);
-    size_t keep = std::min(base.size(), 7 - std::min<size_t>(7, number.size()));
-    std::string alias(base, 0, keep);
-    alias.push_back('~');
-    alias.append(number);
-    if (!ext.empty()) {
-      alias.push_back('.');
-      alias.append(ext);
-    }
-    return alias;
-  };
-  // Aliases of one stem are given out 1, 2, 3, ...: gallop to a free number
-  // and search back for the lowest, so a folder of thousands of long names
-  // costs a few probes per name, not thousands.
-  if (!taken(alias_of(1))) return alias_of(1);
-  int used = 1, free = 2;
-  while (free < 9999999 && taken(alias_of(free))) {
-    used = free;
-    free = std::min(free * 2, 9999999);
+  const size_t dot = name.rfind('.');
+  base_ = CleanPart(dot == std::string_view::npos ? name : name.substr(0, dot));
+  if (dot != std::string_view::npos) ext_ = CleanPart(name.substr(dot + 1));
+  if (base_.empty()) base_.assign(1, '_');
+  if (ext_.size() > 3) ext_.resize(3);
+}
+
+const std::string& AliasStem::Alias(int n) {
+  // Written in place: the search tries a score of numbers per new name.
+  char digits[10];
+  size_t count = 0;
+  for (unsigned rest = static_cast<unsigned>(n); count == 0 || rest > 0; rest /= 10) {
+    digits[count++] = static_cast<char>('0' + rest % 10);
   }
-  while (free - used > 1) {
-    int middle = used + (free - used) / 2;
-    if (taken(alias_of(middle))) {
-      used = middle;
-    } else {
-      free = middle;
-    }
+  const size_t keep = std::min(base_.size(), 7 - std::min<size_t>(7, count));
+  alias_.resize(keep + 1 + count + (ext_.empty() ? 0 : 1 + ext_.size()));
+  char* out = alias_.data();
+  for (size_t i = 0; i < keep; ++i) *out++ = base_[i];
+  *out++ = '~';
+  while (count > 0) *out++ = digits[--count];
+  if (!ext_.empty()) {
+    *out++ = '.';
+    for (char c : ext_) *out++ = c;
   }
-  return alias_of(free);
+  return alias_;
 }
 
 std::vector<std::string> AssignDosNames(const std::vector<std::string>& host_names,

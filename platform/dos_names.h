@@ -3,6 +3,7 @@
 // matching of 8.3 names.
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -37,10 +38,45 @@ std::vector<std::string> AssignDosNames(
     const std::vector<std::string>& previous_hosts = {},
     const std::vector<std::string>& previous_dos = {});
 
+// The NAME~N.EXT aliases of one host name, built in a buffer of their own
+// so that trying many numbers costs no allocation.
+class AliasStem {
+ public:
+  explicit AliasStem(std::string_view host);
+  // The alias with number n (1..9999999); valid until the next call.
+  const std::string& Alias(int n);
+
+ private:
+  std::string base_;
+  std::string ext_;
+  std::string alias_;
+};
+
 // The first free NAME~N.EXT for a host name that is no valid 8.3 name
-// (taken says which names are in use).
-std::string MakeAlias(const std::string& host,
-                      const std::function<bool(const std::string&)>& taken);
+// (taken(const std::string&) says which names are in use). Aliases of one
+// stem are given out 1, 2, 3, ...: the search gallops to a free number and
+// goes back for the lowest, so a folder of thousands of long names costs a
+// few probes per name, not thousands.
+template <typename Taken>
+std::string MakeAlias(std::string_view host, const Taken& taken) {
+  constexpr int kMost = 9999999;
+  AliasStem stem(host);
+  if (!taken(stem.Alias(1))) return stem.Alias(1);
+  int used = 1, free = 2;
+  while (free < kMost && taken(stem.Alias(free))) {
+    used = free;
+    free = std::min(free * 2, kMost);
+  }
+  while (free - used > 1) {
+    const int middle = used + (free - used) / 2;
+    if (taken(stem.Alias(middle))) {
+      used = middle;
+    } else {
+      free = middle;
+    }
+  }
+  return stem.Alias(free);
+}
 
 // The 11-character blank-padded form of a name or pattern (FCB layout):
 // a * fills the rest of its field with ?; over-long fields are cut.

@@ -29,6 +29,46 @@ TEST(DosNamesTest, ThousandsOfLongNamesGetDistinctValidAliases) {
   EXPECT_TRUE(distinct.count(again[0]) == 0);
 }
 
+TEST(DosNamesTest, ValidNamesAsTheyStand) {
+  struct Case {
+    std::string name;
+    bool valid;
+  };
+  const std::vector<Case> cases = {
+      {"A", true},           {"ABCDEFGH", true},     {"ABCDEFGH.TXT", true},
+      {"A.B", true},         {"\x81\xFF.\x80", true}, {"{A}~1.$#@", true},
+      {"", false},           {"ABCDEFGHI", false},   {"ABCDEFGHI.TX", false},
+      {"A.BCDE", false},     {".A", false},          {"A.", false},
+      {"A.B.C", false},      {"a", false},           {"ABC.TXt", false},
+      {"A B", false},        {"A+B", false},         {"AB.TXT1234567", false},
+      {"ABCDEFGHIJKL", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsValidDosName(c.name), c.valid) << c.name;
+}
+
+TEST(DosNamesTest, AliasesShortenTheirStemAsTheNumberGrows) {
+  struct Case {
+    std::string host;
+    int taken;  // aliases 1..taken of the stem are in use
+    std::string alias;
+  };
+  const std::vector<Case> cases = {
+      {"FILES1505.BBS", 0, "FILES1~1.BBS"}, {"FILES1505.BBS", 8, "FILES1~9.BBS"},
+      {"FILES1505.BBS", 9, "FILES~10.BBS"}, {"FILES1505.BBS", 99, "FILE~100.BBS"},
+      {"FILES1505.BBS", 1000, "FIL~1001.BBS"}, {"...hidden name", 0, "HIDDEN~1"},
+      {"a+b.longext", 2, "A_B~3.LON"},      {"x.tar.gz", 0, "XTAR~1.GZ"},
+      {"....", 0, "_~1"},
+  };
+  for (const Case& c : cases) {
+    std::set<std::string> taken;
+    AliasStem stem(c.host);
+    for (int n = 1; n <= c.taken; ++n) taken.insert(stem.Alias(n));
+    const std::string alias =
+        MakeAlias(c.host, [&taken](const std::string& name) { return taken.count(name) != 0; });
+    EXPECT_EQ(alias, c.alias) << c.host << " " << c.taken;
+  }
+}
+
 TEST(DosNamesTest, PatternsExpandByField) {
   struct Case {
     std::string pattern;

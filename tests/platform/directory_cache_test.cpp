@@ -1,0 +1,209 @@
+// The directory cache on its own: how a folder read gets its DOS names and
+// orders, and that the entries it found last stay right while others come
+// and go.
+#include "platform/directory_cache.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/dos_names.h"
+#include "tests/platform/dos_test_folder.h"
+
+namespace platform {
+namespace {
+
+using testing::TempFolder;
+
+// Every item's host name with its DOS name, in DOS name order.
+std::vector<std::string> Pairs(const CachedFolder& folder) {
+  std::vector<std::string> pairs;
+  for (uint32_t index : folder.by_dos) {
+    pairs.push_back(folder.items[index].host + "=" + folder.items[index].dos);
+  }
+  return pairs;
+}
+
+// What must hold for any folder read: each order holds every item once and
+// is sorted as the strings compare, and each name finds its own item.
+void ExpectConsistent(CachedFolder& folder) {
+  const size_t count = folder.items.size();
+  ASSERT_EQ(folder.by_dos.size(), count);
+  ASSERT_EQ(folder.by_host.size(), count);
+  std::vector<int> seen_dos(count), seen_host(count);
+  for (size_t i = 0; i < count; ++i) {
+    ASSERT_LT(folder.by_dos[i], count);
+    ASSERT_LT(folder.by_host[i], count);
+    ++seen_dos[folder.by_dos[i]];
+    ++seen_host[folder.by_host[i]];
+    if (i > 0) {
+      EXPECT_LT(folder.items[folder.by_dos[i - 1]].dos, folder.items[folder.by_dos[i]].dos);
+      EXPECT_LT(folder.items[folder.by_host[i - 1]].host, folder.items[folder.by_host[i]].host);
+    }
+  }
+  EXPECT_EQ(seen_dos, std::vector<int>(count, 1));
+  EXPECT_EQ(seen_host, std::vector<int>(count, 1));
+  for (CachedItem& item : folder.items) {
+    EXPECT_EQ(folder.FindDos(item.dos), &item) << item.dos;
+    EXPECT_EQ(folder.FindHost(item.host), &item) << item.host;
+    EXPECT_TRUE(IsValidDosName(item.dos)) << item.dos;
+  }
+}
+
+TEST(DirectoryCacheReadTest, PlainFoldersAndAliasedOnesGetTheSameTreatment) {
+  TempFolder folder;
+  for (const char* name : {"F0000002.ZIP", "F0000001.ZIP", "FILES.BBS", "SUB"}) {
+    folder.Write(name, "x");
+  }
+  DirectoryCache cache;
+  int error_number = 0;
+  CachedFolder* cached = cache.Get(folder.path(), true, error_number);
+  ASSERT_NE(cached, nullptr);
+  ExpectConsistent(*cached);
+  EXPECT_EQ(Pairs(*cached), (std::vector<std::string>{"F0000001.ZIP=F0000001.ZIP",
+                                                      "F0000002.ZIP=F0000002.ZIP",
+                                                      "FILES.BBS=FILES.BBS", "SUB=SUB"}));
+  EXPECT_EQ(cached->aliased, 0u);
+
+  // A lower-case name shows upper-cased; then its upper-case twin comes and
+  // must not take the name the program may already hold.
+  folder.Write("readme.txt", "r");
+  cached = cache.Get(folder.path(), true, error_number);
+  ASSERT_NE(cached, nullptr);
+  folder.Write("README.TXT", "R");
+  cached = cache.Get(folder.path(), true, error_number);
+  ASSERT_NE(cached, nullptr);
+  ExpectConsistent(*cached);
+  EXPECT_EQ(Pairs(*cached),
+            (std::vector<std::string>{"F0000001.ZIP=F0000001.ZIP", "F0000002.ZIP=F0000002.ZIP",
+                                      "FILES.BBS=FILES.BBS", "readme.txt=README.TXT",
+                                      "README.TXT=README~1.TXT", "SUB=SUB"}));
+  EXPECT_EQ(cached->aliased, 1u);
+
+  // Every name left is a valid DOS name as it stands, but the twin keeps
+  // its alias: a folder read again renames nothing the program holds.
+  std::filesystem::remove(folder / "readme.txt");
+  cached = cache.Get(folder.path(), true, error_number);
+  ASSERT_NE(cached, nullptr);
+  ExpectConsistent(*cached);
+  EXPECT_EQ(Pairs(*cached),
+            (std::vector<std::string>{"F0000001.ZIP=F0000001.ZIP", "F0000002.ZIP=F0000002.ZIP",
+                                      "FILES.BBS=FILES.BBS", "README.TXT=README~1.TXT",
+                                      "SUB=SUB"}));
+  EXPECT_EQ(cached->aliased, 1u);
+  EXPECT_EQ(cached->FindHostAnyCase("readme.TXT"), cached->FindDos("README~1.TXT"));
+}
+
+TEST(DirectoryCacheReadTest, NamesSortAsTheirBytesCompare) {
+  // Long names alike in their first 16 bytes, a name that is another's
+  // beginning, and bytes from 80h up (which sort after all of ASCII).
+  TempFolder folder;
+  for (const char* name :
+       {"A very long name that shares.txt", "A very long name that shares.doc",
+        "A very long name", "A very long name!", "A very long nam", "\x81high.txt", "zeta",
+        "ZETA", "Zeta.TXT", "B", "b", "\x81", "~"}) {
+    folder.Write(name, "x");
+  }
+  DirectoryCache cache;
+  int error_number = 0;
+  CachedFolder* cached = cache.Get(folder.path(), true, error_number);
+  ASSERT_NE(cached, nullptr);
+  ASSERT_EQ(cached->items.size(), 13u);
+  ExpectConsistent(*cached);
+  EXPECT_EQ(cached->items[cached->by_host.front()].host, "A very long nam");
+  EXPECT_EQ(cached->items[cached->by_host.back()].host, "\x81high.txt");
+  EXPECT_EQ(cached->items[cached->by_dos.back()].dos, "\x81HIGH.TXT");
+}
+
+TEST(DirectoryCacheRecentTest, EntriesComingAndGoingNeverAnswerForAnother) {
+  // More folders than the cache keeps at hand, each with a name of its own;
+  // with a bound that holds them all and with one that holds a few.
+  TempFolder folder;
+  constexpr int kFolders = 12;
+  for (int i = 0; i < kFolders; ++i) folder.Write("D" + std::to_string(i) + "/N" + std::to_string(i), "");
+  for (size_t bound : {size_t{8} << 20, size_t{3000}}) {
+    DirectoryCache cache(bound);
+    int error_number = 0;
+    for (int step = 0; step < 5 * kFolders; ++step) {
+      // Walks back and forth over a few folders, then farther.
+      const int i = (step % 3 == 0) ? 0 : (step * 7) % kFolders;
+      CachedFolder* cached = cache.Get(folder / ("D" + std::to_string(i)), step % 2 == 0,
+                                       error_number);
+      ASSERT_NE(cached, nullptr) << bound << " " << step;
+      ASSERT_EQ(cached->items.size(), 1u);
+      EXPECT_EQ(cached->items[0].host, "N" + std::to_string(i)) << bound << " " << step;
+      EXPECT_LE(cache.Bytes(), std::max<size_t>(bound, cached->bytes));
+    }
+  }
+}
+
+TEST(DirectoryCacheRecentTest, EveryFolderHeldIsTrustedWithoutAnotherRead) {
+  // Far more folders than are kept at hand: each one held must still be
+  // found as held (read once, counted once), not read again behind it.
+  TempFolder folder;
+  constexpr int kFolders = 40;
+  auto path = [&folder](int i) { return folder / ("D" + std::to_string(i)); };
+  for (int i = 0; i < kFolders; ++i) folder.Write("D" + std::to_string(i) + "/OLD", "");
+  DirectoryCache cache;
+  int error_number = 0;
+  for (int i = 0; i < kFolders; ++i) ASSERT_NE(cache.Get(path(i), false, error_number), nullptr);
+  for (int i = 0; i < kFolders; ++i) folder.Write("D" + std::to_string(i) + "/NEW", "");
+  size_t bytes = 0;
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < kFolders; ++i) {
+      CachedFolder* cached = cache.Get(path(i), false, error_number);
+      ASSERT_NE(cached, nullptr);
+      EXPECT_EQ(Pairs(*cached), (std::vector<std::string>{"OLD=OLD"})) << i;
+      if (round == 0) bytes += cached->bytes;
+    }
+  }
+  EXPECT_EQ(cache.Folders(), size_t{kFolders});
+  EXPECT_EQ(cache.Bytes(), bytes);
+  // Asked to look, it sees the change.
+  CachedFolder* cached = cache.Get(path(7), true, error_number);
+  ASSERT_NE(cached, nullptr);
+  EXPECT_EQ(Pairs(*cached), (std::vector<std::string>{"NEW=NEW", "OLD=OLD"}));
+}
+
+TEST(DirectoryCacheRecentTest, AFolderGoneAndBackIsReadAgain) {
+  TempFolder folder;
+  folder.Write("AREA/OLD.TXT", "");
+  folder.Write("OTHER/X.TXT", "");
+  DirectoryCache cache;
+  int error_number = 0;
+  const std::string area = folder / "AREA";
+  ASSERT_NE(cache.Get(area, false, error_number), nullptr);
+  ASSERT_NE(cache.Get(area, false, error_number), nullptr);
+
+  std::filesystem::remove_all(area);
+  EXPECT_EQ(cache.Get(area, true, error_number), nullptr);
+  EXPECT_EQ(error_number, ENOENT);
+  // Dropped: not even a trusting look finds it now.
+  EXPECT_EQ(cache.Get(area, false, error_number), nullptr);
+
+  folder.Write("AREA/NEW.TXT", "");
+  CachedFolder* cached = cache.Get(area, false, error_number);
+  ASSERT_NE(cached, nullptr);
+  EXPECT_EQ(Pairs(*cached), (std::vector<std::string>{"NEW.TXT=NEW.TXT"}));
+
+  // Our own new file shows at once in the entry found last, and after a
+  // clear the folder is read afresh.
+  folder.Write("AREA/MORE.TXT", "");
+  cache.NoteOwnFile(folder / "AREA/MORE.TXT", true);
+  cached = cache.Get(area, false, error_number);
+  ASSERT_NE(cached, nullptr);
+  EXPECT_EQ(Pairs(*cached), (std::vector<std::string>{"MORE.TXT=MORE.TXT", "NEW.TXT=NEW.TXT"}));
+  cache.Clear();
+  EXPECT_EQ(cache.Folders(), 0u);
+  std::filesystem::remove(folder / "AREA/NEW.TXT");
+  cached = cache.Get(area, false, error_number);
+  ASSERT_NE(cached, nullptr);
+  EXPECT_EQ(Pairs(*cached), (std::vector<std::string>{"MORE.TXT=MORE.TXT"}));
+}
+
+}  // namespace
+}  // namespace platform
