@@ -256,8 +256,10 @@ struct Dos::State {
   int WalkFoldersUncached(int drive, const std::vector<std::string>& parts, size_t count,
                           bool strict, Located& out) {
     out.drive = drive;
+    out.folder_host.reserve(drives[drive].root.size() + 16 * count);
     out.folder_host = drives[drive].root;
     out.folder_dos.clear();
+    out.folder_dos.reserve(count);
     for (size_t level = 0; level < count; ++level) {
       if (HasWildcards(parts[level])) return kPathNotFound;
       int error_number = 0;
@@ -271,7 +273,9 @@ struct Dos::State {
       }
       if (item == nullptr || !item->is_dir) return kPathNotFound;
       out.folder_dos.push_back(item->dos);
-      out.folder_host = JoinHost(out.folder_host, item->host);
+      // The path grows in place: one allocation for the whole walk.
+      if (out.folder_host.empty() || out.folder_host.back() != '/') out.folder_host.push_back('/');
+      out.folder_host.append(item->host);
     }
     return kOk;
   }
