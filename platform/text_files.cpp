@@ -5,10 +5,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <memory>
 
 #include "platform/dos.h"
@@ -20,6 +22,27 @@ namespace {
 
 constexpr size_t kBufferSize = 64 * 1024;
 constexpr char kCtrlZ = '\x1a';
+
+bool EndsLine(char c) { return c == '\r' || c == '\n' || c == kCtrlZ; }
+
+// The first CR, LF or Ctrl-Z from `from` on, or `to`: all three looked for
+// in one pass, sixteen bytes at a time where the machine can.
+const char* FindLineEnd(const char* from, const char* to) {
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i ctrl_z = _mm_set1_epi8(kCtrlZ);
+  for (; to - from >= 16; from += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)),
+                                      _mm_cmpeq_epi8(bytes, ctrl_z));
+    if (const int mask = _mm_movemask_epi8(hits); mask != 0) return from + __builtin_ctz(mask);
+  }
+#endif
+  // The last few bytes of a buffer (or all of them elsewhere): one by one.
+  while (from < to && !EndsLine(*from)) ++from;
+  return from;
+}
 
 }  // namespace
 
@@ -75,6 +98,50 @@ struct TextFiles::Slot {
     skip_lf = false;
   }
 
+  // The next line, a view into the buffer when its end is there too;
+  // otherwise its pieces are gathered in `spill`, since reading on reuses
+  // the buffer. False at the end of the text or on an error.
+  bool NextLine(std::string_view& line, std::string& spill) {
+    line = {};
+    if (ctrl_z) return false;
+    SkipPendingLf();
+    bool spilled = false;
+    while (Fill()) {
+      const char* from = buffer.get() + pos;
+      const char* stop = FindLineEnd(from, buffer.get() + len);
+      const size_t count = static_cast<size_t>(stop - from);
+      pos += count;
+      if (pos == len) {  // no end in the buffer: keep the piece, read on
+        if (spilled) {
+          spill.append(from, count);
+        } else {
+          spill.assign(from, count);
+          spilled = true;
+        }
+        continue;
+      }
+      if (spilled) {
+        spill.append(from, count);
+        line = spill;
+      } else {
+        line = std::string_view(from, count);
+      }
+      ++pos;
+      if (*stop == kCtrlZ) {
+        ctrl_z = true;
+        return !line.empty();
+      }
+      if (*stop == '\r') skip_lf = true;
+      return true;
+    }
+    if (result != kOk) {
+      line = {};
+      return false;
+    }
+    if (spilled) line = spill;
+    return !line.empty();
+  }
+
   // Writes out what is buffered and checks that the file still has a name:
   // writing into a file (or a folder) deleted behind our back would lose
   // every line without an error from write(). Asked of the open file
@@ -85,9 +152,16 @@ struct TextFiles::Slot {
   int Flush() {
     if (result != kOk) return result;
     if (out.empty()) return kOk;
+    WritePiece(out);
+    out.clear();
+    return result;
+  }
+
+  // Puts one piece of what is buffered on the disk, whole or not at all.
+  int WritePiece(std::string_view piece) {
     size_t done = 0;
-    while (done < out.size()) {
-      ssize_t n = write(fd, out.data() + done, out.size() - done);
+    while (done < piece.size()) {
+      ssize_t n = write(fd, piece.data() + done, piece.size() - done);
       if (n < 0) {
         if (errno == EINTR) continue;
         result = DosResultFromErrno(errno, true, kWriteFault);
@@ -99,18 +173,37 @@ struct TextFiles::Slot {
           // Files opened for output write at their offset, which moved on.
           if (mode == FileMode::kOutput) lseek(fd, size, SEEK_SET);
         }
-        out.clear();
         return result;
       }
       done += static_cast<size_t>(n);
     }
     size += static_cast<off_t>(done);
-    out.clear();
     struct stat st {};
     if (fstat(fd, &st) != 0 || st.st_nlink == 0) {
       result = kPathNotFound;
     }
     return result;
+  }
+
+  // The buffer holds whole lines: each piece that reaches 64 KB goes to the
+  // disk, ended after the line that brings it there, just where WriteLine
+  // would flush with the lines coming one by one. What follows the last
+  // such line stays buffered. A piece that fails takes the rest with it.
+  int FlushWholeBlocks() {
+    if (out.size() < kBufferSize) return kOk;
+    size_t start = 0;
+    while (out.size() - start >= kBufferSize) {
+      const size_t end = out.find("\r\n", start + kBufferSize - 2);
+      if (end == std::string::npos) break;
+      if (WritePiece(std::string_view(out).substr(start, end + 2 - start)) != kOk) {
+        out.clear();
+        return result;
+      }
+      start = end + 2;
+    }
+    out.erase(0, start);
+    if (out.size() >= kBufferSize) return Flush();
+    return kOk;
   }
 };
 
@@ -212,39 +305,18 @@ int TextFiles::Open(int number, const std::string& dos_name, FileMode mode) {
 
 bool TextFiles::ReadLine(int number, std::string& line) {
   line.clear();
+  std::string_view view;
+  if (!ReadLineView(number, view, line)) return false;
+  if (view.data() != line.data()) line.assign(view);
+  return true;
+}
+
+bool TextFiles::ReadLineView(int number, std::string_view& line, std::string& spill) {
+  line = {};
   if (!IsOpen(number)) return false;
   Slot& s = *slots_[number];
   if (s.mode != FileMode::kInput) return false;
-  if (s.ctrl_z) return false;
-  s.SkipPendingLf();
-  bool any = false;
-  while (s.Fill()) {
-    const char* data = s.buffer.get();
-    // The first CR, LF or Ctrl-Z: each looked for with memchr, the next only
-    // before the one found, so a line costs three quick scans.
-    const char* stop = data + s.len;
-    for (const char wanted : {'\r', '\n', kCtrlZ}) {
-      const void* hit = std::memchr(data + s.pos, wanted, static_cast<size_t>(stop - (data + s.pos)));
-      if (hit != nullptr) stop = static_cast<const char*>(hit);
-    }
-    const size_t i = static_cast<size_t>(stop - data);
-    if (i > s.pos) {
-      line.append(data + s.pos, i - s.pos);
-      any = true;
-    }
-    s.pos = i;
-    if (i == s.len) continue;
-    char end = data[i];
-    ++s.pos;
-    if (end == kCtrlZ) {
-      s.ctrl_z = true;
-      return any;
-    }
-    if (end == '\r') s.skip_lf = true;
-    return true;
-  }
-  if (s.result != kOk) return false;
-  return any;
+  return s.NextLine(line, spill);
 }
 
 bool TextFiles::AtEnd(int number) {
@@ -272,19 +344,23 @@ int TextFiles::WriteText(int number, std::string_view lines) {
   Slot& s = *slots_[number];
   if (s.mode == FileMode::kInput) return kAccessDenied;
   if (s.result != kOk) return s.result;
-  // WriteLine flushes after the line that brings the buffer to 64 KB: so
-  // here, at the end of that line, however many lines come at once.
-  while (s.out.size() + lines.size() >= kBufferSize) {
-    const size_t needed = kBufferSize - std::min(kBufferSize, s.out.size());
-    const size_t end = lines.find("\r\n", needed >= 2 ? needed - 2 : 0);
-    if (end == std::string_view::npos) break;
-    s.out.append(lines.substr(0, end + 2));
-    lines.remove_prefix(end + 2);
-    if (const int result = s.Flush(); result != kOk) return result;
-  }
   s.out.append(lines);
-  if (s.out.size() >= kBufferSize) return s.Flush();
-  return kOk;
+  return s.FlushWholeBlocks();
+}
+
+std::string* TextFiles::TextBuffer(int number) {
+  if (!IsOpen(number)) return nullptr;
+  Slot& s = *slots_[number];
+  if (s.mode == FileMode::kInput || s.result != kOk) return nullptr;
+  return &s.out;
+}
+
+int TextFiles::TextWritten(int number) {
+  if (!IsOpen(number)) return kInvalidHandle;
+  Slot& s = *slots_[number];
+  if (s.mode == FileMode::kInput) return kAccessDenied;
+  if (s.result != kOk) return s.result;
+  return s.FlushWholeBlocks();
 }
 
 int TextFiles::Flush(int number) {
