@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "platform/dos.h"
@@ -21,27 +23,35 @@ namespace platform {
 namespace {
 
 constexpr size_t kBufferSize = 64 * 1024;
+constexpr size_t kKeptBufferLimit = 4 * kBufferSize;
 constexpr char kCtrlZ = '\x1a';
 
-bool EndsLine(char c) { return c == '\r' || c == '\n' || c == kCtrlZ; }
+// The read buffer is looked at in blocks of this many bytes, one bit each.
+constexpr size_t kBlock = 64;
+constexpr size_t kNoBlock = ~size_t{0};
 
-// The first CR, LF or Ctrl-Z from `from` on, or `to`: all three looked for
-// in one pass, sixteen bytes at a time where the machine can.
-const char* FindLineEnd(const char* from, const char* to) {
+// Bit i set where block[i] is a CR, LF or Ctrl-Z: the three looked for in
+// one pass, sixteen bytes at a time where the machine can.
+uint64_t LineEndsIn(const char* block) {
+  uint64_t bits = 0;
 #if defined(__SSE2__)
   const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i ctrl_z = _mm_set1_epi8(kCtrlZ);
-  for (; to - from >= 16; from += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-    const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)),
-                                      _mm_cmpeq_epi8(bytes, ctrl_z));
-    if (const int mask = _mm_movemask_epi8(hits); mask != 0) return from + __builtin_ctz(mask);
+  // LF (0x0a) and Ctrl-Z (0x1a) differ only in 0x10: one compare finds both.
+  const __m128i bit_4 = _mm_set1_epi8(0x10);
+  const __m128i lf_or_ctrl_z = _mm_set1_epi8(kCtrlZ);
+  for (size_t i = 0; i < kBlock; i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + i));
+    const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(bytes, cr),
+                                      _mm_cmpeq_epi8(_mm_or_si128(bytes, bit_4), lf_or_ctrl_z));
+    bits |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hits))) << i;
+  }
+#else
+  for (size_t i = 0; i < kBlock; ++i) {
+    const char c = block[i];
+    bits |= static_cast<uint64_t>(c == '\r' || c == '\n' || c == kCtrlZ) << i;
   }
 #endif
-  // The last few bytes of a buffer (or all of them elsewhere): one by one.
-  while (from < to && !EndsLine(*from)) ++from;
-  return from;
+  return bits;
 }
 
 }  // namespace
@@ -59,6 +69,10 @@ struct TextFiles::Slot {
   bool host_end = false;  // read() gave 0
   bool ctrl_z = false;    // a Ctrl-Z ended the text
   bool skip_lf = false;   // the last line ended with CR: a LF right after belongs to it
+  // The line ends in the block of the buffer from ends_at, so that a block
+  // holding several lines is looked at once.
+  size_t ends_at = kNoBlock;
+  uint64_t ends = 0;
   // Writing. The file's size as we left it: every byte in it came from
   // this slot (output truncates, append starts at the size seen at open),
   // so a flush that fails knows where to take it back to without asking.
@@ -73,7 +87,8 @@ struct TextFiles::Slot {
     if (host_end || result != kOk) return false;
     if (!buffer) {
       if (capacity == 0) capacity = kBufferSize;
-      buffer.reset(new char[capacity]);
+      // A block past the end, so the last one read can be looked at whole.
+      buffer.reset(new char[capacity + kBlock]);
     }
     ssize_t n;
     do {
@@ -89,7 +104,30 @@ struct TextFiles::Slot {
     }
     pos = 0;
     len = static_cast<size_t>(n);
+    // What follows the text holds no line end, so a block that runs past
+    // it finds none there.
+    std::memset(buffer.get() + len, 0, kBlock);
+    ends_at = kNoBlock;
     return true;
+  }
+
+  // Where the line from pos ends: the first CR, LF or Ctrl-Z from there,
+  // or len. Needs pos < len.
+  size_t LineEnd() {
+    size_t block = pos & ~(kBlock - 1);
+    if (block != ends_at) {
+      ends_at = block;
+      ends = LineEndsIn(buffer.get() + block);
+    }
+    uint64_t bits = ends & (~uint64_t{0} << (pos - block));
+    while (bits == 0) {
+      block += kBlock;
+      if (block >= len) return len;
+      ends_at = block;
+      ends = LineEndsIn(buffer.get() + block);
+      bits = ends;
+    }
+    return block + static_cast<size_t>(__builtin_ctzll(bits));
   }
 
   void SkipPendingLf() {
@@ -108,9 +146,10 @@ struct TextFiles::Slot {
     bool spilled = false;
     while (Fill()) {
       const char* from = buffer.get() + pos;
-      const char* stop = FindLineEnd(from, buffer.get() + len);
-      const size_t count = static_cast<size_t>(stop - from);
-      pos += count;
+      const size_t end = LineEnd();
+      const char* stop = buffer.get() + end;
+      const size_t count = end - pos;
+      pos = end;
       if (pos == len) {  // no end in the buffer: keep the piece, read on
         if (spilled) {
           spill.append(from, count);
@@ -131,7 +170,15 @@ struct TextFiles::Slot {
         ctrl_z = true;
         return !line.empty();
       }
-      if (*stop == '\r') skip_lf = true;
+      if (*stop == '\r') {
+        // Its LF, when in the buffer too, goes now; at the buffer's end,
+        // with the next read.
+        if (pos == len) {
+          skip_lf = true;
+        } else if (buffer[pos] == '\n') {
+          ++pos;
+        }
+      }
       return true;
     }
     if (result != kOk) {
@@ -352,6 +399,11 @@ std::string* TextFiles::TextBuffer(int number) {
   if (!IsOpen(number)) return nullptr;
   Slot& s = *slots_[number];
   if (s.mode == FileMode::kInput || s.result != kOk) return nullptr;
+  if (s.out.capacity() < spare_out_.capacity()) {
+    // Lines made here grow no buffer a closed file grew before.
+    spare_out_.assign(s.out);
+    s.out.swap(spare_out_);
+  }
   return &s.out;
 }
 
@@ -360,6 +412,7 @@ int TextFiles::TextWritten(int number) {
   Slot& s = *slots_[number];
   if (s.mode == FileMode::kInput) return kAccessDenied;
   if (s.result != kOk) return s.result;
+  if (s.out.size() < kBufferSize) return kOk;  // the common case, with no call
   return s.FlushWholeBlocks();
 }
 
@@ -398,8 +451,16 @@ int TextFiles::Close(int number) {
     } else {
       dos_.NoteWrite(slot->host);
     }
+    KeepBuffer(slot->out);
   }
   return result;
+}
+
+void TextFiles::KeepBuffer(std::string& out) {
+  // One that grew for a line of a megabyte is let go.
+  if (out.capacity() > spare_out_.capacity() && out.capacity() <= kKeptBufferLimit) {
+    spare_out_.swap(out);
+  }
 }
 
 void TextFiles::CloseAll() {

@@ -59,9 +59,13 @@ class TextFiles {
 
  private:
   struct Slot;
+  void KeepBuffer(std::string& out);
   Dos& dos_;
   std::array<std::unique_ptr<Slot>, 256> slots_;
   int highest_opened_ = 0;  // no number above it is open: loops stop there
+  // The output buffer of a file closed, taken up by TextBuffer: one output
+  // listing after another, lines are made with no buffer growing again.
+  std::string spare_out_;
 };
 
 }  // namespace platform
