@@ -5,9 +5,13 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -19,7 +23,36 @@ namespace platform {
 namespace {
 
 constexpr size_t kBufferSize = 64 * 1024;
+constexpr size_t kKeptBufferLimit = 4 * kBufferSize;
 constexpr char kCtrlZ = '\x1a';
+
+// The read buffer is looked at in blocks of this many bytes, one bit each.
+constexpr size_t kBlock = 64;
+constexpr size_t kNoBlock = ~size_t{0};
+
+// Bit i set where block[i] is a CR, LF or Ctrl-Z: the three looked for in
+// one pass, sixteen bytes at a time where the machine can.
+uint64_t LineEndsIn(const char* block) {
+  uint64_t bits = 0;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  // LF (0x0a) and Ctrl-Z (0x1a) differ only in 0x10: one compare finds both.
+  const __m128i bit_4 = _mm_set1_epi8(0x10);
+  const __m128i lf_or_ctrl_z = _mm_set1_epi8(kCtrlZ);
+  for (size_t i = 0; i < kBlock; i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + i));
+    const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(bytes, cr),
+                                      _mm_cmpeq_epi8(_mm_or_si128(bytes, bit_4), lf_or_ctrl_z));
+    bits |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hits))) << i;
+  }
+#else
+  for (size_t i = 0; i < kBlock; ++i) {
+    const char c = block[i];
+    bits |= static_cast<uint64_t>(c == '\r' || c == '\n' || c == kCtrlZ) << i;
+  }
+#endif
+  return bits;
+}
 
 }  // namespace
 
@@ -36,6 +69,10 @@ struct TextFiles::Slot {
   bool host_end = false;  // read() gave 0
   bool ctrl_z = false;    // a Ctrl-Z ended the text
   bool skip_lf = false;   // the last line ended with CR: a LF right after belongs to it
+  // The line ends in the block of the buffer from ends_at, so that a block
+  // holding several lines is looked at once.
+  size_t ends_at = kNoBlock;
+  uint64_t ends = 0;
   // Writing. The file's size as we left it: every byte in it came from
   // this slot (output truncates, append starts at the size seen at open),
   // so a flush that fails knows where to take it back to without asking.
@@ -50,7 +87,8 @@ struct TextFiles::Slot {
     if (host_end || result != kOk) return false;
     if (!buffer) {
       if (capacity == 0) capacity = kBufferSize;
-      buffer.reset(new char[capacity]);
+      // A block past the end, so the last one read can be looked at whole.
+      buffer.reset(new char[capacity + kBlock]);
     }
     ssize_t n;
     do {
@@ -66,13 +104,89 @@ struct TextFiles::Slot {
     }
     pos = 0;
     len = static_cast<size_t>(n);
+    // What follows the text holds no line end, so a block that runs past
+    // it finds none there.
+    std::memset(buffer.get() + len, 0, kBlock);
+    ends_at = kNoBlock;
     return true;
+  }
+
+  // Where the line from pos ends: the first CR, LF or Ctrl-Z from there,
+  // or len. Needs pos < len.
+  size_t LineEnd() {
+    size_t block = pos & ~(kBlock - 1);
+    if (block != ends_at) {
+      ends_at = block;
+      ends = LineEndsIn(buffer.get() + block);
+    }
+    uint64_t bits = ends & (~uint64_t{0} << (pos - block));
+    while (bits == 0) {
+      block += kBlock;
+      if (block >= len) return len;
+      ends_at = block;
+      ends = LineEndsIn(buffer.get() + block);
+      bits = ends;
+    }
+    return block + static_cast<size_t>(__builtin_ctzll(bits));
   }
 
   void SkipPendingLf() {
     if (!skip_lf) return;
     if (Fill() && buffer[pos] == '\n') ++pos;
     skip_lf = false;
+  }
+
+  // The next line, a view into the buffer when its end is there too;
+  // otherwise its pieces are gathered in `spill`, since reading on reuses
+  // the buffer. False at the end of the text or on an error.
+  bool NextLine(std::string_view& line, std::string& spill) {
+    line = {};
+    if (ctrl_z) return false;
+    SkipPendingLf();
+    bool spilled = false;
+    while (Fill()) {
+      const char* from = buffer.get() + pos;
+      const size_t end = LineEnd();
+      const char* stop = buffer.get() + end;
+      const size_t count = end - pos;
+      pos = end;
+      if (pos == len) {  // no end in the buffer: keep the piece, read on
+        if (spilled) {
+          spill.append(from, count);
+        } else {
+          spill.assign(from, count);
+          spilled = true;
+        }
+        continue;
+      }
+      if (spilled) {
+        spill.append(from, count);
+        line = spill;
+      } else {
+        line = std::string_view(from, count);
+      }
+      ++pos;
+      if (*stop == kCtrlZ) {
+        ctrl_z = true;
+        return !line.empty();
+      }
+      if (*stop == '\r') {
+        // Its LF, when in the buffer too, goes now; at the buffer's end,
+        // with the next read.
+        if (pos == len) {
+          skip_lf = true;
+        } else if (buffer[pos] == '\n') {
+          ++pos;
+        }
+      }
+      return true;
+    }
+    if (result != kOk) {
+      line = {};
+      return false;
+    }
+    if (spilled) line = spill;
+    return !line.empty();
   }
 
   // Writes out what is buffered and checks that the file still has a name:
@@ -85,9 +199,16 @@ struct TextFiles::Slot {
   int Flush() {
     if (result != kOk) return result;
     if (out.empty()) return kOk;
+    WritePiece(out);
+    out.clear();
+    return result;
+  }
+
+  // Puts one piece of what is buffered on the disk, whole or not at all.
+  int WritePiece(std::string_view piece) {
     size_t done = 0;
-    while (done < out.size()) {
-      ssize_t n = write(fd, out.data() + done, out.size() - done);
+    while (done < piece.size()) {
+      ssize_t n = write(fd, piece.data() + done, piece.size() - done);
       if (n < 0) {
         if (errno == EINTR) continue;
         result = DosResultFromErrno(errno, true, kWriteFault);
@@ -99,18 +220,37 @@ struct TextFiles::Slot {
           // Files opened for output write at their offset, which moved on.
           if (mode == FileMode::kOutput) lseek(fd, size, SEEK_SET);
         }
-        out.clear();
         return result;
       }
       done += static_cast<size_t>(n);
     }
     size += static_cast<off_t>(done);
-    out.clear();
     struct stat st {};
     if (fstat(fd, &st) != 0 || st.st_nlink == 0) {
       result = kPathNotFound;
     }
     return result;
+  }
+
+  // The buffer holds whole lines: each piece that reaches 64 KB goes to the
+  // disk, ended after the line that brings it there, just where WriteLine
+  // would flush with the lines coming one by one. What follows the last
+  // such line stays buffered. A piece that fails takes the rest with it.
+  int FlushWholeBlocks() {
+    if (out.size() < kBufferSize) return kOk;
+    size_t start = 0;
+    while (out.size() - start >= kBufferSize) {
+      const size_t end = out.find("\r\n", start + kBufferSize - 2);
+      if (end == std::string::npos) break;
+      if (WritePiece(std::string_view(out).substr(start, end + 2 - start)) != kOk) {
+        out.clear();
+        return result;
+      }
+      start = end + 2;
+    }
+    out.erase(0, start);
+    if (out.size() >= kBufferSize) return Flush();
+    return kOk;
   }
 };
 
@@ -212,39 +352,18 @@ int TextFiles::Open(int number, const std::string& dos_name, FileMode mode) {
 
 bool TextFiles::ReadLine(int number, std::string& line) {
   line.clear();
+  std::string_view view;
+  if (!ReadLineView(number, view, line)) return false;
+  if (view.data() != line.data()) line.assign(view);
+  return true;
+}
+
+bool TextFiles::ReadLineView(int number, std::string_view& line, std::string& spill) {
+  line = {};
   if (!IsOpen(number)) return false;
   Slot& s = *slots_[number];
   if (s.mode != FileMode::kInput) return false;
-  if (s.ctrl_z) return false;
-  s.SkipPendingLf();
-  bool any = false;
-  while (s.Fill()) {
-    const char* data = s.buffer.get();
-    // The first CR, LF or Ctrl-Z: each looked for with memchr, the next only
-    // before the one found, so a line costs three quick scans.
-    const char* stop = data + s.len;
-    for (const char wanted : {'\r', '\n', kCtrlZ}) {
-      const void* hit = std::memchr(data + s.pos, wanted, static_cast<size_t>(stop - (data + s.pos)));
-      if (hit != nullptr) stop = static_cast<const char*>(hit);
-    }
-    const size_t i = static_cast<size_t>(stop - data);
-    if (i > s.pos) {
-      line.append(data + s.pos, i - s.pos);
-      any = true;
-    }
-    s.pos = i;
-    if (i == s.len) continue;
-    char end = data[i];
-    ++s.pos;
-    if (end == kCtrlZ) {
-      s.ctrl_z = true;
-      return any;
-    }
-    if (end == '\r') s.skip_lf = true;
-    return true;
-  }
-  if (s.result != kOk) return false;
-  return any;
+  return s.NextLine(line, spill);
 }
 
 bool TextFiles::AtEnd(int number) {
@@ -272,19 +391,29 @@ int TextFiles::WriteText(int number, std::string_view lines) {
   Slot& s = *slots_[number];
   if (s.mode == FileMode::kInput) return kAccessDenied;
   if (s.result != kOk) return s.result;
-  // WriteLine flushes after the line that brings the buffer to 64 KB: so
-  // here, at the end of that line, however many lines come at once.
-  while (s.out.size() + lines.size() >= kBufferSize) {
-    const size_t needed = kBufferSize - std::min(kBufferSize, s.out.size());
-    const size_t end = lines.find("\r\n", needed >= 2 ? needed - 2 : 0);
-    if (end == std::string_view::npos) break;
-    s.out.append(lines.substr(0, end + 2));
-    lines.remove_prefix(end + 2);
-    if (const int result = s.Flush(); result != kOk) return result;
-  }
   s.out.append(lines);
-  if (s.out.size() >= kBufferSize) return s.Flush();
-  return kOk;
+  return s.FlushWholeBlocks();
+}
+
+std::string* TextFiles::TextBuffer(int number) {
+  if (!IsOpen(number)) return nullptr;
+  Slot& s = *slots_[number];
+  if (s.mode == FileMode::kInput || s.result != kOk) return nullptr;
+  if (s.out.capacity() < spare_out_.capacity()) {
+    // Lines made here grow no buffer a closed file grew before.
+    spare_out_.assign(s.out);
+    s.out.swap(spare_out_);
+  }
+  return &s.out;
+}
+
+int TextFiles::TextWritten(int number) {
+  if (!IsOpen(number)) return kInvalidHandle;
+  Slot& s = *slots_[number];
+  if (s.mode == FileMode::kInput) return kAccessDenied;
+  if (s.result != kOk) return s.result;
+  if (s.out.size() < kBufferSize) return kOk;  // the common case, with no call
+  return s.FlushWholeBlocks();
 }
 
 int TextFiles::Flush(int number) {
@@ -322,8 +451,16 @@ int TextFiles::Close(int number) {
     } else {
       dos_.NoteWrite(slot->host);
     }
+    KeepBuffer(slot->out);
   }
   return result;
+}
+
+void TextFiles::KeepBuffer(std::string& out) {
+  // One that grew for a line of a megabyte is let go.
+  if (out.capacity() > spare_out_.capacity() && out.capacity() <= kKeptBufferLimit) {
+    spare_out_.swap(out);
+  }
 }
 
 void TextFiles::CloseAll() {

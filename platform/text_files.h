@@ -30,12 +30,25 @@ class TextFiles {
   // a line; Ctrl-Z ends the file. False at the end of the file (or on error:
   // then LastResult says which).
   bool ReadLine(int number, std::string& line);
+  // The same line as a view, without a copy when it lies whole in the read
+  // buffer; a line that crosses the buffer's edge is gathered in `spill`.
+  // The view lasts until the next read of this file, its closing or
+  // `spill` changing.
+  bool ReadLineView(int number, std::string_view& line, std::string& spill);
   bool AtEnd(int number);
   // Writes the line and CR LF. Every write is checked.
   int WriteLine(int number, std::string_view line);
   // Writes lines that each end with CR LF already, as that many WriteLine
   // calls would: the same bytes, put on the disk at the same lines.
   int WriteText(int number, std::string_view lines);
+  // The buffer of a file open for writing, so that lines can be made in it
+  // with no copy after: each must end with CR LF, and TextWritten follow.
+  // Null when the file takes no writes (not open for them, or a write
+  // failed: WriteText says which). It lasts until the file is closed.
+  std::string* TextBuffer(int number);
+  // What the lines put in TextBuffer bring to 64 KB goes to the disk, as
+  // WriteText with the same lines would.
+  int TextWritten(int number);
   // Puts what is buffered on the disk now; a piece that does not fit is
   // taken back whole. Closing any file does this for every other one too.
   int Flush(int number);
@@ -46,9 +59,13 @@ class TextFiles {
 
  private:
   struct Slot;
+  void KeepBuffer(std::string& out);
   Dos& dos_;
   std::array<std::unique_ptr<Slot>, 256> slots_;
   int highest_opened_ = 0;  // no number above it is open: loops stop there
+  // The output buffer of a file closed, taken up by TextBuffer: one output
+  // listing after another, lines are made with no buffer growing again.
+  std::string spare_out_;
 };
 
 }  // namespace platform

@@ -90,17 +90,24 @@ bool HasWildcard(std::string_view name) {
 template <class Converter>
 ConversionStatus Run(Context& c, Converter& converter, int listing, int output) {
   platform::TextFiles& files = c.machine.files;
-  // Both kept for the whole listing: a line costs no allocation once they
-  // have grown to the longest line and its output.
-  std::string line;
-  std::string out;
+  // A line is read as a view of the file's buffer (copied only when it
+  // crosses the buffer's edge) and its output made in the output file's
+  // own buffer: no line is copied on its way through.
+  std::string spill;
+  std::string_view line;
+  std::string* const buffer = files.TextBuffer(output);
+  // An output that takes no lines in place gets them through WriteText,
+  // which says why it takes none.
+  std::string refused;
+  std::string& out = buffer != nullptr ? *buffer : refused;
   auto write_out = [&]() -> int {
-    if (out.empty()) return platform::kOk;
-    const int result = files.WriteText(output, out);
-    out.clear();
+    if (buffer != nullptr) return files.TextWritten(output);
+    if (refused.empty()) return platform::kOk;
+    const int result = files.WriteText(output, refused);
+    refused.clear();
     return result;
   };
-  while (files.ReadLine(listing, line)) {
+  while (files.ReadLineView(listing, line, spill)) {
     converter.Line(line, out);
     if (const int result = write_out(); result != platform::kOk) return {result, true};
     // A long listing is work without a key read: let the terminal keep up.

@@ -2,8 +2,12 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -16,6 +20,41 @@ namespace platform {
 namespace {
 
 using testing::TempFolder;
+
+// The lines a DOS reader sees, byte by byte: CR LF, LF and CR each end a
+// line, a Ctrl-Z ends the text, a last line may lack its end.
+std::vector<std::string> SplitLikeDos(const std::string& bytes) {
+  std::vector<std::string> lines;
+  std::string line;
+  bool open = false;
+  for (size_t i = 0; i < bytes.size() && bytes[i] != '\x1a'; ++i) {
+    const char c = bytes[i];
+    if (c == '\r' || c == '\n') {
+      lines.push_back(line);
+      line.clear();
+      open = false;
+      if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+    } else {
+      line += c;
+      open = true;
+    }
+  }
+  if (open) lines.push_back(line);
+  return lines;
+}
+
+// A small fixed generator, so a failing file can be made again.
+class Random {
+ public:
+  explicit Random(uint32_t seed) : state_(seed) {}
+  uint32_t Below(uint32_t n) {
+    state_ = state_ * 1664525u + 1013904223u;
+    return (state_ >> 8) % n;
+  }
+
+ private:
+  uint32_t state_;
+};
 
 class TextFilesTest : public ::testing::Test {
  protected:
@@ -85,6 +124,49 @@ TEST_F(TextFilesTest, LinesOfAnyLengthAcrossBufferEdges) {
   EXPECT_EQ(ReadAll("C:\\BIG.TXT"), expected);
 }
 
+TEST_F(TextFilesTest, ViewsAndCopiesSplitAsADosReaderDoesAtEveryEdge) {
+  // Lines of every length around the 16- and 64-byte steps of the search,
+  // with bytes next to the line ends' own values, every kind of end, and
+  // a first line that puts its end on the 64 KB buffer's edge, one byte
+  // further each time.
+  const std::vector<std::string> ends = {"\r\n", "\n", "\r", "\n\r", "\r\r\n"};
+  const std::string others = std::string("ab \t\x0b\x0c\x0e\x1b\x1d\x8a\x8d\x9a\xff", 13) + '\0';
+  const std::vector<size_t> lengths = {0, 1, 15, 16, 17, 63, 64, 65, 127, 128, 129, 300};
+  for (uint32_t seed = 0; seed < 6; ++seed) {
+    Random random(seed);
+    std::string bytes(65535 - seed, 'x');
+    bytes += ends[seed % ends.size()];
+    while (bytes.size() < 150000) {
+      size_t length = lengths[random.Below(static_cast<uint32_t>(lengths.size()))];
+      if (random.Below(3) == 0) length = random.Below(200);
+      for (size_t i = 0; i < length; ++i) {
+        bytes += others[random.Below(static_cast<uint32_t>(others.size()))];
+      }
+      bytes += ends[random.Below(static_cast<uint32_t>(ends.size()))];
+    }
+    if (seed % 2 == 1) {
+      // The text ends at a Ctrl-Z past the first buffer, in a line.
+      bytes.insert(100000 + seed, "\x1a");
+    } else if (seed == 4) {
+      bytes += "no end";
+    }
+    const std::vector<std::string> expected = SplitLikeDos(bytes);
+    const std::string name = "EDGES" + std::to_string(seed) + ".TXT";
+    folder.Write(name, bytes);
+    EXPECT_EQ(ReadAll("C:\\" + name), expected) << "seed " << seed;
+
+    ASSERT_EQ(files.Open(1, "C:\\" + name, FileMode::kInput), kOk);
+    std::vector<std::string> viewed;
+    std::string_view line;
+    std::string spill;
+    while (files.ReadLineView(1, line, spill)) viewed.emplace_back(line);
+    EXPECT_TRUE(line.empty());
+    EXPECT_EQ(files.LastResult(1), kOk);
+    EXPECT_EQ(files.Close(1), kOk);
+    EXPECT_EQ(viewed, expected) << "seed " << seed;
+  }
+}
+
 // A file is read to its end as it is when the end is reached: lines added
 // after the first read are read too, and a file that has gone since the
 // folder was read is reported as missing when opened.
@@ -97,6 +179,11 @@ TEST_F(TextFilesTest, ReadsOnPastWhatTheFileHeldAtTheFirstRead) {
   folder.Write("GROWS.TXT", "one\r\ntwo\r\n");
   ASSERT_TRUE(files.ReadLine(1, line));
   EXPECT_EQ(line, "two");
+  // Each read brought a few bytes: the line ends found in the last ones
+  // must not be taken for those of the next.
+  folder.Write("GROWS.TXT", "one\r\ntwo\r\nthe third is longer\r\n");
+  ASSERT_TRUE(files.ReadLine(1, line));
+  EXPECT_EQ(line, "the third is longer");
   EXPECT_FALSE(files.ReadLine(1, line));
   EXPECT_EQ(files.Close(1), kOk);
 
@@ -210,6 +297,149 @@ TEST_F(TextFilesTest, ClosingAFilePutsTheOthersOnTheDisk) {
   EXPECT_EQ(closed, kDiskFull);
   EXPECT_EQ(folder.Read("AREAS.CTL"), nine);
   EXPECT_EQ(files.Flush(1), kInvalidHandle);
+}
+
+TEST_F(TextFilesTest, LinesMadeInTheBufferReachTheDiskAsIfWrittenOneByOne) {
+  // The same lines, in batches, one by one, as text and made in the file's
+  // buffer: after every batch the three files are as long on the disk, so
+  // each flushed after the same line. A few lines are longer than the
+  // buffer, a few batches fill it several times over; the first ones reach
+  // 64 KB exactly at a line's end and one byte short of it.
+  ASSERT_EQ(files.Open(1, "C:\\BYLINE.BBS", FileMode::kOutput), kOk);
+  ASSERT_EQ(files.Open(2, "C:\\BYTEXT.BBS", FileMode::kOutput), kOk);
+  ASSERT_EQ(files.Open(3, "C:\\INPLACE.BBS", FileMode::kOutput), kOk);
+  Random random(7);
+  const std::vector<std::vector<size_t>> first_batches = {{65534}, {65533, 0}, {65534, 80}};
+  const std::vector<size_t> lengths = {0, 1, 60, 80, 80, 80, 80, 80, 80, 80, 80, 5000, 65534, 150000};
+  auto size_on_disk = [&](const char* name) { return std::filesystem::file_size(folder / name); };
+  std::string all;
+  size_t flushes_seen = 0;
+  uintmax_t on_disk = 0;
+  for (int batch = 0; batch < 60; ++batch) {
+    std::string text;
+    std::vector<size_t> batch_lengths;
+    if (static_cast<size_t>(batch) < first_batches.size()) {
+      batch_lengths = first_batches[batch];
+    } else {
+      const uint32_t count = 1 + random.Below(batch % 8 == 0 ? 30 : 4);
+      for (uint32_t i = 0; i < count; ++i) {
+        batch_lengths.push_back(lengths[random.Below(static_cast<uint32_t>(lengths.size()))]);
+      }
+    }
+    std::string* buffer = files.TextBuffer(3);
+    ASSERT_NE(buffer, nullptr);
+    for (const size_t length : batch_lengths) {
+      const std::string line(length, static_cast<char>('a' + batch % 26));
+      EXPECT_EQ(files.WriteLine(1, line), kOk);
+      text += line + "\r\n";
+      *buffer += line + "\r\n";
+    }
+    EXPECT_EQ(files.WriteText(2, text), kOk);
+    EXPECT_EQ(files.TextWritten(3), kOk);
+    all += text;
+    const uintmax_t by_line = size_on_disk("BYLINE.BBS");
+    EXPECT_EQ(size_on_disk("BYTEXT.BBS"), by_line) << "batch " << batch;
+    ASSERT_EQ(size_on_disk("INPLACE.BBS"), by_line) << "batch " << batch;
+    if (by_line != on_disk) ++flushes_seen;
+    on_disk = by_line;
+  }
+  EXPECT_GT(flushes_seen, 10u);
+  files.CloseAll();
+  for (const char* name : {"BYLINE.BBS", "BYTEXT.BBS", "INPLACE.BBS"}) {
+    std::ifstream in(folder / name, std::ios::binary);
+    std::string bytes(all.size() + 1, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    EXPECT_TRUE(bytes == all) << name;
+  }
+}
+
+TEST_F(TextFilesTest, TheBufferHoldsWhatTheFileWasGivenBefore) {
+  // A closed file leaves its grown buffer for the next: what a file has
+  // pending (its own lines, the line end an append owes) must stay first.
+  ASSERT_EQ(files.Open(1, "C:\\BIG.BBS", FileMode::kOutput), kOk);
+  EXPECT_EQ(files.WriteText(1, std::string(100000, 'b') + "\r\n"), kOk);
+  EXPECT_EQ(files.Close(1), kOk);
+  folder.Write("OPEN.CTL", "no end");
+  ASSERT_EQ(files.Open(2, "C:\\OPEN.CTL", FileMode::kAppend), kOk);
+  ASSERT_EQ(files.Open(3, "C:\\MIXED.BBS", FileMode::kOutput), kOk);
+  EXPECT_EQ(files.WriteLine(3, "first"), kOk);
+  for (const int number : {2, 3}) {
+    std::string* buffer = files.TextBuffer(number);
+    ASSERT_NE(buffer, nullptr);
+    *buffer += "made here\r\n";
+    EXPECT_EQ(files.TextWritten(number), kOk);
+  }
+  EXPECT_EQ(files.WriteLine(3, "last"), kOk);
+  files.CloseAll();
+  EXPECT_EQ(folder.Read("OPEN.CTL"), "no end\r\nmade here\r\n");
+  EXPECT_EQ(folder.Read("MIXED.BBS"), "first\r\nmade here\r\nlast\r\n");
+}
+
+TEST_F(TextFilesTest, ABufferIsGivenOnlyToAFileThatTakesWrites) {
+  folder.Write("LIST.TXT", "x\r\n");
+  ASSERT_EQ(files.Open(1, "C:\\LIST.TXT", FileMode::kInput), kOk);
+  EXPECT_EQ(files.TextBuffer(1), nullptr);
+  EXPECT_EQ(files.TextWritten(1), kAccessDenied);
+  EXPECT_EQ(files.TextBuffer(2), nullptr);
+  EXPECT_EQ(files.TextWritten(2), kInvalidHandle);
+  EXPECT_EQ(files.TextBuffer(0), nullptr);
+  EXPECT_EQ(files.TextBuffer(256), nullptr);
+  std::string_view line = "stale";
+  std::string spill;
+  EXPECT_FALSE(files.ReadLineView(2, line, spill));  // not open
+  EXPECT_TRUE(line.empty());
+  files.CloseAll();
+}
+
+// Each way of writing meets a full disk: the error comes back from the
+// write that met it and from every one after, and the file holds only
+// whole lines.
+TEST_F(TextFilesTest, AFullDiskStopsEveryWayOfWritingAtAWholeLine) {
+  struct Way {
+    const char* label;
+    std::function<int(TextFiles&, const std::string&)> write;  // lines ending in CR LF
+  };
+  const std::vector<Way> ways = {
+      {"as text", [](TextFiles& f, const std::string& text) { return f.WriteText(1, text); }},
+      {"made in the buffer",
+       [](TextFiles& f, const std::string& text) {
+         std::string* buffer = f.TextBuffer(1);
+         if (buffer == nullptr) return f.WriteText(1, text);  // says why
+         *buffer += text;
+         return f.TextWritten(1);
+       }},
+  };
+  std::string batch;
+  for (int i = 0; i < 100; ++i) batch += "0123456789\r\n";
+  for (const Way& way : ways) {
+    struct sigaction ignore {}, old {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &old);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 100000;
+    setrlimit(RLIMIT_FSIZE, &small);
+    ASSERT_EQ(files.Open(1, "C:\\FULL.BBS", FileMode::kOutput), kOk);
+    int result = kOk;
+    int batches = 0;
+    for (; batches < 200 && result == kOk; ++batches) result = way.write(files, batch);
+    const int again = way.write(files, batch);
+    const bool given = files.TextBuffer(1) != nullptr;
+    const int closed = files.Close(1);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    sigaction(SIGXFSZ, &old, nullptr);
+    EXPECT_EQ(result, kDiskFull) << way.label;
+    EXPECT_LT(batches, 200) << way.label;
+    EXPECT_EQ(again, kDiskFull) << way.label;
+    EXPECT_FALSE(given) << way.label;
+    EXPECT_EQ(closed, kDiskFull) << way.label;
+    const std::string full = folder.Read("FULL.BBS");
+    EXPECT_GT(full.size(), 0u) << way.label;
+    EXPECT_LE(full.size(), 100000u) << way.label;
+    EXPECT_EQ(full.size() % 12, 0u) << way.label;
+  }
 }
 
 TEST_F(TextFilesTest, KillDeletesOnlyWhatIsNotOpen) {

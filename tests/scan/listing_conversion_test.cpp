@@ -314,6 +314,31 @@ TEST_F(ConversionTest, LongOutputReachesTheDiskInWholeLinesAtEach64Kb) {
   EXPECT_TRUE(before_close == all.substr(0, flushed));
 }
 
+TEST_F(ConversionTest, AnOutputThatTakesNoLinesFailsTheConversion) {
+  // The lines cannot go where the output's buffer would be: the write's
+  // result comes back, never a conversion reported as done.
+  cd.Write("LIST.BBS", GamesListing());
+  cd.Write("OTHER.BBS", "x\r\n");
+  platform::TextFiles& files = machine.files;
+  struct Case {
+    const char* label;
+    bool open_for_input;
+    int result;
+  };
+  for (const Case& c : {Case{"not open", false, platform::kInvalidHandle},
+                        Case{"open for input", true, platform::kAccessDenied}}) {
+    ASSERT_EQ(files.Open(2, "D:\\LIST.BBS", platform::FileMode::kInput), platform::kOk);
+    if (c.open_for_input) {
+      ASSERT_EQ(files.Open(3, "D:\\OTHER.BBS", platform::FileMode::kInput), platform::kOk);
+    }
+    FileInfoRecord info;
+    const ConversionStatus status = ConvertMultiLine(context, 2, 3, "D:\\", info);
+    EXPECT_EQ(status.result, c.result) << c.label;
+    EXPECT_TRUE(status.output) << c.label;
+    files.CloseAll();
+  }
+}
+
 TEST_F(ConversionTest, EmptyListingAndListingWithoutFileLines) {
   cd.Write("FILES.BBS", "");
   cd.Write("ONE/FILES.BBS", CrLf({"  only", "  indented"}));
