@@ -42,7 +42,8 @@ class TextFiles {
   // calls would: the same bytes, put on the disk at the same lines.
   int WriteText(int number, std::string_view lines);
   // The buffer of a file open for writing, so that lines can be made in it
-  // with no copy after: each must end with CR LF, and TextWritten follow.
+  // with no copy after: each must end with CR LF, and TextWritten (or Flush)
+  // follow.
   // Null when the file takes no writes (not open for them, or a write
   // failed: WriteText says which). It lasts until the file is closed.
   std::string* TextBuffer(int number);

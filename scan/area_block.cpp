@@ -1,5 +1,9 @@
 #include "scan/area_block.h"
 
+#include <charconv>
+#include <cstring>
+#include <string_view>
+
 #include "dialogs/field_editor.h"
 #include "dialogs/field_step.h"
 #include "dialogs/message_box.h"
@@ -19,6 +23,16 @@ constexpr size_t kBoxLineLimit = 72;
 
 const char* const kKeywords[] = {"Type            ", "ACS             ", "Desc            ",
                                  "Download        ", "Upload          ", "FileList        "};
+// Every keyword above is this wide.
+constexpr size_t kKeywordWidth = 16;
+constexpr std::string_view kIndent = "    ";
+constexpr std::string_view kHead = "FileArea";
+constexpr std::string_view kEnd = "End FileArea\r\n\r\n";
+
+char* Put(char* to, std::string_view text) {
+  if (!text.empty()) std::memcpy(to, text.data(), text.size());
+  return to + text.size();
+}
 
 std::string Padded(const std::string& value) {
   if (value.size() >= 40) return value;
@@ -35,29 +49,53 @@ std::string Fitted(std::string line) {
 
 }  // namespace
 
-std::string AreaBlockText(const Settings& s, int16_t area, const std::string& description,
-                          const std::string& download_path, const std::string& file_list_path) {
+void AppendAreaBlock(std::string& out, const Settings& s, int16_t area,
+                     const std::string& description, const std::string& download_path,
+                     const std::string& file_list_path) {
   const std::string* values[] = {&s.TYPE,        &s.ACCESS, &description,
                                  &download_path, &s.UPLOAD, &file_list_path};
-  std::string block = "FileArea" + NumberText(area) + "\r\n";
-  for (int i = 0; i < 6; ++i) block += "    " + std::string(kKeywords[i]) + *values[i] + "\r\n";
-  block += "End FileArea\r\n\r\n";
+  // The number as NumberText writes it, without making a string of it.
+  char number[8];
+  char* number_end = number;
+  if (area >= 0) *number_end++ = ' ';
+  number_end = std::to_chars(number_end, number + sizeof number, area).ptr;
+  const std::string_view number_text(number, static_cast<size_t>(number_end - number));
+  // The block's size first, so that it is made in place in one piece.
+  size_t size = kHead.size() + number_text.size() + 2 + kEnd.size();
+  for (const std::string* value : values) size += kIndent.size() + kKeywordWidth + value->size() + 2;
+  const size_t at = out.size();
+  out.resize(at + size);
+  char* to = Put(Put(out.data() + at, kHead), number_text);
+  to = Put(to, "\r\n");
+  for (int i = 0; i < 6; ++i) {
+    to = Put(Put(to, kIndent), std::string_view(kKeywords[i], kKeywordWidth));
+    to = Put(Put(to, *values[i]), "\r\n");
+  }
+  Put(to, kEnd);
+}
+
+std::string AreaBlockText(const Settings& s, int16_t area, const std::string& description,
+                          const std::string& download_path, const std::string& file_list_path) {
+  std::string block;
+  AppendAreaBlock(block, s, area, description, download_path, file_list_path);
   return block;
 }
 
 int WriteAreaBlock(Context& c, int16_t area, const std::string& description,
                    const std::string& download_path, const std::string& file_list_path) {
-  std::string block =
-      AreaBlockText(c.run.settings, area, description, download_path, file_list_path);
-  // WriteLine adds the last line end itself.
-  block.resize(block.size() - 2);
   platform::TextFiles& files = c.machine.files;
-  const int written = files.WriteLine(c.run.ControlFileNumber, block);
-  if (written != platform::kOk) return written;
+  const int number = c.run.ControlFileNumber;
+  // The block is made in the file's own buffer: no string per block.
+  std::string* const buffer = files.TextBuffer(number);
+  // A file that takes no lines: WriteText says why, writing nothing.
+  if (buffer == nullptr) return files.WriteText(number, {});
+  AppendAreaBlock(*buffer, c.run.settings, area, description, download_path, file_list_path);
   // Each block goes to the disk before the next area is made, so a disk that
   // fills up later is reported while the scan can still say so, and the
-  // control file never ends in a block that was silently lost.
-  return files.Flush(c.run.ControlFileNumber);
+  // control file never ends in a block that was silently lost. The flush
+  // puts the whole buffer on the disk as one piece, as a WriteLine of the
+  // block reaching 64 KB would.
+  return files.Flush(number);
 }
 
 std::string DescriptionPreview(const Context& c, int16_t area, const std::string& description,

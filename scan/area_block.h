@@ -10,12 +10,17 @@
 
 namespace tarvik {
 
-// The block's nine lines, each ended by CR LF.
+// Appends the block's nine lines, each ended by CR LF, to `out`.
+void AppendAreaBlock(std::string& out, const Settings& s, int16_t area,
+                     const std::string& description, const std::string& download_path,
+                     const std::string& file_list_path);
+// The same lines as a string of their own.
 std::string AreaBlockText(const Settings& s, int16_t area, const std::string& description,
                           const std::string& download_path, const std::string& file_list_path);
 
-// Appends the block to the open control file as one write, so that a block
-// is never split by another. Returns 0 or the DOS result of the write.
+// Appends the block to the open control file and puts it on the disk as one
+// write, so that a block is never split by another. Returns 0 or the DOS
+// result of the write.
 int WriteAreaBlock(Context& c, int16_t area, const std::string& description,
                    const std::string& download_path, const std::string& file_list_path);
 

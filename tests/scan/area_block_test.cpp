@@ -46,6 +46,31 @@ TEST_F(AreaBlockTest, EmptyDescriptionAndLongValuesWrittenAsTheyAre) {
             std::string::npos);
 }
 
+TEST_F(AreaBlockTest, AreaNumberIsWrittenAsTheNumberTextWithItsSignSpace) {
+  const std::vector<std::pair<int16_t, std::string>> cases = {
+      {0, "FileArea 0\r\n"},         {7, "FileArea 7\r\n"},
+      {-1, "FileArea-1\r\n"},        {32767, "FileArea 32767\r\n"},
+      {-32768, "FileArea-32768\r\n"}};
+  for (const auto& [area, head] : cases) {
+    const std::string block = AreaBlockText(run.settings, area, "X", "D:\\", "C:\\X.BBS");
+    EXPECT_EQ(block.substr(0, head.size()), head) << area;
+    EXPECT_EQ(block.substr(head.size()), "    Type            CDROM\r\n"
+                                         "    ACS             NORMAL\r\n"
+                                         "    Desc            X\r\n"
+                                         "    Download        D:\\\r\n"
+                                         "    Upload          C:\\MAX\\UPLOAD\\\r\n"
+                                         "    FileList        C:\\X.BBS\r\n"
+                                         "End FileArea\r\n\r\n")
+        << area;
+  }
+}
+
+TEST_F(AreaBlockTest, AppendedBlockFollowsWhatTheBufferHeld) {
+  std::string out = "kept\r\n";
+  AppendAreaBlock(out, run.settings, 3, "", "D:\\", "C:\\X.BBS");
+  EXPECT_EQ(out, "kept\r\n" + AreaBlockText(run.settings, 3, "", "D:\\", "C:\\X.BBS"));
+}
+
 class PromptTest : public ScanTest {
  protected:
   PromptTest() {
