@@ -151,6 +151,37 @@ TEST_F(ConversionTest, MultiLineRules) {
   for (const Case& c : cases) EXPECT_EQ(Multi(c.in), c.out) << c.what;
 }
 
+TEST_F(ConversionTest, LeftMarginSetsTheContinuationWidth) {
+  // The width left for a piece is 75 less the margin; a margin of 75 or
+  // more leaves none, and the rest goes whole. A negative margin writes no
+  // blanks but widens the pieces.
+  run.settings.REMOVEDATE = 0;
+  const std::string first = "F.ZIP " + Word('w', 60);
+  const std::string line = first + " " + Word('x', 70) + " yyyyyy";
+  const std::string cont = Spaces(8) + "more";
+  struct MarginCase {
+    int16_t margin;
+    std::vector<std::string> out;
+  };
+  const std::vector<MarginCase> cases = {
+      {-3, {first, "| " + Word('x', 70) + " yyyyyy", "| more"}},
+      {0, {first, "| " + Word('x', 70), "| yyyyyy", "| more"}},
+      {1, {first, " | " + Word('x', 70), " | yyyyyy", " | more"}},
+      {74, {first, Spaces(74) + "| " + Word('x', 70) + " yyyyyy", Spaces(74) + "| more"}},
+      {75, {first, Spaces(75) + "| " + Word('x', 70) + " yyyyyy", Spaces(75) + "| more"}},
+      {100, {first, Spaces(100) + "| " + Word('x', 70) + " yyyyyy", Spaces(100) + "| more"}},
+  };
+  for (const MarginCase& c : cases) {
+    run.settings.LEFTMARGIN = c.margin;
+    EXPECT_EQ(Multi({line, cont}), c.out) << c.margin;
+  }
+  // Width 2: every blank ends a piece, two in a row an empty one.
+  run.settings.LEFTMARGIN = 73;
+  const std::string m = Spaces(73) + "| ";
+  EXPECT_EQ(Multi({first + " a b  c d e f  g h"}),
+            (std::vector<std::string>{first + " a b  c d e", m + "f", m, m + "g", m + "h"}));
+}
+
 TEST_F(ConversionTest, RemoveSizeDateRules) {
   run.settings.MAKEMULTI = 0;
   const std::string l33 = Listed("A.ZIP", "1234", "01-01-95", "a");  // 33 characters
