@@ -9,6 +9,9 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "scan/number_text.h"
 
@@ -23,11 +26,23 @@ bool On(int16_t setting) { return setting != 0; }
 
 bool IsBlank(char c) { return c == ' ' || c == '\0'; }
 
-// Where the spaces that start the text end. Indented lines start with
-// dozens of them: eight at a time.
+// Where the spaces that start the text end. Continuation lines start with
+// dozens of them: looked at sixteen (or eight) at a time.
 size_t SpacesAtStart(std::string_view text) {
   size_t first = 0;
-  while (first + 8 <= text.size() && std::memcmp(text.data() + first, "        ", 8) == 0) {
+#if defined(__SSE2__)
+  const __m128i spaces = _mm_set1_epi8(' ');
+  while (first + 16 <= text.size()) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + first));
+    const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, spaces))) &
+                           0xFFFFu;
+    if (other != 0) return first + static_cast<size_t>(__builtin_ctz(other));
+    first += 16;
+  }
+#endif
+  uint64_t word;
+  while (first + 8 <= text.size() &&
+         (std::memcpy(&word, text.data() + first, 8), word == 0x2020202020202020ULL)) {
     first += 8;
   }
   while (first < text.size() && text[first] == ' ') ++first;
@@ -62,16 +77,12 @@ char* Put(char* to, std::string_view text) {
   return to + text.size();
 }
 
-// One output line: `blanks` blanks, the prefix, the text and CR LF.
-void AppendLine(std::string& out, size_t blanks, std::string_view prefix, std::string_view text) {
-  char* to = Extend(out, blanks + prefix.size() + text.size() + 2);
-  std::memset(to, ' ', blanks);
-  to = Put(Put(to + blanks, prefix), text);
+// One output line: the text and CR LF.
+void AppendLine(std::string& out, std::string_view text) {
+  char* to = Put(Extend(out, text.size() + 2), text);
   to[0] = '\r';
   to[1] = '\n';
 }
-
-void AppendLine(std::string& out, std::string_view text) { AppendLine(out, 0, {}, text); }
 
 // Pad2 of the number, written in place: two characters.
 char* PutPad2(char* to, int16_t n) {
@@ -123,7 +134,18 @@ ConversionStatus Run(Context& c, Converter& converter, int listing, int output) 
 
 }  // namespace
 
-void RemoveSizeDate(const Settings& s, std::string_view original, int gap, std::string& result) {
+namespace {
+
+// The longest line RemoveSizeDate makes of `original`: the name columns,
+// the gap and all that follows them.
+size_t RemovedSizeLimit(std::string_view original, int gap) {
+  return static_cast<size_t>(kNameColumns) + static_cast<size_t>(std::max(0, gap)) +
+         original.size();
+}
+
+// RemoveSizeDate's line written at `to`, which has room for
+// RemovedSizeLimit bytes; gives its length.
+size_t RemoveSizeDateAt(const Settings& s, std::string_view original, int gap, char* to) {
   const int length = static_cast<int>(original.size());
   // Columns STARTCOLUMN to ENDCOLUMN read as blanks; the text is not copied
   // to blank them, the result is built once.
@@ -156,8 +178,7 @@ void RemoveSizeDate(const Settings& s, std::string_view original, int gap, std::
   const std::string_view rest =
       description <= length ? original.substr(static_cast<size_t>(description - 1))
                             : std::string_view();
-  result.clear();
-  char* to = Extend(result, static_cast<size_t>(name_end) + blanks + rest.size());
+  char* const start = to;
   to = Put(to, original.substr(0, static_cast<size_t>(name_end)));
   std::memset(to, ' ', blanks);
   char* rest_at = to + blanks;
@@ -165,13 +186,21 @@ void RemoveSizeDate(const Settings& s, std::string_view original, int gap, std::
   // Blank what falls in the blanked columns, in both pieces.
   const int name_to = std::min(blank_to, name_end);
   if (blank_from <= name_to) {
-    std::memset(result.data() + blank_from - 1, ' ', static_cast<size_t>(name_to - blank_from + 1));
+    std::memset(start + blank_from - 1, ' ', static_cast<size_t>(name_to - blank_from + 1));
   }
   const int rest_from = std::max(blank_from, description);
   if (rest_from <= blank_to) {
     std::memset(rest_at + (rest_from - description), ' ',
                 static_cast<size_t>(blank_to - rest_from + 1));
   }
+  return static_cast<size_t>(rest_at - start) + rest.size();
+}
+
+}  // namespace
+
+void RemoveSizeDate(const Settings& s, std::string_view original, int gap, std::string& result) {
+  result.resize(RemovedSizeLimit(original, gap));
+  result.resize(RemoveSizeDateAt(s, original, gap, result.data()));
 }
 
 SizeDateInserter::SizeDateInserter(platform::Machine& m, const std::string& download_path,
@@ -239,51 +268,78 @@ void SizeDateInserter::Insert(std::string_view original, std::string& result) {
 
 // --- Multi-line mode --------------------------------------------------------
 
+void LineRoom::Grow(size_t count) {
+  // Doubling: a listing's room reaches its longest line in a few steps.
+  room_.resize(std::max({room_.size() * 2, size_ + count, size_t{256}}));
+}
+
+MultiLineConverter::MultiLineConverter(platform::Machine& m, const Settings& s,
+                                       const std::string& download_path, FileInfoRecord& info)
+    : settings_(s),
+      inserter_(m, download_path, info),
+      margin_(static_cast<size_t>(std::max<int>(0, s.LEFTMARGIN))) {
+  bar_.assign(margin_, ' ');
+  bar_.append(kBar);
+}
+
+// One output line: the prefix, the text and CR LF.
+void MultiLineConverter::MakeLine(std::string_view prefix, std::string_view text) {
+  char* to = Put(Put(made_.Extend(prefix.size() + text.size() + 2), prefix), text);
+  to[0] = '\r';
+  to[1] = '\n';
+}
+
 void MultiLineConverter::Line(std::string_view line, std::string& out) {
   const bool file_line = !line.empty() && line[0] != ' ';
   if (file_line) started_ = true;
   std::string_view text = TrimmedView(line);
   if (!file_line) {
     // Everything before the first file line is a header: dropped.
-    if (started_) Continuation(text, out);
+    if (started_) {
+      Continuation(text);
+      out.append(made_.Lines());
+      made_.Clear();
+    }
     return;
   }
   if (On(settings_.REMOVEDATE) && text.size() >= 34) {
-    RemoveSizeDate(settings_, text, 3, removed_);
-    text = removed_;
+    removed_.Clear();
+    char* const to = removed_.Extend(RemovedSizeLimit(text, 3));
+    text = std::string_view(to, RemoveSizeDateAt(settings_, text, 3, to));
   }
   if (On(settings_.GETDATE)) {
     inserter_.Insert(text, dated_);
     text = dated_;
   }
   if (On(settings_.MAKEMULTI) && text.size() > kMultiLineLimit) {
-    BreakLongLine(text, out);
+    BreakLongLine(text);
   } else {
-    AppendLine(out, text);
+    MakeLine({}, text);
   }
+  // The listing line's output lines go on in one piece.
+  out.append(made_.Lines());
+  made_.Clear();
 }
 
-void MultiLineConverter::Continuation(std::string_view text, std::string& out) const {
+void MultiLineConverter::Continuation(std::string_view text) {
   const bool has_bar = !text.empty() && text[0] == '|';
-  AppendLine(out, static_cast<size_t>(std::max<int>(0, settings_.LEFTMARGIN)),
-             has_bar ? std::string_view() : kBar, text);
+  MakeLine(std::string_view(bar_).substr(0, has_bar ? margin_ : bar_.size()), text);
 }
 
-void MultiLineConverter::BreakLongLine(std::string_view line, std::string& out) const {
+void MultiLineConverter::BreakLongLine(std::string_view line) {
   const size_t cut = line.rfind(' ', kMultiLineLimit - 1);
   if (cut == std::string_view::npos) {
-    AppendLine(out, line);  // one word longer than the line: written whole
+    MakeLine({}, line);  // one word longer than the line: written whole
     return;
   }
-  AppendLine(out, line.substr(0, cut));
+  MakeLine({}, line.substr(0, cut));
   // The rest is walked by position, not cut off the front piece by piece,
   // so a line of a megabyte costs no more than its length; each piece is
   // trimmed in place and copied once, after the margin.
   size_t start = cut + 1;
-  const size_t margin = static_cast<size_t>(std::max<int>(0, settings_.LEFTMARGIN));
   const int width = 75 - settings_.LEFTMARGIN;
   auto emit = [&](size_t from, size_t to) {
-    AppendLine(out, margin, kBar, TrimmedView(line.substr(from, to - from)));
+    MakeLine(bar_, TrimmedView(line.substr(from, to - from)));
   };
   // A margin wider than the screen leaves no room: the rest goes whole.
   while (start < line.size() && static_cast<int>(line.size() - start) > width) {

@@ -35,6 +35,27 @@ class SizeDateInserter {
   size_t folder_size_;  // where the name starts in path_
 };
 
+// Lines made in place, in a buffer whose bytes past the lines made are room,
+// not text: making a line fills no new bytes first, and the room grows only
+// until the longest line has been seen.
+class LineRoom {
+ public:
+  // Where `count` more bytes go, to be filled.
+  char* Extend(size_t count) {
+    if (room_.size() - size_ < count) Grow(count);
+    char* at = room_.data() + size_;
+    size_ += count;
+    return at;
+  }
+  std::string_view Lines() const { return {room_.data(), size_}; }
+  void Clear() { size_ = 0; }
+
+ private:
+  void Grow(size_t count);
+  std::string room_;  // all of it room: its size is the capacity
+  size_t size_ = 0;
+};
+
 // The two modes as line machines, so that the rules can be driven without
 // files: each listing line goes to Line, which appends the output lines it
 // makes to `out`, each ended by CR LF; End appends what is still pending.
@@ -43,19 +64,22 @@ class SizeDateInserter {
 class MultiLineConverter {
  public:
   MultiLineConverter(platform::Machine& m, const Settings& s, const std::string& download_path,
-                     FileInfoRecord& info)
-      : settings_(s), inserter_(m, download_path, info) {}
+                     FileInfoRecord& info);
   void Line(std::string_view line, std::string& out);
   void End(std::string&) {}
 
  private:
-  void Continuation(std::string_view text, std::string& out) const;
-  void BreakLongLine(std::string_view line, std::string& out) const;
+  void MakeLine(std::string_view prefix, std::string_view text);
+  void Continuation(std::string_view text);
+  void BreakLongLine(std::string_view line);
   const Settings& settings_;
   SizeDateInserter inserter_;
   bool started_ = false;
-  std::string removed_;  // the line without its size and date
+  std::string bar_;      // what starts a continuation: the margin's blanks and the bar
+  size_t margin_;        // how many of them are blanks
+  LineRoom removed_;     // the line without its size and date
   std::string dated_;    // the line with the file's own
+  LineRoom made_;        // the output lines of one listing line
 };
 
 class SingleLineConverter {
