@@ -22,6 +22,8 @@ constexpr int kNameColumns = 12;
 constexpr size_t kMultiLineLimit = 78;
 constexpr std::string_view kBar = "| ";  // what starts a continuation, after the margin
 
+constexpr char kSixteenBlanks[] = "                ";
+
 bool On(int16_t setting) { return setting != 0; }
 
 bool IsBlank(char c) { return c == ' ' || c == '\0'; }
@@ -51,12 +53,19 @@ size_t SpacesAtStart(std::string_view text) {
 
 // What Trim keeps, without the copy: blanks (spaces and NULs) gone from
 // both ends.
-std::string_view TrimmedView(std::string_view text) {
+std::string_view TrimmedBothEnds(std::string_view text) {
   size_t first = SpacesAtStart(text);
   while (first < text.size() && IsBlank(text[first])) ++first;
   size_t last = text.size();
   while (last > first && IsBlank(text[last - 1])) --last;
   return text.substr(first, last - first);
+}
+
+// The same, looking no further for the usual line that starts and ends
+// with text.
+std::string_view TrimmedView(std::string_view text) {
+  if (!text.empty() && !IsBlank(text.front()) && !IsBlank(text.back())) return text;
+  return TrimmedBothEnds(text);
 }
 
 // What TrimRight keeps, without the copy.
@@ -179,8 +188,17 @@ size_t RemoveSizeDateAt(const Settings& s, std::string_view original, int gap, c
       description <= length ? original.substr(static_cast<size_t>(description - 1))
                             : std::string_view();
   char* const start = to;
-  to = Put(to, original.substr(0, static_cast<size_t>(name_end)));
-  std::memset(to, ' ', blanks);
+  if (original.size() >= 16 && blanks <= 16) {
+    // Copies of a fixed size, which cost no call: the room holds at least
+    // 16 + 16 bytes, and the rest, copied last, writes over what is past
+    // the name and the gap.
+    std::memcpy(to, original.data(), 16);
+    to += name_end;
+    std::memcpy(to, kSixteenBlanks, 16);
+  } else {
+    to = Put(to, original.substr(0, static_cast<size_t>(name_end)));
+    std::memset(to, ' ', blanks);
+  }
   char* rest_at = to + blanks;
   Put(rest_at, rest);
   // Blank what falls in the blanked columns, in both pieces.
@@ -280,11 +298,21 @@ MultiLineConverter::MultiLineConverter(platform::Machine& m, const Settings& s,
       margin_(static_cast<size_t>(std::max<int>(0, s.LEFTMARGIN))) {
   bar_.assign(margin_, ' ');
   bar_.append(kBar);
+  bar_size_ = bar_.size();
+  // Room past the bar for MakeLine's copy of a fixed size.
+  if (bar_.size() < kBarCopy) bar_.resize(kBarCopy);
 }
 
-// One output line: the prefix, the text and CR LF.
-void MultiLineConverter::MakeLine(std::string_view prefix, std::string_view text) {
-  char* to = Put(Put(made_.Extend(prefix.size() + text.size() + 2), prefix), text);
+// One output line: the first `prefix` bytes of bar_, the text and CR LF.
+void MultiLineConverter::MakeLine(size_t prefix, std::string_view text) {
+  char* to = made_.Extend(prefix + text.size() + 2);
+  if (prefix <= kBarCopy) {
+    // One copy of a fixed size, with no call; the text covers the excess.
+    std::memcpy(to, bar_.data(), kBarCopy);
+  } else {
+    std::memcpy(to, bar_.data(), prefix);
+  }
+  to = Put(to + prefix, text);
   to[0] = '\r';
   to[1] = '\n';
 }
@@ -314,7 +342,7 @@ void MultiLineConverter::Line(std::string_view line, std::string& out) {
   if (On(settings_.MAKEMULTI) && text.size() > kMultiLineLimit) {
     BreakLongLine(text);
   } else {
-    MakeLine({}, text);
+    MakeLine(0, text);
   }
   // The listing line's output lines go on in one piece.
   out.append(made_.Lines());
@@ -323,23 +351,23 @@ void MultiLineConverter::Line(std::string_view line, std::string& out) {
 
 void MultiLineConverter::Continuation(std::string_view text) {
   const bool has_bar = !text.empty() && text[0] == '|';
-  MakeLine(std::string_view(bar_).substr(0, has_bar ? margin_ : bar_.size()), text);
+  MakeLine(has_bar ? margin_ : bar_size_, text);
 }
 
 void MultiLineConverter::BreakLongLine(std::string_view line) {
   const size_t cut = line.rfind(' ', kMultiLineLimit - 1);
   if (cut == std::string_view::npos) {
-    MakeLine({}, line);  // one word longer than the line: written whole
+    MakeLine(0, line);  // one word longer than the line: written whole
     return;
   }
-  MakeLine({}, line.substr(0, cut));
+  MakeLine(0, line.substr(0, cut));
   // The rest is walked by position, not cut off the front piece by piece,
   // so a line of a megabyte costs no more than its length; each piece is
   // trimmed in place and copied once, after the margin.
   size_t start = cut + 1;
   const int width = 75 - settings_.LEFTMARGIN;
   auto emit = [&](size_t from, size_t to) {
-    MakeLine(bar_, TrimmedView(line.substr(from, to - from)));
+    MakeLine(bar_size_, TrimmedView(line.substr(from, to - from)));
   };
   // A margin wider than the screen leaves no room: the rest goes whole.
   while (start < line.size() && static_cast<int>(line.size() - start) > width) {

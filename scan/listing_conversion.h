@@ -40,9 +40,11 @@ class SizeDateInserter {
 // until the longest line has been seen.
 class LineRoom {
  public:
-  // Where `count` more bytes go, to be filled.
+  // Where `count` more bytes go, to be filled; kSlack bytes after them may
+  // be written over too (what comes next is written there after).
+  static constexpr size_t kSlack = 64;
   char* Extend(size_t count) {
-    if (room_.size() - size_ < count) Grow(count);
+    if (room_.size() - size_ < count + kSlack) Grow(count + kSlack);
     char* at = room_.data() + size_;
     size_ += count;
     return at;
@@ -51,7 +53,7 @@ class LineRoom {
   void Clear() { size_ = 0; }
 
  private:
-  void Grow(size_t count);
+  [[gnu::noinline]] void Grow(size_t count);  // kept out of the lines' path
   std::string room_;  // all of it room: its size is the capacity
   size_t size_ = 0;
 };
@@ -69,13 +71,15 @@ class MultiLineConverter {
   void End(std::string&) {}
 
  private:
-  void MakeLine(std::string_view prefix, std::string_view text);
+  static constexpr size_t kBarCopy = 48;
+  void MakeLine(size_t prefix, std::string_view text);
   void Continuation(std::string_view text);
   void BreakLongLine(std::string_view line);
   const Settings& settings_;
   SizeDateInserter inserter_;
   bool started_ = false;
   std::string bar_;      // what starts a continuation: the margin's blanks and the bar
+  size_t bar_size_;      // its length (bar_ may hold more, never written)
   size_t margin_;        // how many of them are blanks
   LineRoom removed_;     // the line without its size and date
   std::string dated_;    // the line with the file's own
