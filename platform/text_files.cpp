@@ -30,25 +30,26 @@ constexpr char kCtrlZ = '\x1a';
 constexpr size_t kBlock = 64;
 constexpr size_t kNoBlock = ~size_t{0};
 
-// Bit i set where block[i] is a CR, LF or Ctrl-Z: the three looked for in
-// one pass, sixteen bytes at a time where the machine can.
+bool IsLineEnd(char c) { return c == '\r' || c == '\n' || c == kCtrlZ; }
+
+// Bit i set where block[i] may be a CR, LF or Ctrl-Z: set for each of them
+// and for a few other control codes (TAB among them), which the caller
+// tells apart with IsLineEnd. The test costs one OR and one compare for
+// sixteen bytes where the machine can: x | 0x17 is 0x1f just for the codes
+// 08h-0Fh and 18h-1Fh, which hold the three.
 uint64_t LineEndsIn(const char* block) {
   uint64_t bits = 0;
 #if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8('\r');
-  // LF (0x0a) and Ctrl-Z (0x1a) differ only in 0x10: one compare finds both.
-  const __m128i bit_4 = _mm_set1_epi8(0x10);
-  const __m128i lf_or_ctrl_z = _mm_set1_epi8(kCtrlZ);
+  const __m128i low_bits = _mm_set1_epi8(0x17);
+  const __m128i all_set = _mm_set1_epi8(0x1f);
   for (size_t i = 0; i < kBlock; i += 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + i));
-    const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(bytes, cr),
-                                      _mm_cmpeq_epi8(_mm_or_si128(bytes, bit_4), lf_or_ctrl_z));
+    const __m128i hits = _mm_cmpeq_epi8(_mm_or_si128(bytes, low_bits), all_set);
     bits |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hits))) << i;
   }
 #else
   for (size_t i = 0; i < kBlock; ++i) {
-    const char c = block[i];
-    bits |= static_cast<uint64_t>(c == '\r' || c == '\n' || c == kCtrlZ) << i;
+    bits |= static_cast<uint64_t>(IsLineEnd(block[i])) << i;
   }
 #endif
   return bits;
@@ -69,8 +70,8 @@ struct TextFiles::Slot {
   bool host_end = false;  // read() gave 0
   bool ctrl_z = false;    // a Ctrl-Z ended the text
   bool skip_lf = false;   // the last line ended with CR: a LF right after belongs to it
-  // The line ends in the block of the buffer from ends_at, so that a block
-  // holding several lines is looked at once.
+  // The bytes of the block of the buffer from ends_at that may end a line
+  // (LineEndsIn), so that a block holding several lines is looked at once.
   size_t ends_at = kNoBlock;
   uint64_t ends = 0;
   // Writing. The file's size as we left it: every byte in it came from
@@ -120,14 +121,17 @@ struct TextFiles::Slot {
       ends = LineEndsIn(buffer.get() + block);
     }
     uint64_t bits = ends & (~uint64_t{0} << (pos - block));
-    while (bits == 0) {
+    for (;;) {
+      for (; bits != 0; bits &= bits - 1) {
+        const size_t at = block + static_cast<size_t>(__builtin_ctzll(bits));
+        if (IsLineEnd(buffer[at])) return at;
+      }
       block += kBlock;
       if (block >= len) return len;
       ends_at = block;
       ends = LineEndsIn(buffer.get() + block);
       bits = ends;
     }
-    return block + static_cast<size_t>(__builtin_ctzll(bits));
   }
 
   void SkipPendingLf() {
@@ -140,6 +144,15 @@ struct TextFiles::Slot {
   // otherwise its pieces are gathered in `spill`, since reading on reuses
   // the buffer. False at the end of the text or on an error.
   bool NextLine(std::string_view& line, std::string& spill) {
+    if (!ctrl_z && !skip_lf && pos < len) {
+      // The usual line: ended by CR LF with both in the buffer.
+      const size_t end = LineEnd();
+      if (end + 1 < len && buffer[end] == '\r' && buffer[end + 1] == '\n') {
+        line = std::string_view(buffer.get() + pos, end - pos);
+        pos = end + 2;
+        return true;
+      }
+    }
     line = {};
     if (ctrl_z) return false;
     SkipPendingLf();
