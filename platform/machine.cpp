@@ -67,11 +67,29 @@ void VideoMemory::FillCells(int offset, int count, uint16_t cell) {
   if (offset < 0 || count <= 0) return;
   count = std::min(count, kCells - offset);
   if (count <= 0) return;
-  uint16_t* first = cells_.data() + offset;
-  uint16_t* last = first + count;
-  if (std::all_of(first, last, [cell](uint16_t c) { return c == cell; })) return;
-  std::fill(first, last, cell);
+  uint16_t* const first = cells_.data() + offset;
+  // Whether any cell differs, found without a branch per cell, so that the
+  // compiler can look at many cells at once (a row of blanks is the usual
+  // case, and is looked at whole).
+  unsigned differ = 0;
+  for (int i = 0; i < count; ++i) differ |= static_cast<unsigned>(first[i] ^ cell);
+  if (differ == 0) return;
+  std::fill(first, first + count, cell);
   ++generation_;
+}
+
+void VideoMemory::WriteText(int offset, std::string_view bytes, uint8_t attribute) {
+  if (offset < 0 || offset >= kCells) return;
+  const size_t count = std::min(bytes.size(), static_cast<size_t>(kCells - offset));
+  uint16_t* const cells = cells_.data() + offset;
+  const unsigned high = static_cast<unsigned>(attribute) << 8;
+  uint64_t changed = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const uint16_t cell = static_cast<uint16_t>(high | static_cast<uint8_t>(bytes[i]));
+    changed += cells[i] != cell;
+    cells[i] = cell;
+  }
+  generation_ += changed;
 }
 
 // --- Console -----------------------------------------------------------------
@@ -122,16 +140,22 @@ void Console::Scroll() {
 
 void Console::Print(std::string_view text) {
   const int old_row = row_, old_column = column_;
-  for (const char byte : text) {
-    if (row_full_) break;  // row 25 is full: the rest is not shown
-    machine_.video.Write((row_ - 1) * kColumns + column_ - 1,
-                         static_cast<uint16_t>(attribute_ << 8 | static_cast<uint8_t>(byte)));
+  // A row's worth at a time: the bytes up to column 80 go in one write,
+  // then the cursor moves as it would byte by byte.
+  while (!text.empty() && !row_full_) {
+    const size_t room = static_cast<size_t>(kColumns - column_ + 1);
+    const size_t count = std::min(room, text.size());
+    machine_.video.WriteText((row_ - 1) * kColumns + column_ - 1, text.substr(0, count),
+                             attribute_);
+    text.remove_prefix(count);
     wrapped_ = false;
-    if (column_ < kColumns) {
-      ++column_;
+    if (count < room) {
+      column_ += static_cast<int>(count);
     } else if (row_ == kRows) {
-      row_full_ = true;  // the cursor stays at column 80
+      column_ = kColumns;
+      row_full_ = true;  // the cursor stays at column 80; the rest is not shown
     } else {
+      // Past column 80: column 1 of the next row.
       column_ = 1;
       if (row_ == kRows - 1) {
         Scroll();

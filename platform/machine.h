@@ -28,6 +28,9 @@ class VideoMemory {
   // clip to the screen and count as one write when any cell changes.
   void MoveCells(int destination, int source, int count);
   void FillCells(int offset, int count, uint16_t cell);
+  // The bytes as cells of one attribute from offset on, as a Write of each
+  // would make them (clipped to the screen, one write per changed cell).
+  void WriteText(int offset, std::string_view bytes, uint8_t attribute);
   const std::array<uint16_t, kCells>& cells() const { return cells_; }
   // Goes up with every write that changes a cell.
   uint64_t generation() const { return generation_; }
