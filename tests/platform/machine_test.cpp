@@ -99,6 +99,37 @@ TEST_F(MachineTest, AFullLineEndsWithOneLineAdvanceNotAnEmptyLine) {
   EXPECT_EQ(screen.Char(22, 1), 'W');
 }
 
+TEST_F(MachineTest, ALongPrintWrapsAndScrollsRowByRow) {
+  LabelRows();
+  machine.console.Locate(23, 41);
+  std::string text;
+  for (int i = 0; i < 200; ++i) text += static_cast<char>('a' + i % 26);
+  machine.console.PrintLine(text);
+  // 40 bytes end row 23, 80 fill row 24, which scrolls up, and the last 80
+  // fill the new row 24, which scrolls up too; the line end adds nothing.
+  EXPECT_EQ(screen.Text(21, 41, 40), text.substr(0, 40));
+  EXPECT_EQ(screen.Row(22), text.substr(40, 80));
+  EXPECT_EQ(screen.Row(23), text.substr(120, 80));
+  EXPECT_EQ(screen.Row(24), std::string(80, ' '));
+  EXPECT_EQ(screen.Char(20, 1), 'V');
+  EXPECT_EQ(screen.Char(25, 1), 'Y');
+  EXPECT_EQ(machine.console.CursorRow(), 24);
+  EXPECT_EQ(machine.console.CursorColumn(), 1);
+}
+
+TEST_F(MachineTest, PrintingWhatIsShownAlreadyChangesNothing) {
+  machine.console.Locate(5, 70);
+  machine.console.Print("the same text, over two rows");
+  machine.console.Locate(5, 70);
+  const uint64_t generation = machine.video.generation();
+  machine.console.Print("the same text, over two rows");
+  machine.console.Locate(5, 70);
+  EXPECT_EQ(machine.video.generation(), generation);
+  machine.console.Print("the same text, over two rowz");
+  EXPECT_EQ(machine.video.generation(), generation + 1);  // one cell changed
+  EXPECT_EQ(screen.Text(6, 1, 17), "xt, over two rowz");
+}
+
 TEST_F(MachineTest, Row25NeverScrollsAndStopsAtColumn80) {
   LabelRows();
   machine.console.Locate(25, 78);
