@@ -130,6 +130,47 @@ TEST_F(MachineTest, PrintingWhatIsShownAlreadyChangesNothing) {
   EXPECT_EQ(screen.Text(6, 1, 17), "xt, over two rowz");
 }
 
+TEST_F(MachineTest, ScrolledRowsReadInScreenOrderEveryWay) {
+  LabelRows();
+  machine.console.Locate(24, 1);
+  for (int i = 0; i < 3; ++i) machine.console.NewLine();
+  EXPECT_EQ(screen.Char(1, 1), 'D');
+  EXPECT_EQ(screen.Char(21, 1), 'X');
+  EXPECT_EQ(screen.Char(25, 1), 'Y');
+  // A write after the scrolls lands where it is shown, by cell, by block
+  // and in the whole screen's cells.
+  machine.video.Write(0, 0x0751);
+  machine.video.FillCells(22 * kColumns + 78, 4, 0x0752);  // rows 23 and 24
+  machine.video.MoveCells(5, 0, 1);
+  const std::array<uint16_t, kCells>& cells = machine.video.cells();
+  EXPECT_EQ(cells[0], 0x0751);
+  EXPECT_EQ(cells[5], 0x0751);
+  EXPECT_EQ(cells[20 * kColumns] & 0xFF, 'X');
+  EXPECT_EQ(cells[22 * kColumns + 79], 0x0752);
+  EXPECT_EQ(cells[23 * kColumns + 1], 0x0752);
+  EXPECT_EQ(cells[24 * kColumns] & 0xFF, 'Y');
+  // Scrolled a whole screen's height and more: all of rows 1-24 blank.
+  for (int i = 0; i < 30; ++i) machine.console.NewLine();
+  for (int row = 1; row <= 24; ++row) EXPECT_EQ(screen.Row(row), std::string(80, ' ')) << row;
+  EXPECT_EQ(machine.video.cells()[24 * kColumns] & 0xFF, 'Y');
+}
+
+TEST_F(MachineTest, AScrollCountsAsTheRowsMoveAndTheBlankRowChangeCells) {
+  machine.console.SetColour(7, 0);
+  machine.console.ClearScreen();
+  machine.console.Locate(24, 1);
+  uint64_t generation = machine.video.generation();
+  machine.console.NewLine();  // a blank screen: no cell changes
+  EXPECT_EQ(machine.video.generation(), generation);
+  machine.console.Print("x");
+  generation = machine.video.generation();
+  machine.console.NewLine();  // the rows move and row 24 is blanked
+  EXPECT_EQ(machine.video.generation(), generation + 2);
+  generation = machine.video.generation();
+  machine.console.NewLine();  // the rows move; row 24 was blank already
+  EXPECT_EQ(machine.video.generation(), generation + 1);
+}
+
 TEST_F(MachineTest, Row25NeverScrollsAndStopsAtColumn80) {
   LabelRows();
   machine.console.Locate(25, 78);
