@@ -304,7 +304,7 @@ MultiLineConverter::MultiLineConverter(platform::Machine& m, const Settings& s,
 }
 
 // One output line: the first `prefix` bytes of bar_, the text and CR LF.
-void MultiLineConverter::MakeLine(size_t prefix, std::string_view text) {
+inline void MultiLineConverter::MakeLine(size_t prefix, std::string_view text) {
   char* to = made_.Extend(prefix + text.size() + 2);
   if (prefix <= kBarCopy) {
     // One copy of a fixed size, with no call; the text covers the excess.
@@ -331,6 +331,12 @@ void MultiLineConverter::Line(std::string_view line, std::string& out) {
     return;
   }
   if (On(settings_.REMOVEDATE) && text.size() >= 34) {
+    if (!On(settings_.GETDATE)) {
+      RemovedLine(text);
+      out.append(made_.Lines());
+      made_.Clear();
+      return;
+    }
     removed_.Clear();
     char* const to = removed_.Extend(RemovedSizeLimit(text, 3));
     text = std::string_view(to, RemoveSizeDateAt(settings_, text, 3, to));
@@ -347,6 +353,25 @@ void MultiLineConverter::Line(std::string_view line, std::string& out) {
   // The listing line's output lines go on in one piece.
   out.append(made_.Lines());
   made_.Clear();
+}
+
+void MultiLineConverter::RemovedLine(std::string_view text) {
+  // Made straight where its output line goes, for most lines are short
+  // enough to stay whole; one that is broken is broken from a copy, since
+  // its pieces are made where it lies.
+  char* const to = made_.Extend(RemovedSizeLimit(text, 3) + 2);
+  const size_t size = RemoveSizeDateAt(settings_, text, 3, to);
+  if (On(settings_.MAKEMULTI) && size > kMultiLineLimit) {
+    removed_.Clear();
+    char* const copy = removed_.Extend(size);
+    std::memcpy(copy, to, size);
+    made_.Clear();
+    BreakLongLine(std::string_view(copy, size));
+    return;
+  }
+  to[size] = '\r';
+  to[size + 1] = '\n';
+  made_.Keep(static_cast<size_t>(to - made_.Lines().data()) + size + 2);
 }
 
 void MultiLineConverter::Continuation(std::string_view text) {

@@ -51,6 +51,8 @@ class LineRoom {
   }
   std::string_view Lines() const { return {room_.data(), size_}; }
   void Clear() { size_ = 0; }
+  // Keeps the first `size` bytes made (no more than there are).
+  void Keep(size_t size) { size_ = size; }
 
  private:
   [[gnu::noinline]] void Grow(size_t count);  // kept out of the lines' path
@@ -73,6 +75,7 @@ class MultiLineConverter {
  private:
   static constexpr size_t kBarCopy = 48;
   void MakeLine(size_t prefix, std::string_view text);
+  void RemovedLine(std::string_view text);
   void Continuation(std::string_view text);
   void BreakLongLine(std::string_view line);
   const Settings& settings_;
