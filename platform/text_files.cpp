@@ -26,33 +26,34 @@ constexpr size_t kBufferSize = 64 * 1024;
 constexpr size_t kKeptBufferLimit = 4 * kBufferSize;
 constexpr char kCtrlZ = '\x1a';
 
-// The read buffer is looked at in blocks of this many bytes, one bit each.
-constexpr size_t kBlock = 64;
-constexpr size_t kNoBlock = ~size_t{0};
+// The read buffer has this many bytes past its end, set to zero after each
+// read, so that the search for line ends can look at thirty-two bytes at
+// a time up to the end and find none past it.
+constexpr size_t kSlack = 64;
 
 bool IsLineEnd(char c) { return c == '\r' || c == '\n' || c == kCtrlZ; }
 
-// Bit i set where block[i] may be a CR, LF or Ctrl-Z: set for each of them
-// and for a few other control codes (TAB among them), which the caller
-// tells apart with IsLineEnd. The test costs one OR and one compare for
-// sixteen bytes where the machine can: x | 0x17 is 0x1f just for the codes
-// 08h-0Fh and 18h-1Fh, which hold the three.
-uint64_t LineEndsIn(const char* block) {
-  uint64_t bits = 0;
+// Bit i set where at[i] may be a CR, LF or Ctrl-Z, for i from 0 to 31: set
+// for each of them and for a few other control codes (TAB among them),
+// which the caller tells apart with IsLineEnd. The test costs one OR and
+// one compare for sixteen bytes where the machine can: x | 0x17 is 0x1f
+// just for the codes 08h-0Fh and 18h-1Fh, which hold the three.
+uint32_t MaybeLineEnds(const char* at) {
 #if defined(__SSE2__)
   const __m128i low_bits = _mm_set1_epi8(0x17);
   const __m128i all_set = _mm_set1_epi8(0x1f);
-  for (size_t i = 0; i < kBlock; i += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + i));
-    const __m128i hits = _mm_cmpeq_epi8(_mm_or_si128(bytes, low_bits), all_set);
-    bits |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hits))) << i;
-  }
+  const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16));
+  const auto hits = [&](__m128i bytes) {
+    return static_cast<uint32_t>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(bytes, low_bits), all_set)));
+  };
+  return hits(first) | hits(second) << 16;
 #else
-  for (size_t i = 0; i < kBlock; ++i) {
-    bits |= static_cast<uint64_t>(IsLineEnd(block[i])) << i;
-  }
-#endif
+  uint32_t bits = 0;
+  for (unsigned i = 0; i < 32; ++i) bits |= static_cast<uint32_t>(IsLineEnd(at[i])) << i;
   return bits;
+#endif
 }
 
 }  // namespace
@@ -70,10 +71,6 @@ struct TextFiles::Slot {
   bool host_end = false;  // read() gave 0
   bool ctrl_z = false;    // a Ctrl-Z ended the text
   bool skip_lf = false;   // the last line ended with CR: a LF right after belongs to it
-  // The bytes of the block of the buffer from ends_at that may end a line
-  // (LineEndsIn), so that a block holding several lines is looked at once.
-  size_t ends_at = kNoBlock;
-  uint64_t ends = 0;
   // Writing. The file's size as we left it: every byte in it came from
   // this slot (output truncates, append starts at the size seen at open),
   // so a flush that fails knows where to take it back to without asking.
@@ -88,8 +85,7 @@ struct TextFiles::Slot {
     if (host_end || result != kOk) return false;
     if (!buffer) {
       if (capacity == 0) capacity = kBufferSize;
-      // A block past the end, so the last one read can be looked at whole.
-      buffer.reset(new char[capacity + kBlock]);
+      buffer.reset(new char[capacity + kSlack]);
     }
     ssize_t n;
     do {
@@ -105,33 +101,24 @@ struct TextFiles::Slot {
     }
     pos = 0;
     len = static_cast<size_t>(n);
-    // What follows the text holds no line end, so a block that runs past
+    // What follows the text holds no line end, so a search that runs past
     // it finds none there.
-    std::memset(buffer.get() + len, 0, kBlock);
-    ends_at = kNoBlock;
+    std::memset(buffer.get() + len, 0, kSlack);
     return true;
   }
 
   // Where the line from pos ends: the first CR, LF or Ctrl-Z from there,
-  // or len. Needs pos < len.
-  size_t LineEnd() {
-    size_t block = pos & ~(kBlock - 1);
-    if (block != ends_at) {
-      ends_at = block;
-      ends = LineEndsIn(buffer.get() + block);
-    }
-    uint64_t bits = ends & (~uint64_t{0} << (pos - block));
-    for (;;) {
-      for (; bits != 0; bits &= bits - 1) {
-        const size_t at = block + static_cast<size_t>(__builtin_ctzll(bits));
-        if (IsLineEnd(buffer[at])) return at;
+  // or len. Needs pos < len. Thirty-two bytes at a time; those past len
+  // are the slack's zeros.
+  size_t LineEnd() const {
+    const char* const text = buffer.get();
+    for (size_t at = pos; at < len; at += 32) {
+      for (uint32_t bits = MaybeLineEnds(text + at); bits != 0; bits &= bits - 1) {
+        const size_t end = at + static_cast<size_t>(__builtin_ctz(bits));
+        if (IsLineEnd(text[end])) return end;
       }
-      block += kBlock;
-      if (block >= len) return len;
-      ends_at = block;
-      ends = LineEndsIn(buffer.get() + block);
-      bits = ends;
     }
+    return len;
   }
 
   void SkipPendingLf() {

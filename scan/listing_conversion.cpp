@@ -53,7 +53,7 @@ size_t SpacesAtStart(std::string_view text) {
 
 // What Trim keeps, without the copy: blanks (spaces and NULs) gone from
 // both ends.
-std::string_view TrimmedBothEnds(std::string_view text) {
+[[gnu::noinline]] std::string_view TrimmedBothEnds(std::string_view text) {
   size_t first = SpacesAtStart(text);
   while (first < text.size() && IsBlank(text[first])) ++first;
   size_t last = text.size();
@@ -63,7 +63,7 @@ std::string_view TrimmedBothEnds(std::string_view text) {
 
 // The same, looking no further for the usual line that starts and ends
 // with text.
-std::string_view TrimmedView(std::string_view text) {
+inline std::string_view TrimmedView(std::string_view text) {
   if (!text.empty() && !IsBlank(text.front()) && !IsBlank(text.back())) return text;
   return TrimmedBothEnds(text);
 }
