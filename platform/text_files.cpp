@@ -22,7 +22,7 @@ namespace platform {
 
 namespace {
 
-constexpr size_t kBufferSize = 64 * 1024;
+constexpr size_t kBufferSize = TextFiles::kWriteSize;
 constexpr size_t kKeptBufferLimit = 4 * kBufferSize;
 constexpr char kCtrlZ = '\x1a';
 

@@ -47,8 +47,10 @@ class TextFiles {
   // Null when the file takes no writes (not open for them, or a write
   // failed: WriteText says which). It lasts until the file is closed.
   std::string* TextBuffer(int number);
-  // What the lines put in TextBuffer bring to 64 KB goes to the disk, as
-  // WriteText with the same lines would.
+  // What the lines put in TextBuffer bring to kWriteSize goes to the disk,
+  // as WriteText with the same lines would. A buffer below kWriteSize is
+  // left as it is: the call may be left out then.
+  static constexpr size_t kWriteSize = 64 * 1024;
   int TextWritten(int number);
   // Puts what is buffered on the disk now; a piece that does not fit is
   // taken back whole. Closing any file does this for every other one too.

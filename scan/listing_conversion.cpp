@@ -121,7 +121,11 @@ ConversionStatus Run(Context& c, Converter& converter, int listing, int output) 
   std::string refused;
   std::string& out = buffer != nullptr ? *buffer : refused;
   auto write_out = [&]() -> int {
-    if (buffer != nullptr) return files.TextWritten(output);
+    if (buffer != nullptr) {
+      // Most lines leave the buffer below what TextWritten acts on.
+      return buffer->size() < platform::TextFiles::kWriteSize ? platform::kOk
+                                                               : files.TextWritten(output);
+    }
     if (refused.empty()) return platform::kOk;
     const int result = files.WriteText(output, refused);
     refused.clear();
@@ -154,7 +158,8 @@ size_t RemovedSizeLimit(std::string_view original, int gap) {
 
 // RemoveSizeDate's line written at `to`, which has room for
 // RemovedSizeLimit bytes; gives its length.
-size_t RemoveSizeDateAt(const Settings& s, std::string_view original, int gap, char* to) {
+[[gnu::always_inline]] inline size_t RemoveSizeDateAt(const Settings& s, std::string_view original,
+                                                      int gap, char* to) {
   const int length = static_cast<int>(original.size());
   // Columns STARTCOLUMN to ENDCOLUMN read as blanks; the text is not copied
   // to blank them, the result is built once.
@@ -288,7 +293,7 @@ void SizeDateInserter::Insert(std::string_view original, std::string& result) {
 
 void LineRoom::Grow(size_t count) {
   // Doubling: a listing's room reaches its longest line in a few steps.
-  room_.resize(std::max({room_.size() * 2, size_ + count, size_t{256}}));
+  room_.resize(std::max({room_.size() * 2, size_ + count, size_t{1024}}));
 }
 
 MultiLineConverter::MultiLineConverter(platform::Machine& m, const Settings& s,
