@@ -140,6 +140,12 @@ struct TextFiles::Slot {
         return true;
       }
     }
+    return NextLineAnyEnd(line, spill);
+  }
+
+  // NextLine for every other case, kept apart so that the usual line's
+  // path stays short.
+  [[gnu::noinline]] bool NextLineAnyEnd(std::string_view& line, std::string& spill) {
     line = {};
     if (ctrl_z) return false;
     SkipPendingLf();
