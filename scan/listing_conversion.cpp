@@ -1,7 +1,8 @@
 // The listing conversion. Columns in the comments count from 1, as the
 // listings' own layout does; the code indexes from 0. Lines are read as
-// views and built in buffers the converters keep; output lines go into one
-// buffer, each grown once and filled in place, written once a listing line.
+// views and built in buffers the converters keep; in multi-line mode a
+// listing line's output lines are made in place in a room of the
+// converter's own and go into the output buffer in one piece.
 #include "scan/listing_conversion.h"
 
 #include <algorithm>
@@ -157,7 +158,8 @@ size_t RemovedSizeLimit(std::string_view original, int gap) {
 }
 
 // RemoveSizeDate's line written at `to`, which has room for
-// RemovedSizeLimit bytes; gives its length.
+// RemovedSizeLimit bytes; gives its length. In line where it is used: it
+// is most of the work of a file line.
 [[gnu::always_inline]] inline size_t RemoveSizeDateAt(const Settings& s, std::string_view original,
                                                       int gap, char* to) {
   const int length = static_cast<int>(original.size());
@@ -194,9 +196,9 @@ size_t RemovedSizeLimit(std::string_view original, int gap) {
                             : std::string_view();
   char* const start = to;
   if (original.size() >= 16 && blanks <= 16) {
-    // Copies of a fixed size, which cost no call: the room holds at least
-    // 16 + 16 bytes, and the rest, copied last, writes over what is past
-    // the name and the gap.
+    // Copies of a fixed size, which cost no call: the room holds the name
+    // columns, the gap and 16 bytes or more after them, and the rest,
+    // copied last, writes over what lands past the name and the gap.
     std::memcpy(to, original.data(), 16);
     to += name_end;
     std::memcpy(to, kSixteenBlanks, 16);
@@ -312,7 +314,8 @@ MultiLineConverter::MultiLineConverter(platform::Machine& m, const Settings& s,
 inline void MultiLineConverter::MakeLine(size_t prefix, std::string_view text) {
   char* to = made_.Extend(prefix + text.size() + 2);
   if (prefix <= kBarCopy) {
-    // One copy of a fixed size, with no call; the text covers the excess.
+    // One copy of a fixed size, with no call: what it puts past the prefix
+    // is written over by the text and CR LF, or lies in the room's slack.
     std::memcpy(to, bar_.data(), kBarCopy);
   } else {
     std::memcpy(to, bar_.data(), prefix);
