@@ -1,8 +1,8 @@
 // The listing conversion. Columns in the comments count from 1, as the
 // listings' own layout does; the code indexes from 0. Lines are read as
-// views and built in buffers the converters keep; in multi-line mode a
-// listing line's output lines are made in place in a room of the
-// converter's own and go into the output buffer in one piece.
+// views and built in buffers the converters keep; in multi-line mode the
+// output lines are made in place in a room of the converter's own and go
+// into the output buffer half a kilobyte or so at a time.
 #include "scan/listing_conversion.h"
 
 #include <algorithm>
@@ -134,10 +134,18 @@ ConversionStatus Run(Context& c, Converter& converter, int listing, int output) 
   };
   while (files.ReadLineView(listing, line, spill)) {
     converter.Line(line, out);
+    // Lines held back go on before they would reach the size the buffer is
+    // written at, so that it is written after the same line as if each
+    // line had gone on at once.
+    if (out.size() + converter.Held() >= platform::TextFiles::kWriteSize) converter.Pass(out);
     if (const int result = write_out(); result != platform::kOk) return {result, true};
     // A long listing is work without a key read: let the terminal keep up.
     c.machine.PresentSometimes();
   }
+  // What was held back is written first: a write that fails is reported as
+  // it would have been had those lines gone on at once.
+  converter.Pass(out);
+  if (const int result = write_out(); result != platform::kOk) return {result, true};
   if (const int result = files.LastResult(listing); result != platform::kOk) {
     return {result, false};
   }
@@ -333,16 +341,14 @@ void MultiLineConverter::Line(std::string_view line, std::string& out) {
     // Everything before the first file line is a header: dropped.
     if (started_) {
       Continuation(text);
-      out.append(made_.Lines());
-      made_.Clear();
+      if (Held() >= kPassSize) Pass(out);
     }
     return;
   }
   if (On(settings_.REMOVEDATE) && text.size() >= 34) {
     if (!On(settings_.GETDATE)) {
       RemovedLine(text);
-      out.append(made_.Lines());
-      made_.Clear();
+      if (Held() >= kPassSize) Pass(out);
       return;
     }
     removed_.Clear();
@@ -358,28 +364,27 @@ void MultiLineConverter::Line(std::string_view line, std::string& out) {
   } else {
     MakeLine(0, text);
   }
-  // The listing line's output lines go on in one piece.
-  out.append(made_.Lines());
-  made_.Clear();
+  if (Held() >= kPassSize) Pass(out);
 }
 
 void MultiLineConverter::RemovedLine(std::string_view text) {
   // Made straight where its output line goes, for most lines are short
   // enough to stay whole; one that is broken is broken from a copy, since
   // its pieces are made where it lies.
+  const size_t at = made_.Lines().size();
   char* const to = made_.Extend(RemovedSizeLimit(text, 3) + 2);
   const size_t size = RemoveSizeDateAt(settings_, text, 3, to);
   if (On(settings_.MAKEMULTI) && size > kMultiLineLimit) {
     removed_.Clear();
     char* const copy = removed_.Extend(size);
     std::memcpy(copy, to, size);
-    made_.Clear();
+    made_.Keep(at);
     BreakLongLine(std::string_view(copy, size));
     return;
   }
   to[size] = '\r';
   to[size + 1] = '\n';
-  made_.Keep(static_cast<size_t>(to - made_.Lines().data()) + size + 2);
+  made_.Keep(at + size + 2);
 }
 
 void MultiLineConverter::Continuation(std::string_view text) {

@@ -62,7 +62,8 @@ class LineRoom {
 
 // The two modes as line machines, so that the rules can be driven without
 // files: each listing line goes to Line, which appends the output lines it
-// makes to `out`, each ended by CR LF; End appends what is still pending.
+// makes to `out`, each ended by CR LF, or holds whole lines back (Held
+// bytes of them) for Pass to append; End appends all that is still pending.
 // The buffers kept between lines are reused, so that a listing costs no
 // allocation per line once they have grown.
 class MultiLineConverter {
@@ -70,9 +71,17 @@ class MultiLineConverter {
   MultiLineConverter(platform::Machine& m, const Settings& s, const std::string& download_path,
                      FileInfoRecord& info);
   void Line(std::string_view line, std::string& out);
-  void End(std::string&) {}
+  size_t Held() const { return made_.Lines().size(); }
+  void Pass(std::string& out) {
+    out.append(made_.Lines());
+    made_.Clear();
+  }
+  void End(std::string& out) { Pass(out); }
 
  private:
+  // Lines are passed on half a kilobyte or so at a time: one append for
+  // several, in a room that then seldom needs to grow.
+  static constexpr size_t kPassSize = 512;
   static constexpr size_t kBarCopy = 48;
   void MakeLine(size_t prefix, std::string_view text);
   void RemovedLine(std::string_view text);
@@ -86,7 +95,7 @@ class MultiLineConverter {
   size_t margin_;        // how many of them are blanks
   LineRoom removed_;     // the line without its size and date
   std::string dated_;    // the line with the file's own
-  LineRoom made_;        // the output lines of one listing line
+  LineRoom made_;        // the output lines not yet passed on
 };
 
 class SingleLineConverter {
@@ -95,6 +104,8 @@ class SingleLineConverter {
                       FileInfoRecord& info)
       : settings_(s), inserter_(m, download_path, info) {}
   void Line(std::string_view line, std::string& out);
+  size_t Held() const { return 0; }
+  void Pass(std::string&) {}
   void End(std::string& out) { FlushEntry(out); }
 
  private:
