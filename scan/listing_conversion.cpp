@@ -392,8 +392,33 @@ void MultiLineConverter::Continuation(std::string_view text) {
   MakeLine(has_bar ? margin_ : bar_size_, text);
 }
 
+namespace {
+
+// The last blank of text[from..to] (to < text.size()), or npos: what
+// rfind(' ', to) finds, when it is not before `from`. Sixteen bytes at a
+// time where the machine can, from the end: the blank is most often in
+// the last word or two.
+size_t LastBlank(std::string_view text, size_t from, size_t to) {
+  size_t end = to + 1;  // what is still to be looked at: text[from..end)
+#if defined(__SSE2__)
+  const __m128i blanks = _mm_set1_epi8(' ');
+  while (end - from >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + end - 16));
+    const unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, blanks)));
+    if (hits != 0) return end - 16 + static_cast<size_t>(31 - __builtin_clz(hits));
+    end -= 16;
+  }
+#endif
+  while (end > from) {
+    if (text[--end] == ' ') return end;
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
 void MultiLineConverter::BreakLongLine(std::string_view line) {
-  const size_t cut = line.rfind(' ', kMultiLineLimit - 1);
+  const size_t cut = LastBlank(line, 0, kMultiLineLimit - 1);
   if (cut == std::string_view::npos) {
     MakeLine(0, line);  // one word longer than the line: written whole
     return;
@@ -409,8 +434,8 @@ void MultiLineConverter::BreakLongLine(std::string_view line) {
   };
   // A margin wider than the screen leaves no room: the rest goes whole.
   while (start < line.size() && static_cast<int>(line.size() - start) > width) {
-    size_t blank = width >= 1 ? line.rfind(' ', start + width - 1) : std::string_view::npos;
-    if (blank != std::string_view::npos && blank < start) blank = std::string_view::npos;
+    const size_t blank =
+        width >= 1 ? LastBlank(line, start, start + width - 1) : std::string_view::npos;
     if (blank == std::string_view::npos) {
       emit(start, line.size());
       start = line.size();
