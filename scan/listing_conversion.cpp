@@ -311,10 +311,11 @@ MultiLineConverter::MultiLineConverter(platform::Machine& m, const Settings& s,
     : settings_(s),
       inserter_(m, download_path, info),
       margin_(static_cast<size_t>(std::max<int>(0, s.LEFTMARGIN))) {
+  bar_size_ = margin_ + kBar.size();
+  // Room past the bar for MakeLine's copy of a fixed size.
+  bar_.reserve(std::max(bar_size_, kBarCopy));
   bar_.assign(margin_, ' ');
   bar_.append(kBar);
-  bar_size_ = bar_.size();
-  // Room past the bar for MakeLine's copy of a fixed size.
   if (bar_.size() < kBarCopy) bar_.resize(kBarCopy);
 }
 
