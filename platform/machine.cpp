@@ -40,36 +40,22 @@ const std::string kInsertKey = std::string(1, '\0') + static_cast<char>(82);
 
 uint16_t VideoMemory::Read(int offset) const {
   if (offset < 0 || offset >= kCells) return 0;
-  return cells_[Place(offset)];
+  return cells_[offset];
 }
 
 void VideoMemory::Write(int offset, uint16_t cell) {
   if (offset < 0 || offset >= kCells) return;
   // Only a real change counts, so redrawing what is already there (the
   // status indicators while waiting for a key) lets the keyboard sleep.
-  uint16_t& kept = cells_[Place(offset)];
-  if (kept == cell) return;
-  kept = cell;
+  if (cells_[offset] == cell) return;
+  cells_[offset] = cell;
   ++generation_;
-}
-
-void VideoMemory::Unroll() const {
-  if (first_row_ == 0) return;
-  std::rotate(cells_.begin(), cells_.begin() + first_row_ * kColumns,
-              cells_.begin() + kRingRows * kColumns);
-  first_row_ = 0;
-}
-
-const std::array<uint16_t, kCells>& VideoMemory::cells() const {
-  Unroll();
-  return cells_;
 }
 
 void VideoMemory::MoveCells(int destination, int source, int count) {
   if (destination < 0 || source < 0 || count <= 0) return;
   count = std::min({count, kCells - destination, kCells - source});
   if (count <= 0) return;
-  Unroll();
   uint16_t* to = cells_.data() + destination;
   const uint16_t* from = cells_.data() + source;
   if (std::equal(from, from + count, to)) return;
@@ -81,9 +67,7 @@ void VideoMemory::FillCells(int offset, int count, uint16_t cell) {
   if (offset < 0 || count <= 0) return;
   count = std::min(count, kCells - offset);
   if (count <= 0) return;
-  // Within a row the cells are kept side by side.
-  if (offset / kColumns != (offset + count - 1) / kColumns) Unroll();
-  uint16_t* const first = cells_.data() + Place(offset);
+  uint16_t* const first = cells_.data() + offset;
   // Whether any cell differs, found without a branch per cell, so that the
   // compiler can look at many cells at once (a row of blanks is the usual
   // case, and is looked at whole).
@@ -95,38 +79,17 @@ void VideoMemory::FillCells(int offset, int count, uint16_t cell) {
 }
 
 void VideoMemory::WriteText(int offset, std::string_view bytes, uint8_t attribute) {
-  if (offset < 0 || offset >= kCells || bytes.empty()) return;
-  const int count = static_cast<int>(std::min(bytes.size(), static_cast<size_t>(kCells - offset)));
-  if (offset / kColumns != (offset + count - 1) / kColumns) Unroll();
-  uint16_t* const cells = cells_.data() + Place(offset);
+  if (offset < 0 || offset >= kCells) return;
+  const size_t count = std::min(bytes.size(), static_cast<size_t>(kCells - offset));
+  uint16_t* const cells = cells_.data() + offset;
   const unsigned high = static_cast<unsigned>(attribute) << 8;
   uint64_t changed = 0;
-  for (int i = 0; i < count; ++i) {
+  for (size_t i = 0; i < count; ++i) {
     const uint16_t cell = static_cast<uint16_t>(high | static_cast<uint8_t>(bytes[i]));
     changed += cells[i] != cell;
     cells[i] = cell;
   }
   generation_ += changed;
-}
-
-void VideoMemory::ScrollUp(uint16_t blank) {
-  auto row = [this](int index) { return cells_.data() + Place(index * kColumns); };
-  constexpr size_t kRowBytes = kColumns * sizeof(uint16_t);
-  // What the move of rows 2-24 would change: nothing if every row is the
-  // same as the one below it (a blank screen).
-  bool moved = false;
-  for (int index = 0; index + 1 < kRingRows && !moved; ++index) {
-    moved = std::memcmp(row(index), row(index + 1), kRowBytes) != 0;
-  }
-  // What blanking row 24 would change.
-  const uint16_t* const last = row(kRingRows - 1);
-  unsigned differ = 0;
-  for (int i = 0; i < kColumns; ++i) differ |= static_cast<unsigned>(last[i] ^ blank);
-  // Row 1's cells become row 24's, blanked.
-  first_row_ = first_row_ + 1 == kRingRows ? 0 : first_row_ + 1;
-  uint16_t* const bottom = row(kRingRows - 1);
-  std::fill(bottom, bottom + kColumns, blank);
-  generation_ += static_cast<uint64_t>(moved) + static_cast<uint64_t>(differ != 0);
 }
 
 // --- Console -----------------------------------------------------------------
@@ -168,8 +131,11 @@ void Console::ClearScreen() {
 
 void Console::Scroll() {
   // Rows 1-24 move up; row 25 holds the program's bottom line and stays.
-  // No cell is moved: a scan scrolls its log thousands of times.
-  machine_.video.ScrollUp(static_cast<uint16_t>(attribute_ << 8 | ' '));
+  // One block move, not a write per cell: a scan scrolls its log thousands
+  // of times.
+  machine_.video.MoveCells(0, kColumns, (kRows - 2) * kColumns);
+  const uint16_t blank = static_cast<uint16_t>(attribute_ << 8 | ' ');
+  machine_.video.FillCells((kRows - 2) * kColumns, kColumns, blank);
 }
 
 void Console::Print(std::string_view text) {

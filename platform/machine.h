@@ -23,40 +23,20 @@ class VideoMemory {
  public:
   uint16_t Read(int offset) const;
   void Write(int offset, uint16_t cell);
-  // Block moves: count cells from source to destination (overlap allowed),
-  // and count cells set to one value. Both clip to the screen and count as
-  // one write when any cell changes.
+  // Block moves for the console's scroll: count cells from source to
+  // destination (overlap allowed), and count cells set to one value. Both
+  // clip to the screen and count as one write when any cell changes.
   void MoveCells(int destination, int source, int count);
   void FillCells(int offset, int count, uint16_t cell);
   // The bytes as cells of one attribute from offset on, as a Write of each
   // would make them (clipped to the screen, one write per changed cell).
   void WriteText(int offset, std::string_view bytes, uint8_t attribute);
-  // The console's scroll: rows 1-24 up by one and row 24 set to `blank`,
-  // as a MoveCells of rows 2-24 to rows 1-23 and a FillCells of row 24
-  // would, with no cell of the rows moved.
-  void ScrollUp(uint16_t blank);
-  // The cells in screen order.
-  const std::array<uint16_t, kCells>& cells() const;
+  const std::array<uint16_t, kCells>& cells() const { return cells_; }
   // Goes up with every write that changes a cell.
   uint64_t generation() const { return generation_; }
 
  private:
-  static constexpr int kRingRows = kRows - 1;  // the rows that scroll
-  // Where the cell at `offset` is kept.
-  int Place(int offset) const {
-    int row = offset / kColumns;
-    if (row >= kRingRows) return offset;
-    row += first_row_;
-    if (row >= kRingRows) row -= kRingRows;
-    return row * kColumns + offset % kColumns;
-  }
-  // Puts the rows back in screen order, for a use that spans rows.
-  void Unroll() const;
-  // Rows 1-24 are kept as a ring, so that a scroll moves no cells: row 1 is
-  // the kept row first_row_, the rows after it follow round the ring; row 25
-  // is kept last. Reading the cells whole puts them back in order.
-  mutable std::array<uint16_t, kCells> cells_{};
-  mutable int first_row_ = 0;
+  std::array<uint16_t, kCells> cells_{};
   uint64_t generation_ = 0;
 };
 
