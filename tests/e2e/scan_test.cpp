@@ -1,6 +1,7 @@
-// The scan in a real pseudo-terminal: two CD-ROMs in one run of tarvik, the
-// description prompt on, a description typed for one area of each, and the
-// control file and output listings compared with the files expected.
+// The scan in a real pseudo-terminal: the demo CD and a second CD-ROM in one
+// run of tarvik, the description prompt on, a description typed for one area
+// of each, and the control file and output listings compared with the files
+// expected.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -23,29 +24,12 @@ using tarvik::testing::CrLf;
 
 std::string Spaces(int n) { return std::string(n, ' '); }
 
-// A BBS folder with the program and its TARVIK.CFG, and two CD-ROM trees
-// mapped as D: and E:.
+// The demo that ./run starts (a BBS tree, the demo CD as D:), with the
+// description prompt turned on and a second CD-ROM mapped as E:.
 class ScanScratch : public e2e::Scratch {
  public:
-  ScanScratch() : e2e::Scratch("") {
-    fs::create_directories(path() / "BBS/FILES");
-    fs::create_directories(path() / "BBS/UPLOAD");
-    Write("TARVIK.CFG",
-          CrLf({"% The scan's end-to-end test: two CD-ROMs, descriptions asked.", "DRIVE C = .",
-                "DRIVE D = CD1", "DRIVE E = CD2", "CDROM=D", "TYPE=CDROM",
-                "STORAGE=C:\\BBS\\FILES\\", "UPLOAD=C:\\BBS\\UPLOAD\\",
-                "CTLFILE=C:\\BBS\\AREAS.CTL", "ACCESS=NORMAL", "FILESBBS=FILES.BBS", "STARTAREA=1",
-                "GETDESCRIPTION=TRUE", "MAKEMULTI=TRUE", "LEFTMARGIN=31", "LINELENGTH=70",
-                "REMOVEDATE=TRUE", "STARTCOLUMN=14", "ENDCOLUMN=31"}));
-    Write("CD1/FILES.BBS",
-          CrLf({"DEMO CD ONE",
-                "PKZ204G.EXE   202574  02-01-93  PKZIP archiver for DOS, version 2.04g",
-                "LIST90.ZIP     71234  06-15-94  Vernon Buerg's file viewer, one of the most "
-                "useful",
-                Spaces(31) + "| tools a sysop can have"}));
-    Write("CD1/GAMES/FILES.BBS",
-          CrLf({"DOOM1_9S.ZIP 2093412  12-10-93  The shareware episode of Doom, the game that "
-                "started it all, for 386 and better machines"}));
+  ScanScratch() : e2e::Scratch("demo") {
+    AddSettings(CrLf({"GETDESCRIPTION=TRUE", "DRIVE E = CD2"}));
     Write("CD2/FILES.BBS",
           CrLf({"4DOS.ZIP      456789  03-03-95  The command shell that replaces COMMAND.COM"}));
     Write("CD2/TOOLS/FILES.BBS", CrLf({"ARJ241.EXE    245000  05-05-94  ARJ archiver"}));
@@ -56,7 +40,7 @@ using e2e::Cells;
 using e2e::RowOf;
 
 std::string Block(int area, const std::string& description, const std::string& download) {
-  return CrLf({"FileArea " + std::to_string(area), "    Type            CDROM",
+  return CrLf({"FileArea " + std::to_string(area), "    Type            CD-ROM",
                "    ACS             NORMAL", "    Desc            " + description,
                "    Download        " + download, "    Upload          C:\\BBS\\UPLOAD\\",
                "    FileList        C:\\BBS\\FILES\\FILES" + std::to_string(area) + ".BBS",
@@ -84,35 +68,35 @@ void AnswerPrompt(e2e::VtermSession& s, int area, const std::string& download,
       << s.ScreenText();
 }
 
-TEST(ScanSession, TwoCdRomsWithDescriptionsTyped) {
+TEST(ScanSession, DemoCdThenASecondCdRomWithDescriptionsTyped) {
   ScanScratch scratch;
   e2e::VtermSession s;
   std::string error;
-  e2e::SessionOptions options;
-  options.program = (scratch.path() / "tarvik").string();
-  options.working_directory = scratch.path().string();
-  ASSERT_TRUE(s.Start(options, error)) << error;
+  ASSERT_TRUE(s.Start(scratch.Options(), error)) << error;
 
-  // First CD-ROM: the form as the settings file has it, F10.
+  // The demo CD: the form as the settings file has it, F10; a description
+  // typed for D:\GAMES, the path kept for the other areas.
   ASSERT_TRUE(s.WaitForText("<F10> to accept settings", 8000)) << s.ScreenText();
   s.SendKeys("\x1b[21~");
-  AnswerPrompt(s, 1, "D:\\", "\r");
-  AnswerPrompt(s, 2, "D:\\GAMES", "Games for DOS\r");
+  AnswerPrompt(s, 100, "D:\\", "\r");
+  AnswerPrompt(s, 101, "D:\\GAMES", "Games for DOS\r");
+  AnswerPrompt(s, 102, "D:\\GAMES\\ARCADE", "\r");
+  AnswerPrompt(s, 103, "D:\\UTILS", "\r");
   ASSERT_TRUE(s.WaitForText("This CD-ROM has been processed.  Do you")) << s.ScreenText();
-  EXPECT_GT(RowOf(s, " 2 File(s) Found"), 0) << s.ScreenText();
+  EXPECT_GT(RowOf(s, " 4 File(s) Found"), 0) << s.ScreenText();
   s.SendKeys("y");
 
   // Second CD-ROM: the area number goes on; the drive becomes E; the control
   // file is extended.
   ASSERT_TRUE(s.WaitForText("<F10> to accept settings", 8000)) << s.ScreenText();
-  EXPECT_EQ(Cells(s, 11, 38, 3), "  3") << s.ScreenText();
+  EXPECT_EQ(Cells(s, 11, 38, 3), "104") << s.ScreenText();
   s.SendKeys("E");
   ASSERT_TRUE(s.WaitUntil([&] { return Cells(s, 3, 38, 1) == "E"; })) << s.ScreenText();
   s.SendKeys("\x1b[21~");
   ASSERT_TRUE(s.WaitForText("already exists.  Should we add")) << s.ScreenText();
   s.SendKeys("y");
-  AnswerPrompt(s, 3, "E:\\", "\r");
-  AnswerPrompt(s, 4, "E:\\TOOLS", "Sysop Tools\r");
+  AnswerPrompt(s, 104, "E:\\", "\r");
+  AnswerPrompt(s, 105, "E:\\TOOLS", "Sysop Tools\r");
   ASSERT_TRUE(s.WaitForText("This CD-ROM has been processed.  Do you")) << s.ScreenText();
   s.SendKeys("n");
 
@@ -123,19 +107,35 @@ TEST(ScanSession, TwoCdRomsWithDescriptionsTyped) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_TRUE(s.EchoOn());
 
-  EXPECT_EQ(scratch.Read("BBS/AREAS.CTL"),
-            Block(1, "D:\\", "D:\\") + Block(2, "Games for DOS", "D:\\GAMES") +
-                Block(3, "E:\\", "E:\\") + Block(4, "Sysop Tools", "E:\\TOOLS"));
-  EXPECT_EQ(scratch.Read("BBS/FILES/FILES1.BBS"),
-            CrLf({"DEMO CD ONE", "PKZ204G.EXE    PKZIP archiver for DOS, version 2.04g",
-                  "LIST90.ZIP     Vernon Buerg's file viewer, one of the most useful",
-                  Spaces(31) + "| tools a sysop can have"}));
-  EXPECT_EQ(scratch.Read("BBS/FILES/FILES2.BBS"),
-            CrLf({"DOOM1_9S.ZIP   The shareware episode of Doom, the game that started it all,",
-                  Spaces(31) + "| for 386 and better machines"}));
-  EXPECT_EQ(scratch.Read("BBS/FILES/FILES3.BBS"),
+  EXPECT_EQ(scratch.Read("BBS/FILEAREA.CTL"),
+            Block(100, "D:\\", "D:\\") + Block(101, "Games for DOS", "D:\\GAMES") +
+                Block(102, "D:\\GAMES\\ARCADE", "D:\\GAMES\\ARCADE") +
+                Block(103, "D:\\UTILS", "D:\\UTILS") + Block(104, "E:\\", "E:\\") +
+                Block(105, "Sysop Tools", "E:\\TOOLS"));
+  // The root listing's heading is a file line by its first character: its
+  // columns 14 to 31 go as a size and date would.
+  EXPECT_EQ(scratch.Read("BBS/FILES/FILES100.BBS"),
+            CrLf({"VORLANDIS DE   M" + Spaces(18) + "e root directory", Spaces(31) + "| ",
+                  "README.TXT     About this CD-ROM and how its areas are laid out",
+                  "CATALOG.TXT    The complete catalogue of all files on this disc"}));
+  // The worked listing of D:\GAMES.
+  EXPECT_EQ(scratch.Read("BBS/FILES/FILES101.BBS"),
+            CrLf({"GAMES FOR DOS", Spaces(31) + "| ",
+                  "PACMAN.ZIP     The classic maze game with ghosts and",
+                  Spaces(31) + "| dots, for EGA and VGA screens",
+                  "TETRIS.ZIP     A falling blocks puzzle",
+                  "CHESS.ZIP      Chess program with a strong opponent, an openings book, an",
+                  Spaces(31) + "| analysis mode and printing of games"}));
+  EXPECT_EQ(scratch.Read("BBS/FILES/FILES102.BBS"),
+            CrLf({"INVADERS.ZIP   Defend the earth from rows of descending aliens",
+                  "PINBALL.ZIP    Three pinball tables with music and sound effects;",
+                  Spaces(31) + "| needs a Sound Blaster for the music"}));
+  EXPECT_EQ(scratch.Read("BBS/FILES/FILES103.BBS"),
+            CrLf({"PKZ204G.EXE    PKZIP 2.04g, the archiver every BBS needs",
+                  "LIST90.ZIP     Vernon Buerg's file viewer for text and binary files"}));
+  EXPECT_EQ(scratch.Read("BBS/FILES/FILES104.BBS"),
             CrLf({"4DOS.ZIP       The command shell that replaces COMMAND.COM"}));
-  EXPECT_EQ(scratch.Read("BBS/FILES/FILES4.BBS"), CrLf({"ARJ241.EXE     ARJ archiver"}));
+  EXPECT_EQ(scratch.Read("BBS/FILES/FILES105.BBS"), CrLf({"ARJ241.EXE     ARJ archiver"}));
 }
 
 }  // namespace
