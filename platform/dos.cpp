@@ -650,8 +650,22 @@ int Dos::FindFirstNames(const std::string& pattern, uint8_t mask, DosSearch& sea
   return Find(pattern, mask, false, search, entry);
 }
 
+int Dos::FindFolderNames(const std::string& pattern, uint8_t mask,
+                         std::vector<std::string>& folders) {
+  folders.clear();
+  DosSearch search;
+  FindEntry entry;
+  return Find(pattern, mask, false, search, entry, &folders);
+}
+
+// A folder entry of a search as FindFolderNames gives it: "." and ".."
+// (and any name starting with a dot) are not.
+static bool IsNamedFolder(uint8_t attribute, const std::string& name) {
+  return (attribute & kDirectory) && !name.empty() && name[0] != '.';
+}
+
 int Dos::Find(const std::string& pattern, uint8_t mask, bool details, DosSearch& search,
-              FindEntry& entry) {
+              FindEntry& entry, std::vector<std::string>* folders) {
   State& s = *state_;
   search.entries.clear();
   search.next = 0;
@@ -679,7 +693,12 @@ int Dos::Find(const std::string& pattern, uint8_t mask, bool details, DosSearch&
   if (!HasWildcards(last)) {
     // One named entry: the result is never kept in the search, FindNext
     // has nothing more to give.
-    if (s.QuickFind(parsed, mask, details, entry)) return kOk;
+    if (s.QuickFind(parsed, mask, details, entry)) {
+      if (folders != nullptr && IsNamedFolder(entry.attribute, entry.name)) {
+        folders->push_back(entry.name);
+      }
+      return kOk;
+    }
     Located located;
     result = s.Locate(parsed, located, false, !details);
     if (result != kOk) return result;
@@ -729,6 +748,27 @@ int Dos::Find(const std::string& pattern, uint8_t mask, bool details, DosSearch&
         search.entries.push_back(std::move(dot));
       }
     }
+    if (folders != nullptr) {
+      // Only the folders are kept, and no entry is made: the search of
+      // every folder of a walk for its subfolders lists mostly files.
+      const bool dots = !located.folder_dos.empty() && (mask & kDirectory) &&
+                        (every_name || MatchesExpanded(expanded, ""));
+      bool any = dots;
+      for (uint32_t index : folder->by_dos) {
+        const CachedItem& item = folder->items[index];
+        if (!every_name && !MatchesExpanded(expanded, item.dos)) continue;
+        if (item.is_dir && !(mask & kDirectory)) continue;
+        if (item.hidden && !(mask & kHidden)) continue;
+        uint8_t attribute = item.is_dir ? kDirectory : kArchive;
+        if (item.have_stat) {
+          if (!wanted(item.attribute)) continue;
+          attribute = item.attribute;
+        }
+        any = true;
+        if (IsNamedFolder(attribute, item.dos)) folders->push_back(item.dos);
+      }
+      return any ? kOk : kFileNotFound;
+    }
     for (uint32_t index : folder->by_dos) {
       CachedItem& item = folder->items[index];
       if (!every_name && !MatchesExpanded(expanded, item.dos)) continue;
@@ -757,6 +797,12 @@ int Dos::Find(const std::string& pattern, uint8_t mask, bool details, DosSearch&
     }
   }
   if (search.entries.empty()) return kFileNotFound;
+  if (folders != nullptr) {
+    for (const FindEntry& found : search.entries) {
+      if (IsNamedFolder(found.attribute, found.name)) folders->push_back(found.name);
+    }
+    return kOk;
+  }
   entry = search.entries[0];
   search.next = 1;
   return kOk;

@@ -135,6 +135,47 @@ TEST_F(DosKernelTest, AttributeMasksFollowDosRules) {
   EXPECT_EQ(Names("D:\\*.*", 0x16), (std::vector<std::string>{"SUB"}));
 }
 
+// The folders-only search is the full names search with its files and dot
+// entries left out, and says what that search says when nothing is found.
+TEST_F(DosKernelTest, FolderNamesSearchGivesTheFoldersOfTheNamesSearch) {
+  folder.Write("SUB/PLAIN.TXT", "p");
+  folder.Write("SUB/.hidden", "h");
+  folder.Write("SUB/INNER/X", "x");
+  folder.Write("SUB/.hdir/Y", "y");
+  folder.Write("SUB/ZED/Y", "y");
+  folder.Write("FILEONLY/A.TXT", "a");
+  folder.MakeFolder("EMPTY");
+  folder.Write("TOP.TXT", "t");
+  // Entries stat'ed before (by a detailed search) and ones not.
+  Names("D:\\SUB\\I*.*", 0x16);
+  const std::vector<std::string> patterns = {
+      "D:\\SUB\\*.*",      "D:\\SUB\\*",          "D:\\SUB\\Z*.*",     "D:\\SUB\\*.TXT",
+      "D:\\SUB\\INNER",    "D:\\SUB\\PLAIN.TXT",  "D:\\SUB\\NONE",     "D:\\SUB\\NONE*.*",
+      "D:\\*.*",           "D:\\FILEONLY\\*.*",   "D:\\EMPTY\\*.*",    "D:\\EMPTY\\X*.*",
+      "D:\\NOWHERE\\*.*",  "Q:\\*.*",             "D:\\SUB\\",         "D:\\SUB\\INNER\\X\\*.*",
+  };
+  for (uint8_t mask : {uint8_t{0x13}, uint8_t{0x10}, uint8_t{0x00}, uint8_t{0x16}}) {
+    for (const std::string& pattern : patterns) {
+      SCOPED_TRACE(pattern + " mask " + std::to_string(mask));
+      std::vector<std::string> expected;
+      DosSearch search;
+      FindEntry entry;
+      const int first = dos.FindFirstNames(pattern, mask, search, entry);
+      for (int r = first; r == kOk; r = dos.FindNext(search, entry)) {
+        if ((entry.attribute & kDirectory) && entry.name[0] != '.') {
+          expected.push_back(entry.name);
+        }
+      }
+      std::vector<std::string> folders = {"LEFT OVER"};
+      EXPECT_EQ(dos.FindFolderNames(pattern, mask, folders), first);
+      EXPECT_EQ(folders, expected);
+    }
+  }
+  std::vector<std::string> folders;
+  ASSERT_EQ(dos.FindFolderNames("D:\\SUB\\*.*", 0x13, folders), kOk);
+  EXPECT_EQ(folders, (std::vector<std::string>{"HDIR~1", "INNER", "ZED"}));
+}
+
 TEST_F(DosKernelTest, LinksAreFollowedAndBrokenOnesLeftOut) {
   folder.Write("REAL/FILE.TXT", "x");
   folder.Write("A/KEEP.TXT", "k");
