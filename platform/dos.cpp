@@ -382,9 +382,11 @@ struct Dos::State {
     int error_number = 0;
     const bool fresh = !memo_folder->read_only_fs;
     if (fresh || !item->have_stat) {
-      // The second lookup that asks the host begins a run: this is the call
-      // made for every file of every listing.
-      if (memo_fd < 0 && ++memo_stats == 2) {
+      // The third lookup that asks the host begins a run: this is the call
+      // made for every file of every listing. (The two before are the
+      // count and the names of a folder's listings, which every folder of a
+      // walk gets and which opening the folder would not pay for.)
+      if (memo_fd < 0 && ++memo_stats == 3) {
         memo_fd = open(memo_host.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
       }
       if (memo_fd >= 0) {
@@ -629,8 +631,19 @@ int Dos::ChangeDirectory(const std::string& path) {
     result = s.WalkFolders(parsed.drive, parsed.parts, parsed.parts.size(), strict, located);
     if (result == kOk) {
       int error_number = 0;
-      if (s.cache.Get(located.folder_host, true, error_number) == nullptr) {
+      const uint64_t before = s.cache.Generation();
+      const bool walked = s.memo_drive == parsed.drive && s.memo_generation == before &&
+                          s.memo_host == located.folder_host;
+      CachedFolder* folder = s.cache.Get(located.folder_host, true, error_number);
+      if (folder == nullptr) {
         result = State::FolderError(parsed.parts.size(), error_number);
+      } else if (walked && s.cache.Generation() <= before + 1) {
+        // At most the folder itself was read (again): the folders above it
+        // are as the walk found them, so the walk stands, and the lookups
+        // in the new current folder that follow start from its entry.
+        if (s.cache.Generation() != before) s.CloseMemoFolder();
+        s.memo_generation = s.cache.Generation();
+        s.memo_folder = folder;
       }
     }
     if (result == kOk) break;

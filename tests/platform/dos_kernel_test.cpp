@@ -5,6 +5,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -294,6 +295,66 @@ TEST_F(DosKernelTest, CacheFollowsOurWritesAndHostChanges) {
   EXPECT_EQ(files.Close(1), kOk);
   EXPECT_EQ(Names("D:\\OLD\\*.*", 0x27), (std::vector<std::string>{"A.TXT", "B.TXT", "C.TXT"}));
   EXPECT_EQ(Entry("D:\\OLD\\C.TXT").size, 3);
+}
+
+// The lookups that follow a change of directory start from the folder's
+// entry as the change read it: they still see what the host did since.
+TEST_F(DosKernelTest, LookupsRightAfterChangingDirectoryStillSeeHostChanges) {
+  struct Case {
+    std::string what;
+    std::function<void()> change;  // on the host, between the change of directory and the lookups
+    int a_result;                  // A.ZIP by FindFirstNames, FindFirst and ResolveToRead
+    int32_t a_size;
+    int c_result;                  // C.ZIP likewise
+  };
+  const std::vector<Case> cases = {
+      {"nothing", [] {}, kOk, 1, kFileNotFound},
+      {"A removed", [&] { std::filesystem::remove(folder / "AREA/A.ZIP"); }, kFileNotFound, 0,
+       kFileNotFound},
+      {"C added", [&] { folder.Write("AREA/C.ZIP", "c"); }, kOk, 1, kOk},
+      {"A rewritten", [&] { folder.Write("AREA/A.ZIP", "aaa"); }, kOk, 3, kFileNotFound},
+      {"folder swapped",
+       [&] {
+         std::filesystem::rename(folder / "AREA", folder / "OLD");
+         folder.Write("AREA/C.ZIP", "cc");
+         folder.Write("AREA/A.ZIP", "aa");
+       },
+       kOk, 2, kOk},
+      {"folder gone", [&] { std::filesystem::remove_all(folder / "AREA"); }, kPathNotFound, 0,
+       kPathNotFound},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(folder / "AREA");
+    std::filesystem::remove_all(folder / "OLD");
+    folder.Write("AREA/A.ZIP", "a");
+    folder.Write("AREA/B.ZIP", "b");
+    Dos fresh;
+    fresh.MapDrive('D', folder.path());
+    fresh.SelectDrive(3);
+    // Twice, so that the second change reads the folder again or trusts it.
+    for (int round = 0; round < 2; ++round) {
+      ASSERT_EQ(fresh.ChangeDirectory("\\AREA"), kOk);
+      if (round == 0) folder.Write("AREA/B.ZIP", "bb");
+    }
+    c.change();
+    for (const std::string& name : {std::string("A.ZIP"), std::string("C.ZIP")}) {
+      SCOPED_TRACE(name);
+      const int expected = name == "A.ZIP" ? c.a_result : c.c_result;
+      DosSearch search;
+      FindEntry entry;
+      EXPECT_EQ(fresh.FindFirstNames(name, 0x27, search, entry), expected);
+      EXPECT_EQ(fresh.FindFirst(name, 0x27, search, entry), expected);
+      if (expected == kOk && name == "A.ZIP") {
+        EXPECT_EQ(entry.size, c.a_size);
+      }
+      std::string host;
+      EXPECT_EQ(fresh.ResolveToRead(name, host), expected);
+      if (expected == kOk) {
+        EXPECT_EQ(host, folder / ("AREA/" + name));
+      }
+    }
+  }
 }
 
 TEST_F(DosKernelTest, RunsOfLookupsInOneFolderStillSeeHostChanges) {
