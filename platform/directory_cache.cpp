@@ -355,6 +355,8 @@ bool DirectoryCache::Load(const std::string& host_folder, CachedFolder& folder, 
     read_names_ = std::string();
   }
   folder.items = std::move(items);
+  folder.names_version = ++names_clock_;
+  folder.tilde_names = -1;
   folder.aliased = aliased;
   folder.by_dos.resize(folder.items.size());
   for (uint32_t i = 0; i < folder.by_dos.size(); ++i) folder.by_dos[i] = i;
@@ -593,6 +595,8 @@ void DirectoryCache::ApplyOwnChange(const std::string& host_path, bool exists, b
     folder.bytes -= freed;
     bytes_ -= freed;
     if (!IsUpperOf(item->dos, item->host) && folder.aliased > 0) --folder.aliased;
+    if (folder.tilde_names > 0 && item->dos.find('~') != std::string::npos) --folder.tilde_names;
+    folder.names_version = ++names_clock_;
     folder.items.erase(folder.items.begin() + index);
     for (std::vector<uint32_t>* order : {&folder.by_dos, &folder.by_host, &folder.by_folded}) {
       order->erase(std::remove(order->begin(), order->end(), index), order->end());
@@ -618,13 +622,35 @@ void DirectoryCache::ApplyOwnChange(const std::string& host_path, bool exists, b
       as_upper = at == folder.by_dos.end() || folder.items[*at].dos != upper;
       dos_position = static_cast<size_t>(at - folder.by_dos.begin());
     }
+    bool run = false;  // the alias continues or begins a run
     if (as_upper) {
       added.dos = std::move(upper);
     } else {
-      added.dos = MakeAlias(name, [&folder](const std::string& alias) {
-        return folder.FindDos(alias) != nullptr;
-      });
+      auto stem = std::make_unique<AliasStem>(name);
+      int number = 0;
+      if (alias_run_.folder == &folder && alias_run_.names_version == folder.names_version &&
+          alias_run_.stem->SameStem(*stem) && alias_run_.last < kMostAliasNumber / 2) {
+        number = alias_run_.last + 1;
+        run = true;
+      } else {
+        number = FreeAliasNumber(*stem, [&folder](const std::string& alias) {
+          return folder.FindDos(alias) != nullptr;
+        });
+        // With no '~' in any name, no number of this stem is taken at all.
+        run = number == 1 && TildeNames(folder) == 0;
+      }
+      added.dos = stem->Alias(number);
+      if (run) {
+        alias_run_.stem = std::move(stem);
+        alias_run_.last = number;
+      }
       dos_position = static_cast<size_t>(dos_at(added.dos) - folder.by_dos.begin());
+    }
+    if (folder.tilde_names >= 0 && added.dos.find('~') != std::string::npos) ++folder.tilde_names;
+    folder.names_version = ++names_clock_;
+    if (run) {
+      alias_run_.folder = &folder;
+      alias_run_.names_version = folder.names_version;
     }
     const bool alias = !IsUpperOf(added.dos, added.host);
     added.is_dir = is_dir;
@@ -653,6 +679,16 @@ void DirectoryCache::ApplyOwnChange(const std::string& host_path, bool exists, b
   // in the same timestamp tick would hide behind it: the entry is trusted
   // for lookups and read again when revalidated.
   folder.racy = true;
+}
+
+int32_t DirectoryCache::TildeNames(CachedFolder& folder) {
+  if (folder.tilde_names < 0) {
+    folder.tilde_names = static_cast<int32_t>(
+        std::count_if(folder.items.begin(), folder.items.end(), [](const CachedItem& item) {
+          return item.dos.find('~') != std::string::npos;
+        }));
+  }
+  return folder.tilde_names;
 }
 
 void DirectoryCache::MarkStale(const std::string& host_path) {

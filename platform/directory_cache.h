@@ -11,10 +11,13 @@
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "platform/dos_names.h"
 
 namespace platform {
 
@@ -54,6 +57,11 @@ struct CachedFolder {
   // (whose new mtime we do not ask for): read again when revalidated.
   bool racy = false;
   size_t bytes = 0;           // what the entry costs in memory
+  // Moves (to a value no entry had before) whenever the set of DOS names
+  // changes: read, an item added or taken away.
+  uint64_t names_version = 0;
+  // How many DOS names hold a '~', or -1 when not counted since the read.
+  int32_t tilde_names = -1;
 
   // The item of this DOS name, or of this exact host name, or nullptr.
   CachedItem* FindDos(std::string_view dos_name);
@@ -188,6 +196,22 @@ class DirectoryCache {
   std::vector<SortKey> sort_keys_;
   void SortIndices(const std::vector<CachedItem>& items, std::string CachedItem::*name,
                    std::vector<uint32_t>& order);
+  // The last run of aliases of one stem given to our own new files in one
+  // folder: while nothing else has changed the folder's names since, and
+  // no number of the stem above the last one was taken when the run began,
+  // the search for a free number would give the next one (it follows the
+  // path it took before up to the last number, taken now, and finds every
+  // number above it free), so a folder taking a thousand long names in a
+  // row costs no search per name.
+  struct AliasRun {
+    const CachedFolder* folder = nullptr;
+    uint64_t names_version = 0;  // the folder's, right after the last alias
+    std::unique_ptr<AliasStem> stem;
+    int last = 0;
+  };
+  AliasRun alias_run_;
+  uint64_t names_clock_ = 0;
+  static int32_t TildeNames(CachedFolder& folder);
   std::list<std::string> lru_;  // most recently used first
   uid_t euid_;
   std::vector<gid_t> groups_;

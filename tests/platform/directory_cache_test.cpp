@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -203,6 +204,73 @@ TEST(DirectoryCacheRecentTest, AFolderGoneAndBackIsReadAgain) {
   cached = cache.Get(area, false, error_number);
   ASSERT_NE(cached, nullptr);
   EXPECT_EQ(Pairs(*cached), (std::vector<std::string>{"MORE.TXT=MORE.TXT"}));
+}
+
+// Our own new files with long names get the alias that the search for a
+// free number gives over the folder's names at that moment, however runs
+// of one stem are broken: by names freed, by other stems, by names of
+// ours that hold a '~' themselves, by another folder in between.
+TEST(DirectoryCacheOwnFilesTest, AliasesOfOurNewFilesAreTheFreeNumberSearchsOwn) {
+  TempFolder folder;
+  folder.Write("OUT/KEEP.TXT", "");
+  folder.Write("TILDE/LONGN~12.TXT", "");  // a '~' in the folder from the start
+  DirectoryCache cache;
+  struct Step {
+    std::string folder;
+    std::string host;
+    bool exists;  // noted as written, or as deleted
+  };
+  std::vector<Step> steps;
+  auto add = [&steps](const std::string& in, const std::string& host, bool exists = true) {
+    steps.push_back({in, host, exists});
+  };
+  for (int i = 1; i <= 12; ++i) add("OUT", "longname" + std::to_string(i) + ".txt");
+  add("OUT", "longname5.txt", false);   // a hole below the run
+  add("OUT", "longname13.txt");
+  add("OUT", "longname14.txt");
+  add("OUT", "LONGN~16.TXT");           // a name of ours taking a number above it
+  add("OUT", "longname15.txt");
+  add("OUT", "longname16.txt");
+  add("OUT", "other name.txt");         // another stem in between
+  add("OUT", "longname17.txt");
+  add("TILDE", "longname1.txt");        // another folder in between
+  add("OUT", "longname18.txt");
+  add("OUT", "longname18.txt", false);  // the last of the run taken away
+  add("OUT", "longname19.txt");
+  for (int i = 1; i <= 14; ++i) add("TILDE", "longname" + std::to_string(i + 1) + ".txt");
+  for (const std::string& in : {std::string("OUT"), std::string("TILDE")}) {
+    int error_number = 0;
+    ASSERT_NE(cache.Get(folder / in, true, error_number), nullptr);
+  }
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.folder + "/" + step.host + (step.exists ? " written" : " deleted"));
+    const std::string path = folder / (step.folder + "/" + step.host);
+    int error_number = 0;
+    CachedFolder* cached = cache.Get(folder / step.folder, false, error_number);
+    ASSERT_NE(cached, nullptr);
+    std::set<std::string> taken;
+    for (const CachedItem& item : cached->items) taken.insert(item.dos);
+    const std::string upper = DosUpper(step.host);
+    const auto in_use = [&taken](const std::string& name) { return taken.count(name) != 0; };
+    const std::string expected =
+        IsValidDosName(upper) && !in_use(upper) ? upper : MakeAlias(step.host, in_use);
+    if (step.exists) {
+      folder.Write(step.folder + "/" + step.host, "");
+    } else {
+      std::filesystem::remove(path);
+    }
+    cache.NoteOwnFile(path, step.exists);
+    cached = cache.Get(folder / step.folder, false, error_number);
+    ASSERT_NE(cached, nullptr);
+    ExpectConsistent(*cached);
+    CachedItem* item = cached->FindHost(step.host);
+    if (step.exists) {
+      ASSERT_NE(item, nullptr);
+      EXPECT_EQ(item->dos, expected);
+    } else {
+      EXPECT_EQ(item, nullptr);
+    }
+  }
 }
 
 }  // namespace
