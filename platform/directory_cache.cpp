@@ -66,6 +66,27 @@ bool Before(std::string_view a, std::string_view b) {
   return a.size() < b.size();
 }
 
+// The first 16 bytes of a name as two big-endian numbers, zero-padded,
+// read a word at a time where the name is long enough.
+void SortKeyOf(std::string_view text, uint64_t& high, uint64_t& low) {
+  const size_t size = text.size();
+  const char* data = text.data();
+  if (size >= 16) {
+    high = BigEndian(data);
+    low = BigEndian(data + 8);
+  } else if (size >= 8) {
+    high = BigEndian(data);
+    // The word ending at the name's end, its bytes before the eighth shifted out.
+    low = size == 8 ? 0 : BigEndian(data + size - 8) << (8 * (16 - size));
+  } else {
+    high = 0;
+    for (size_t i = 0; i < size; ++i) {
+      high |= uint64_t{static_cast<unsigned char>(data[i])} << (8 * (7 - i));
+    }
+    low = 0;
+  }
+}
+
 char Fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 }  // namespace
@@ -393,12 +414,11 @@ void DirectoryCache::SortIndices(const std::vector<CachedItem>& items,
   // it is sorted; comparing their first 16 bytes as two numbers (names
   // hold no NUL, so zero padding sorts a prefix first) leaves the strings
   // alone for all but long names that share those bytes.
-  sort_keys_.clear();
-  for (uint32_t index : order) {
-    const std::string& text = items[index].*name;
-    char bytes[16] = {};
-    std::memcpy(bytes, text.data(), std::min<size_t>(text.size(), sizeof bytes));
-    sort_keys_.push_back(SortKey{BigEndian(bytes), BigEndian(bytes + 8), index});
+  sort_keys_.resize(order.size());
+  for (size_t i = 0; i < order.size(); ++i) {
+    const std::string& text = items[order[i]].*name;
+    sort_keys_[i] = SortKey{0, 0, order[i]};
+    SortKeyOf(text, sort_keys_[i].high, sort_keys_[i].low);
   }
   std::sort(sort_keys_.begin(), sort_keys_.end(),
             [&items, name](const SortKey& a, const SortKey& b) {

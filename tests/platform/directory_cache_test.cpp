@@ -106,14 +106,18 @@ TEST(DirectoryCacheReadTest, NamesSortAsTheirBytesCompare) {
   for (const char* name :
        {"A very long name that shares.txt", "A very long name that shares.doc",
         "A very long name", "A very long name!", "A very long nam", "\x81high.txt", "zeta",
-        "ZETA", "Zeta.TXT", "B", "b", "\x81", "~"}) {
+        "ZETA", "Zeta.TXT", "B", "b", "\x81", "~",
+        // Names around 8 and 16 bytes that share their beginnings.
+        "ABCDEFG", "ABCDEFGH", "ABCDEFGG", "ABCDEFGH.T", "ABCDEFGH.TX", "ABCDEFGH\x81",
+        "ABCDEFGHIJKLMNO", "ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNOQ", "ABCDEFGHIJKLMNOPQ",
+        "ABCDEFGHIJKLMNOA"}) {
     folder.Write(name, "x");
   }
   DirectoryCache cache;
   int error_number = 0;
   CachedFolder* cached = cache.Get(folder.path(), true, error_number);
   ASSERT_NE(cached, nullptr);
-  ASSERT_EQ(cached->items.size(), 13u);
+  ASSERT_EQ(cached->items.size(), 24u);
   ExpectConsistent(*cached);
   EXPECT_EQ(cached->items[cached->by_host.front()].host, "A very long nam");
   EXPECT_EQ(cached->items[cached->by_host.back()].host, "\x81high.txt");

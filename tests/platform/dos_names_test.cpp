@@ -41,7 +41,8 @@ TEST(DosNamesTest, ValidNamesAsTheyStand) {
       {"A.BCDE", false},     {".A", false},          {"A.", false},
       {"A.B.C", false},      {"a", false},           {"ABC.TXt", false},
       {"A B", false},        {"A+B", false},         {"AB.TXT1234567", false},
-      {"ABCDEFGHIJKL", false},
+      {"ABCDEFGHIJKL", false}, {".", false},         {"..", false},
+      {"A..B", false},       {"ABCDEFGH.", false},   {"ABC.TX.", false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsValidDosName(c.name), c.valid) << c.name;
 }
