@@ -138,7 +138,7 @@ struct Dos::State {
   int memo_fd = -1;
   int memo_stats = 0;                   // lookups in this run that asked the host
   std::string quick_path;               // QuickFind's host path
-  ParsedName find_parsed;               // Find's parsed name, its room kept
+  ParsedName find_parsed;               // Find's and ResolveToRead's parsed name, its room kept
 
   State() {
     fds.fill(-1);
@@ -349,6 +349,21 @@ struct Dos::State {
     return kOk;
   }
 
+  // The item a name (its last part without wildcards) names in the folder
+  // walked last, as a walk and a trusting look at the folder would find it;
+  // nullptr when the name is of another folder, the walk is out of date or
+  // the entry does not hold it.
+  CachedItem* MemoItem(const ParsedName& parsed) {
+    size_t count = parsed.parts.size();
+    if (count == 0 || parsed.ends_with_separator || memo_folder == nullptr ||
+        parsed.drive != memo_drive || memo_generation != cache.Generation() ||
+        memo_parts.size() != count - 1 ||
+        !std::equal(memo_parts.begin(), memo_parts.end(), parsed.parts.begin())) {
+      return nullptr;
+    }
+    return FindComponent(*memo_folder, parsed.parts.back());
+  }
+
   // The quick way to one named entry (no wildcards) in the folder walked
   // last: no walk, no copies. False when it cannot answer for sure; the
   // caller then takes the full way.
@@ -357,16 +372,8 @@ struct Dos::State {
   // cannot change behind our back, and the name and the directory bit are
   // all such a caller looks at.
   bool QuickFind(const ParsedName& parsed, uint8_t mask, bool details, FindEntry& entry) {
-    size_t count = parsed.parts.size();
-    if (count == 0 || parsed.ends_with_separator || memo_folder == nullptr ||
-        parsed.drive != memo_drive || memo_generation != cache.Generation() ||
-        memo_parts.size() != count - 1 ||
-        !std::equal(memo_parts.begin(), memo_parts.end(), parsed.parts.begin())) {
-      return false;
-    }
     // The caller has made sure the last part has no wildcards.
-    const std::string& last = parsed.parts.back();
-    CachedItem* item = FindComponent(*memo_folder, last);
+    CachedItem* item = MemoItem(parsed);
     if (item == nullptr) return false;
     if (!details && !item->have_stat && memo_folder->read_only_fs) {
       if (item->is_dir && !(mask & kDirectory)) return false;
@@ -953,9 +960,19 @@ int Dos::Resolve(const std::string& name, bool for_create, std::string& host_pat
 
 int Dos::ResolveToRead(const std::string& name, std::string& host_path) {
   State& s = *state_;
-  ParsedName parsed;
+  ParsedName& parsed = s.find_parsed;
   int result = s.Parse(name, parsed);
   if (result != kOk) return result;
+  if (!parsed.parts.empty() && !HasWildcards(parsed.parts.back())) {
+    // A file of the folder walked last (the listing of the current folder)
+    // is put together from the entry without another walk.
+    if (const CachedItem* item = s.MemoItem(parsed)) {
+      host_path.assign(s.memo_host);
+      if (host_path.empty() || host_path.back() != '/') host_path.push_back('/');
+      host_path.append(item->host);
+      return kOk;
+    }
+  }
   Located located;
   result = s.LocateOnce(parsed, false, false, located, false);
   if (result == kOk && located.found) {

@@ -338,6 +338,17 @@ TEST_F(DosKernelTest, LookupsRightAfterChangingDirectoryStillSeeHostChanges) {
       if (round == 0) folder.Write("AREA/B.ZIP", "bb");
     }
     c.change();
+    {
+      // Opened first: the name is resolved from the folder's entry, and the
+      // open finds out what became of it.
+      TextFiles files(fresh);
+      ASSERT_EQ(files.Open(1, "A.ZIP", FileMode::kInput), c.a_result);
+      if (c.a_result == kOk) {
+        std::string line;
+        EXPECT_TRUE(files.ReadLine(1, line));
+        EXPECT_EQ(line, std::string(static_cast<size_t>(c.a_size), 'a'));
+      }
+    }
     for (const std::string& name : {std::string("A.ZIP"), std::string("C.ZIP")}) {
       SCOPED_TRACE(name);
       const int expected = name == "A.ZIP" ? c.a_result : c.c_result;
