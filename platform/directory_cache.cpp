@@ -646,20 +646,20 @@ void DirectoryCache::ApplyOwnChange(const std::string& host_path, bool exists, b
     if (as_upper) {
       added.dos = std::move(upper);
     } else {
-      auto stem = std::make_unique<AliasStem>(name);
+      AliasStem stem(name);
       int number = 0;
       if (alias_run_.folder == &folder && alias_run_.names_version == folder.names_version &&
-          alias_run_.stem->SameStem(*stem) && alias_run_.last < kMostAliasNumber / 2) {
+          alias_run_.stem->SameStem(stem) && alias_run_.last < kMostAliasNumber / 2) {
         number = alias_run_.last + 1;
         run = true;
       } else {
-        number = FreeAliasNumber(*stem, [&folder](const std::string& alias) {
+        number = FreeAliasNumber(stem, [&folder](const std::string& alias) {
           return folder.FindDos(alias) != nullptr;
         });
         // With no '~' in any name, no number of this stem is taken at all.
         run = number == 1 && TildeNames(folder) == 0;
       }
-      added.dos = stem->Alias(number);
+      added.dos = stem.Alias(number);
       if (run) {
         alias_run_.stem = std::move(stem);
         alias_run_.last = number;

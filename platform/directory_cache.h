@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <list>
-#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -44,6 +44,8 @@ struct CachedFolder {
   // Items whose DOS name is not their upper-cased host name (aliases): with
   // none, a name missing under its upper-cased form is missing in any case.
   uint32_t aliased = 0;
+  // How many DOS names hold a '~', or -1 when not counted since the read.
+  int32_t tilde_names = -1;
   // With aliases: indices sorted by host name with a-z upper-cased (equal
   // ones by host name), for the lookups that ignore case.
   std::vector<uint32_t> by_folded;
@@ -60,8 +62,6 @@ struct CachedFolder {
   // Moves (to a value no entry had before) whenever the set of DOS names
   // changes: read, an item added or taken away.
   uint64_t names_version = 0;
-  // How many DOS names hold a '~', or -1 when not counted since the read.
-  int32_t tilde_names = -1;
 
   // The item of this DOS name, or of this exact host name, or nullptr.
   CachedItem* FindDos(std::string_view dos_name);
@@ -206,7 +206,7 @@ class DirectoryCache {
   struct AliasRun {
     const CachedFolder* folder = nullptr;
     uint64_t names_version = 0;  // the folder's, right after the last alias
-    std::unique_ptr<AliasStem> stem;
+    std::optional<AliasStem> stem;
     int last = 0;
   };
   AliasRun alias_run_;
