@@ -139,6 +139,20 @@ struct Dos::State {
   int memo_stats = 0;                   // lookups in this run that asked the host
   std::string quick_path;               // QuickFind's host path
   ParsedName find_parsed;               // Find's and ResolveToRead's parsed name, its room kept
+  // Walks made before the last one, for the calls that go back to them: a
+  // scan goes from the folder it is in to the output folder and back for
+  // every listing. Each stands while its generation is the cache's.
+  struct KeptWalk {
+    int drive = -1;
+    std::vector<std::string> parts;
+    std::string host;
+    std::vector<std::string> dos;
+    uint64_t generation = 0;
+    CachedFolder* folder = nullptr;
+    uint64_t used = 0;
+  };
+  std::array<KeptWalk, 4> kept_walks;
+  uint64_t walk_clock = 0;
 
   State() {
     fds.fill(-1);
@@ -150,6 +164,59 @@ struct Dos::State {
     if (memo_fd >= 0) close(memo_fd);
     memo_fd = -1;
     memo_stats = 0;
+  }
+
+  // Every walk kept is forgotten (the drives changed).
+  void ForgetWalks() {
+    memo_drive = -1;
+    for (KeptWalk& kept : kept_walks) kept.drive = -1;
+  }
+
+  // The last walk and a kept one change places.
+  void SwapWalks(KeptWalk& kept) {
+    std::swap(memo_drive, kept.drive);
+    memo_parts.swap(kept.parts);
+    memo_host.swap(kept.host);
+    memo_dos.swap(kept.dos);
+    std::swap(memo_generation, kept.generation);
+    std::swap(memo_folder, kept.folder);
+    kept.used = ++walk_clock;
+  }
+
+  // Whether the folder at host_path is the walked folder at walked or one
+  // it lies in (a path ending in a slash, the host's root, counts as any).
+  static bool OnWalk(const std::string& walked, std::string_view host_path) {
+    if (host_path.empty() || host_path.back() == '/') return true;
+    if (walked.size() < host_path.size()) return false;
+    if (walked.compare(0, host_path.size(), host_path) != 0) return false;
+    return walked.size() == host_path.size() || walked[host_path.size()] == '/';
+  }
+
+  // After a change of the cache that moved its generation from before by
+  // one and touched no entry but those of host_path and the folder holding
+  // it (our own note of a file, or a read of that folder alone): a walk
+  // that does not go through host_path finds what it found before, so it
+  // stands. (The walked folder's own entry, which lookups then use, is the
+  // changed one itself where the change is in it.)
+  void KeepWalksApartFrom(std::string_view host_path, uint64_t before) {
+    const uint64_t now = cache.Generation();
+    if (now != before + 1) return;
+    if (memo_drive >= 0 && memo_generation == before && !OnWalk(memo_host, host_path)) {
+      memo_generation = now;
+    }
+    for (KeptWalk& kept : kept_walks) {
+      if (kept.drive >= 0 && kept.generation == before && !OnWalk(kept.host, host_path)) {
+        kept.generation = now;
+      }
+    }
+  }
+
+  // Our own note of a file to the cache, keeping the walks it leaves as they were.
+  template <typename Note>
+  void NoteOwn(const std::string& host_path, Note note) {
+    const uint64_t before = cache.Generation();
+    note();
+    KeepWalksApartFrom(host_path, before);
   }
 
   int Parse(const std::string& name, ParsedName& out) const {
@@ -229,17 +296,45 @@ struct Dos::State {
   int WalkFolders(int drive, const std::vector<std::string>& parts, size_t count, bool strict,
                   Located& out) {
     // Calls on the files of one folder come in runs: the last walk is kept
-    // for as long as the cache has not changed.
-    if (!strict && drive == memo_drive && count == memo_parts.size() &&
-        memo_generation == cache.Generation() &&
-        std::equal(memo_parts.begin(), memo_parts.end(), parts.begin())) {
-      out.drive = drive;
-      out.folder_host = memo_host;
-      out.folder_dos = memo_dos;
-      return kOk;
+    // for as long as the cache has not changed, and a few before it.
+    if (!strict) {
+      const uint64_t generation = cache.Generation();
+      const auto same = [&](int walked_drive, const std::vector<std::string>& walked,
+                            uint64_t walked_generation) {
+        return walked_drive == drive && walked.size() == count &&
+               walked_generation == generation &&
+               std::equal(walked.begin(), walked.end(), parts.begin());
+      };
+      bool found = same(memo_drive, memo_parts, memo_generation);
+      for (size_t i = 0; !found && i < kept_walks.size(); ++i) {
+        KeptWalk& kept = kept_walks[i];
+        if (same(kept.drive, kept.parts, kept.generation)) {
+          SwapWalks(kept);
+          CloseMemoFolder();
+          found = true;
+        }
+      }
+      if (found) {
+        out.drive = drive;
+        out.folder_host = memo_host;
+        out.folder_dos = memo_dos;
+        return kOk;
+      }
     }
     int result = WalkFoldersUncached(drive, parts, count, strict, out);
     if (result == kOk) {
+      if (memo_drive >= 0) {
+        // The last walk is kept in place of the one used longest ago.
+        KeptWalk* oldest = &kept_walks[0];
+        for (KeptWalk& kept : kept_walks) {
+          if (kept.drive < 0) {
+            oldest = &kept;
+            break;
+          }
+          if (kept.used < oldest->used) oldest = &kept;
+        }
+        SwapWalks(*oldest);
+      }
       memo_drive = drive;
       memo_parts.assign(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(count));
       memo_host = out.folder_host;
@@ -512,7 +607,7 @@ struct Dos::State {
     if (letter < 0) return false;
     drives[letter].root = folder;
     drives[letter].cwd.clear();
-    memo_drive = -1;
+    ForgetWalks();
     drive = letter;
     parts.clear();
     return true;
@@ -536,7 +631,7 @@ void Dos::MapDrive(char letter, const std::string& host_folder) {
   drive.root = host_folder.empty() ? std::string()
                                    : NormalizeHostPath(host_folder, base.empty() ? "/" : base);
   drive.cwd.clear();
-  state_->memo_drive = -1;
+  state_->ForgetWalks();
 }
 
 std::string Dos::DriveFolder(char letter) const {
@@ -569,7 +664,7 @@ void Dos::ConfigureFromHost(const std::string& argv0, const std::string& host_cw
     state_->drives[d].root = drives[d];
     state_->drives[d].cwd.clear();
   }
-  state_->memo_drive = -1;
+  state_->ForgetWalks();
   SetStart(program, cwd);
 }
 
@@ -642,6 +737,7 @@ int Dos::ChangeDirectory(const std::string& path) {
       const bool walked = s.memo_drive == parsed.drive && s.memo_generation == before &&
                           s.memo_host == located.folder_host;
       CachedFolder* folder = s.cache.Get(located.folder_host, true, error_number);
+      if (folder != nullptr) s.KeepWalksApartFrom(located.folder_host, before);
       if (folder == nullptr) {
         result = State::FolderError(parsed.parts.size(), error_number);
       } else if (walked && s.cache.Generation() <= before + 1) {
@@ -861,7 +957,7 @@ int Dos::CreateFile(const std::string& name, uint8_t attribute, int& handle) {
     struct stat st {};
     if (fstat(fd, &st) == 0) fchmod(fd, st.st_mode & ~static_cast<mode_t>(0222));
   }
-  s.cache.NoteOwnFile(host, true);
+  s.NoteOwn(host, [&s, &host] { s.cache.NoteOwnFile(host, true); });
   return s.AllocateHandle(fd, host, true, handle);
 }
 
@@ -894,7 +990,10 @@ int Dos::CloseFile(int handle) {
     return kInvalidHandle;
   }
   int result = close(s.fds[index]) == 0 ? kOk : DosResultFromErrno(errno, true, kWriteFault);
-  if (s.fd_wrote[index]) s.cache.NoteOwnFile(s.fd_paths[index], true);
+  if (s.fd_wrote[index]) {
+    const std::string& path = s.fd_paths[index];
+    s.NoteOwn(path, [&s, &path] { s.cache.NoteOwnFile(path, true); });
+  }
   s.fds[index] = -1;
   s.fd_paths[index].clear();
   s.fd_wrote[index] = false;
@@ -911,7 +1010,7 @@ int Dos::DeleteFile(const std::string& name) {
   if (located.item.is_dir || (located.item.attribute & kReadOnly)) return kAccessDenied;
   if (located.read_only_fs) return kWriteProtected;
   if (unlink(located.host.c_str()) != 0) return DosResultFromErrno(errno, true, kAccessDenied);
-  s.cache.NoteOwnFile(located.host, false);
+  s.NoteOwn(located.host, [&s, &located] { s.cache.NoteOwnFile(located.host, false); });
   return kOk;
 }
 
@@ -982,10 +1081,14 @@ int Dos::ResolveToRead(const std::string& name, std::string& host_path) {
   return Resolve(name, false, host_path);
 }
 
-void Dos::NoteWrite(const std::string& host_path) { state_->cache.NoteOwnWrite(host_path); }
+void Dos::NoteWrite(const std::string& host_path) {
+  State& s = *state_;
+  s.NoteOwn(host_path, [&s, &host_path] { s.cache.NoteOwnWrite(host_path); });
+}
 
 void Dos::NoteWrittenFile(const std::string& host_path) {
-  state_->cache.NoteOwnFile(host_path, true);
+  State& s = *state_;
+  s.NoteOwn(host_path, [&s, &host_path] { s.cache.NoteOwnFile(host_path, true); });
 }
 
 size_t Dos::CacheBytes() const { return state_->cache.Bytes(); }

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -388,6 +389,63 @@ TEST_F(DosKernelTest, RunsOfLookupsInOneFolderStillSeeHostChanges) {
   EXPECT_EQ(entry.size, 2);
   std::filesystem::remove_all(folder / "AREA");
   EXPECT_EQ(dos.FindFirst("D:\\AREA\\D.ZIP", 0x27, search, entry), kPathNotFound);
+}
+
+// Our own note of a file changes the folder that holds it: a lookup in a
+// folder walked before (last, or before another walk) must not lean on that
+// walk when the noted file now stands where a folder of its path was.
+TEST_F(DosKernelTest, OurOwnFileNotedInAFolderWalkedBeforeLeavesLookupsRight) {
+  struct Case {
+    std::string noted;     // host path noted as a file we just wrote
+    bool replaces_folder;  // the note stands where a folder of the walked path was
+    int result;            // what the lookup in the walked folder then gives
+  };
+  const std::vector<Case> cases = {
+      {"OUT/FILES1.BBS", false, kOk},
+      {"SUB/DEEP/NEW.TXT", false, kOk},  // the walked folder itself takes it
+      {"SU", false, kOk},                // shares the start of a name only
+      {"SUB/DEE", false, kOk},
+      {"SUB", true, kPathNotFound},
+      {"SUB/DEEP", true, kPathNotFound},
+  };
+  for (bool walk_elsewhere : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.noted + (walk_elsewhere ? ", another folder walked between" : ""));
+      std::filesystem::remove_all(folder / "SUB");
+      std::filesystem::remove_all(folder / "OLD");
+      std::filesystem::remove_all(folder / "OUT");
+      folder.Write("SUB/DEEP/F.TXT", "f");
+      folder.Write("OTHER/G.TXT", "g");
+      folder.MakeFolder("OUT");
+      Dos fresh;
+      fresh.MapDrive('D', folder.path());
+      std::string host;
+      // A run of lookups in the folder: the second finds every folder read.
+      for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(fresh.ResolveToRead("D:\\SUB\\DEEP\\F.TXT", host), kOk);
+        EXPECT_EQ(host, folder / "SUB/DEEP/F.TXT");
+      }
+      if (walk_elsewhere) {
+        ASSERT_EQ(fresh.ResolveToRead("D:\\OTHER\\G.TXT", host), kOk);
+      }
+      if (c.replaces_folder) {
+        // Moved away on the host, and a file of ours written in its place.
+        std::filesystem::rename(folder / c.noted, folder / "OLD");
+      }
+      folder.Write(c.noted, "ours");
+      fresh.NoteWrittenFile(folder / c.noted);
+      EXPECT_EQ(fresh.ResolveToRead("D:\\SUB\\DEEP\\F.TXT", host), c.result);
+      if (c.result == kOk) {
+        EXPECT_EQ(host, folder / "SUB/DEEP/F.TXT");
+        // The noted file shows at once under its DOS name.
+        std::string dos_name = "D:\\" + c.noted;
+        std::replace(dos_name.begin(), dos_name.end(), '/', '\\');
+        ASSERT_EQ(fresh.ResolveToRead(dos_name, host), kOk);
+        EXPECT_EQ(host, folder / c.noted);
+      }
+      std::filesystem::remove(folder / c.noted);
+    }
+  }
 }
 
 TEST_F(DosKernelTest, AliasesStayPutWhenTheFolderChanges) {
