@@ -184,6 +184,8 @@ CachedItem* CachedFolder::FindHostAnyCase(std::string_view host_name) {
   // DOS index answers (a folder of thousands of output listings is asked
   // this for every new one).
   if (aliased == 0) return FindDos(DosUpper(host_name));
+  // With no a-z in any host name, only the name upper-cased is one.
+  if (LowerHosts() == 0) return FindHost(DosUpper(host_name));
   auto it = std::lower_bound(by_folded.begin(), by_folded.end(), host_name,
                              [this](uint32_t index, std::string_view key) {
                                return FoldedCompare(items[index].host, key) < 0;
@@ -194,7 +196,28 @@ CachedItem* CachedFolder::FindHostAnyCase(std::string_view host_name) {
   return nullptr;
 }
 
+namespace {
+
+bool HasLower(std::string_view name) {
+  return std::any_of(name.begin(), name.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
+}  // namespace
+
+int32_t CachedFolder::LowerHosts() {
+  if (lower_hosts < 0) {
+    lower_hosts = static_cast<int32_t>(std::count_if(
+        items.begin(), items.end(), [](const CachedItem& item) { return HasLower(item.host); }));
+  }
+  return lower_hosts;
+}
+
 void CachedFolder::SortFolded() {
+  if (LowerHosts() == 0) {
+    // Folding changes no host name: the folded order is the host order.
+    by_folded = by_host;
+    return;
+  }
   by_folded.resize(items.size());
   for (uint32_t i = 0; i < by_folded.size(); ++i) by_folded[i] = i;
   std::sort(by_folded.begin(), by_folded.end(), [this](uint32_t a, uint32_t b) {
@@ -378,6 +401,7 @@ bool DirectoryCache::Load(const std::string& host_folder, CachedFolder& folder, 
   folder.items = std::move(items);
   folder.names_version = ++names_clock_;
   folder.tilde_names = -1;
+  folder.lower_hosts = -1;
   folder.aliased = aliased;
   folder.by_dos.resize(folder.items.size());
   for (uint32_t i = 0; i < folder.by_dos.size(); ++i) folder.by_dos[i] = i;
@@ -616,6 +640,7 @@ void DirectoryCache::ApplyOwnChange(const std::string& host_path, bool exists, b
     bytes_ -= freed;
     if (!IsUpperOf(item->dos, item->host) && folder.aliased > 0) --folder.aliased;
     if (folder.tilde_names > 0 && item->dos.find('~') != std::string::npos) --folder.tilde_names;
+    if (folder.lower_hosts > 0 && HasLower(item->host)) --folder.lower_hosts;
     folder.names_version = ++names_clock_;
     folder.items.erase(folder.items.begin() + index);
     for (std::vector<uint32_t>* order : {&folder.by_dos, &folder.by_host, &folder.by_folded}) {
@@ -680,19 +705,29 @@ void DirectoryCache::ApplyOwnChange(const std::string& host_path, bool exists, b
     folder.bytes += sizeof(CachedItem) + 2 * sizeof(uint32_t) + StringHeap(added.host) +
                     StringHeap(added.dos);
     bytes_ += folder.bytes;
+    // Counted before the new name joins the items.
+    const int32_t lower_before = folder.LowerHosts();
+    const bool lower = HasLower(name);
     folder.items.push_back(std::move(added));
     folder.by_dos.insert(folder.by_dos.begin() + static_cast<std::ptrdiff_t>(dos_position), index);
     folder.by_host.insert(folder.by_host.begin() + static_cast<std::ptrdiff_t>(host_position),
                           index);
     if (folder.aliased > 0) {
       const std::string& host = folder.items[index].host;
-      auto folded_at = std::lower_bound(
-          folder.by_folded.begin(), folder.by_folded.end(), host,
-          [&folder](uint32_t i, const std::string& key) {
-            return FoldedBefore(folder.items[i].host, key);
-          });
-      folder.by_folded.insert(folded_at, index);
+      if (lower_before == 0 && !lower) {
+        // Folding changes no host name: the folded order is the host order.
+        folder.by_folded.insert(
+            folder.by_folded.begin() + static_cast<std::ptrdiff_t>(host_position), index);
+      } else {
+        auto folded_at = std::lower_bound(
+            folder.by_folded.begin(), folder.by_folded.end(), host,
+            [&folder](uint32_t i, const std::string& key) {
+              return FoldedBefore(folder.items[i].host, key);
+            });
+        folder.by_folded.insert(folded_at, index);
+      }
     }
+    folder.lower_hosts = lower_before + (lower ? 1 : 0);
     if (alias && ++folder.aliased == 1) folder.SortFolded();  // the first alias
   }
   // The folder's new mtime is our own doing, but a change by somebody else

@@ -58,6 +58,9 @@ struct CachedFolder {
   // Changed just before we read it, or changed by our own writes since
   // (whose new mtime we do not ask for): read again when revalidated.
   bool racy = false;
+  // How many host names hold a-z, or -1 when not counted since the read.
+  // With none, folding a host name leaves it as it is.
+  int32_t lower_hosts = -1;
   size_t bytes = 0;           // what the entry costs in memory
   // Moves (to a value no entry had before) whenever the set of DOS names
   // changes: read, an item added or taken away.
@@ -71,6 +74,8 @@ struct CachedFolder {
   CachedItem* FindHostAnyCase(std::string_view host_name);
   // Builds by_folded from the items.
   void SortFolded();
+  // lower_hosts, counted when not known.
+  int32_t LowerHosts();
 };
 
 // Facts about the host file the DOS attributes depend on.

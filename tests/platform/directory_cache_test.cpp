@@ -48,10 +48,29 @@ void ExpectConsistent(CachedFolder& folder) {
   }
   EXPECT_EQ(seen_dos, std::vector<int>(count, 1));
   EXPECT_EQ(seen_host, std::vector<int>(count, 1));
+  if (folder.aliased > 0) {
+    ASSERT_EQ(folder.by_folded.size(), count);
+    for (size_t i = 1; i < count; ++i) {
+      EXPECT_TRUE(FoldedBefore(folder.items[folder.by_folded[i - 1]].host,
+                               folder.items[folder.by_folded[i]].host));
+    }
+  }
+  const auto lower = [](std::string text) {
+    for (char& c : text) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+  };
   for (CachedItem& item : folder.items) {
     EXPECT_EQ(folder.FindDos(item.dos), &item) << item.dos;
     EXPECT_EQ(folder.FindHost(item.host), &item) << item.host;
     EXPECT_TRUE(IsValidDosName(item.dos)) << item.dos;
+    // Any case of the host name finds a host name that differs only in case.
+    for (const std::string& given : {DosUpper(item.host), lower(item.host)}) {
+      const CachedItem* found = folder.FindHostAnyCase(given);
+      ASSERT_NE(found, nullptr) << given;
+      EXPECT_EQ(DosUpper(found->host), DosUpper(item.host)) << given;
+    }
   }
 }
 
@@ -218,6 +237,7 @@ TEST(DirectoryCacheOwnFilesTest, AliasesOfOurNewFilesAreTheFreeNumberSearchsOwn)
   TempFolder folder;
   folder.Write("OUT/KEEP.TXT", "");
   folder.Write("TILDE/LONGN~12.TXT", "");  // a '~' in the folder from the start
+  folder.Write("UPPER/KEEP.TXT", "");
   DirectoryCache cache;
   struct Step {
     std::string folder;
@@ -242,7 +262,15 @@ TEST(DirectoryCacheOwnFilesTest, AliasesOfOurNewFilesAreTheFreeNumberSearchsOwn)
   add("OUT", "longname18.txt", false);  // the last of the run taken away
   add("OUT", "longname19.txt");
   for (int i = 1; i <= 14; ++i) add("TILDE", "longname" + std::to_string(i + 1) + ".txt");
-  for (const std::string& in : {std::string("OUT"), std::string("TILDE")}) {
+  // A folder whose host names hold no a-z until one of ours does.
+  for (int i = 1; i <= 4; ++i) add("UPPER", "LONGNAME" + std::to_string(i) + ".TXT");
+  add("UPPER", "a lower name.txt");
+  add("UPPER", "LONGNAME5.TXT");
+  add("UPPER", "a lower name.txt", false);
+  add("UPPER", "LONGNAME6.TXT");
+  add("UPPER", "Mixed Name.TXT");
+  add("UPPER", "MIXED NAME.TXT");
+  for (const std::string& in : {std::string("OUT"), std::string("TILDE"), std::string("UPPER")}) {
     int error_number = 0;
     ASSERT_NE(cache.Get(folder / in, true, error_number), nullptr);
   }
