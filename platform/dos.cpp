@@ -847,23 +847,6 @@ int Dos::Find(const std::string& pattern, uint8_t mask, bool details, DosSearch&
     std::string expanded = ExpandPattern(DosUpper(last));
     // "*.*" and the like: every name matches, none needs comparing.
     const bool every_name = expanded.find_first_not_of('?') == std::string::npos;
-    search.entries.reserve(folder->by_dos.size() + 2);
-    // "." and ".." outside the root, as DOS lists them first.
-    // Their date is the folder's own mtime, which the revalidation above has
-    // just read: no need to ask the host again.
-    if (!located.folder_dos.empty() && (mask & kDirectory) &&
-        (every_name || MatchesExpanded(expanded, ""))) {
-      uint16_t date = 0, time = 0;
-      DosDateTime(folder->mtime_sec, date, time);
-      for (const char* name : {".", ".."}) {
-        FindEntry dot;
-        dot.attribute = kDirectory;
-        dot.time = time;
-        dot.date = date;
-        dot.name = name;
-        search.entries.push_back(std::move(dot));
-      }
-    }
     if (folders != nullptr) {
       // Only the folders are kept, and no entry is made: the search of
       // every folder of a walk for its subfolders lists mostly files.
@@ -884,6 +867,23 @@ int Dos::Find(const std::string& pattern, uint8_t mask, bool details, DosSearch&
         if (IsNamedFolder(attribute, item.dos)) folders->push_back(item.dos);
       }
       return any ? kOk : kFileNotFound;
+    }
+    search.entries.reserve(folder->by_dos.size() + 2);
+    // "." and ".." outside the root, as DOS lists them first.
+    // Their date is the folder's own mtime, which the revalidation above has
+    // just read: no need to ask the host again.
+    if (!located.folder_dos.empty() && (mask & kDirectory) &&
+        (every_name || MatchesExpanded(expanded, ""))) {
+      uint16_t date = 0, time = 0;
+      DosDateTime(folder->mtime_sec, date, time);
+      for (const char* name : {".", ".."}) {
+        FindEntry dot;
+        dot.attribute = kDirectory;
+        dot.time = time;
+        dot.date = date;
+        dot.name = name;
+        search.entries.push_back(std::move(dot));
+      }
     }
     for (uint32_t index : folder->by_dos) {
       CachedItem& item = folder->items[index];
