@@ -138,7 +138,11 @@ struct Dos::State {
   int memo_fd = -1;
   int memo_stats = 0;                   // lookups in this run that asked the host
   std::string quick_path;               // QuickFind's host path
-  ParsedName find_parsed;               // Find's and ResolveToRead's parsed name, its room kept
+  // Parsed names of the calls that parse one, their room kept: Find's and
+  // ResolveToRead's, Locate's, ChangeDirectory's.
+  ParsedName find_parsed;
+  ParsedName locate_parsed;
+  ParsedName directory_parsed;
   // Walks made before the last one, for the calls that go back to them: a
   // scan goes from the folder it is in to the output folder and back for
   // every listing. Each stands while its generation is the cache's.
@@ -517,7 +521,7 @@ struct Dos::State {
   // the way, when anything is missing: a host change is never hidden.
   int Locate(const std::string& name, Located& out, bool for_create = false,
              bool exclusive = false) {
-    ParsedName parsed;
+    ParsedName& parsed = locate_parsed;
     int result = Parse(name, parsed);
     if (result != kOk) return result;
     return Locate(parsed, out, for_create, false, exclusive);
@@ -719,7 +723,7 @@ int Dos::GetCurrentDirectory(int drive, std::string& path) {
 
 int Dos::ChangeDirectory(const std::string& path) {
   State& s = *state_;
-  ParsedName parsed;
+  ParsedName& parsed = s.directory_parsed;
   int result = s.Parse(path, parsed);
   if (result != kOk) return result;
   // A bare drive names no directory.
