@@ -310,8 +310,8 @@ bool DirectoryCache::Load(const std::string& host_folder, CachedFolder& folder, 
     for (ssize_t at = 0; at < got;) {
       const auto* d = reinterpret_cast<const struct dirent64*>(buffer + at);
       at += d->d_reclen;
-      std::string_view name(d->d_name);
-      if (name == "." || name == "..") continue;
+      const char* const text = d->d_name;
+      if (text[0] == '.' && (text[1] == '\0' || (text[1] == '.' && text[2] == '\0'))) continue;
       bool is_dir = false;
       switch (d->d_type) {
         case DT_DIR:
@@ -337,10 +337,18 @@ bool DirectoryCache::Load(const std::string& host_folder, CachedFolder& folder, 
           // would hang the program).
           continue;
       }
+      // Its length and whether it is a DOS name as it stands, in one pass
+      // while every name so far has been.
+      size_t size = 0;
+      if (all_plain) {
+        if (!IsValidDosNameAt(text, size)) all_plain = false;
+      } else {
+        size = std::strlen(text);
+      }
+      const std::string_view name(text, size);
       read.push_back(ReadEntry{static_cast<uint32_t>(read_names_.size()),
                                static_cast<uint32_t>(name.size()), is_dir});
       read_names_.append(name);
-      if (all_plain && !IsValidDosName(name)) all_plain = false;
     }
   }
   close(fd);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <functional>
 #include <numeric>
 #include <string>
@@ -64,6 +65,31 @@ bool IsValidDosName(std::string_view text) {
   if (text[dot] != '.' || dot < 1 || dot > 8) return false;
   const size_t ext = size - dot - 1;
   return plain_to(dot + 1) == size && ext >= 1 && ext <= 3;
+}
+
+bool IsValidDosNameAt(const char* text, size_t& size) {
+  // The NUL ends a run of plain characters as any other character does.
+  const auto plain_to = [text](size_t i) {
+    while (kPlainNameChar[static_cast<unsigned char>(text[i])]) ++i;
+    return i;
+  };
+  const size_t dot = plain_to(0);
+  if (text[dot] == '\0') {
+    size = dot;
+    return dot >= 1 && dot <= 8;
+  }
+  if (text[dot] == '.') {
+    const size_t end = plain_to(dot + 1);
+    if (text[end] == '\0') {
+      size = end;
+      const size_t ext = end - dot - 1;
+      return dot >= 1 && dot <= 8 && ext >= 1 && ext <= 3;
+    }
+    size = end + std::strlen(text + end);
+    return false;
+  }
+  size = dot + std::strlen(text + dot);
+  return false;
 }
 
 bool HasWildcards(std::string_view text) {

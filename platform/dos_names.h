@@ -22,6 +22,10 @@ bool IsDosNameChar(unsigned char c);
 // optionally a dot and 1-3 more, no lower-case letters.
 bool IsValidDosName(std::string_view text);
 
+// IsValidDosName of a NUL-terminated name, its length found on the way:
+// a folder read gets both for every name with one pass over it.
+bool IsValidDosNameAt(const char* text, size_t& size);
+
 // True when the text holds a DOS wildcard (* or ?).
 bool HasWildcards(std::string_view text);
 
