@@ -143,6 +143,10 @@ struct Dos::State {
   ParsedName find_parsed;
   ParsedName locate_parsed;
   ParsedName directory_parsed;
+  // The same for what walks and looks find: ChangeDirectory's and a
+  // search's, Resolve's. Each call sets what it reads of it.
+  Located walk_located;
+  Located resolve_located;
   // Walks made before the last one, for the calls that go back to them: a
   // scan goes from the folder it is in to the output folder and back for
   // every listing. Each stands while its generation is the cache's.
@@ -730,7 +734,7 @@ int Dos::ChangeDirectory(const std::string& path) {
   std::string_view rest(path);
   if (rest.size() >= 2 && rest[1] == ':') rest.remove_prefix(2);
   if (rest.empty()) return kPathNotFound;
-  Located located;
+  Located& located = s.walk_located;
   // The folder itself must still be there; when anything is amiss, walk
   // again checking every folder to tell a lost drive from a lost folder.
   for (bool strict : {false, true}) {
@@ -831,7 +835,7 @@ int Dos::Find(const std::string& pattern, uint8_t mask, bool details, DosSearch&
     found.name = located.item.dos;
     search.entries.push_back(std::move(found));
   } else {
-    Located located;
+    Located& located = s.walk_located;
     result = s.WalkFolders(parsed.drive, parsed.parts, parsed.parts.size() - 1, false, located);
     if (result != kOk) {
       result = s.WalkFolders(parsed.drive, parsed.parts, parsed.parts.size() - 1, true, located);
@@ -1042,7 +1046,9 @@ int Dos::ResolveToCreate(const std::string& name, std::string& host_path, bool& 
 int Dos::Resolve(const std::string& name, bool for_create, std::string& host_path,
                  bool& exclusive, bool exclusive_ok) {
   State& s = *state_;
-  Located located;
+  Located& located = s.resolve_located;
+  // What a failed look leaves in it must not pass for this name's.
+  located.missing_unchecked = false;
   int result = s.Locate(name, located, for_create, exclusive_ok);
   exclusive = located.missing_unchecked;
   if (result != kOk) return result;

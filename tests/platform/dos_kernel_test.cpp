@@ -520,6 +520,38 @@ TEST_F(DosKernelTest, CaseBlindLookupsAmongOurOwnAliasedFiles) {
   EXPECT_EQ(Names("D:\\OUT\\*.*", 0x27).size(), 44u);
 }
 
+// A create told to go ahead with O_EXCL is told so only for the name just
+// looked up: a look that fails says nothing of the kind, whatever came before.
+TEST_F(DosKernelTest, AnExclusiveCreateIsOnlyEverSaidOfTheNameLookedUp) {
+  folder.MakeFolder("OUT");
+  TextFiles files(dos);
+  // A file of ours in the folder: its entry is trusted for new names.
+  ASSERT_EQ(files.Open(1, "D:\\OUT\\FIRST.TXT", FileMode::kOutput), kOk);
+  ASSERT_EQ(files.Close(1), kOk);
+  struct Case {
+    std::string name;
+    int result;
+    bool exclusive;
+  };
+  const std::vector<Case> cases = {
+      {"D:\\OUT\\NEW.TXT", kOk, true},
+      {"D:\\NOWHERE\\X.TXT", kPathNotFound, false},
+      {"D:\\OUT\\NEW.TXT", kOk, true},
+      {"Q:\\X.TXT", kInvalidDrive, false},
+      {"D:\\OUT\\NEW.TXT", kOk, true},
+      {"D:\\OUT\\FIRST.TXT", kOk, false},  // there already
+      {"D:\\OUT\\NEW.TXT", kOk, true},
+      {"D:\\OUT\\FIRST.TXT\\X.TXT", kPathNotFound, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string host;
+    bool exclusive = !c.exclusive;
+    EXPECT_EQ(dos.ResolveToCreate(c.name, host, exclusive), c.result);
+    EXPECT_EQ(exclusive, c.exclusive);
+  }
+}
+
 TEST_F(DosKernelTest, DatesTimesAndSizes) {
   struct Case {
     int year, month, day, hour, minute, second;
