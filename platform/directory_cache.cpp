@@ -381,7 +381,7 @@ bool DirectoryCache::Load(const std::string& host_folder, CachedFolder& folder, 
     for (const ReadEntry& entry : read) {
       CachedItem* item = make_item(items, entry);
       item->host.assign(name_of(entry));
-      item->dos.assign(name_of(entry));
+      item->dos = item->host;
     }
   } else {
     std::vector<std::string> hosts, previous_hosts, previous_dos;
