@@ -291,13 +291,16 @@ bool DirectoryCache::Load(const std::string& host_folder, CachedFolder& folder, 
   }
   const bool read_only_fs = ReadOnlyFileSystem(fd, st.st_dev);
 
-  // The names are gathered first and the items made afterwards in a
-  // vector of their exact size: the room a folder holds is what it counts.
-  std::vector<ReadEntry>& read = read_entries_;
-  read.clear();
-  read_names_.clear();
+  // The items are made as the names come, in room for the names of each
+  // buffer read, and the room is cut to their number at the end (when a
+  // name was left out): the room a folder holds is what it counts.
+  // The items stay in the order read; only the indices are sorted.
+  std::vector<CachedItem> items;
   bool all_plain = true;  // every name is a valid DOS name as it stands
   int read_error = 0;
+  const auto is_dots = [](const char* text) {
+    return text[0] == '.' && (text[1] == '\0' || (text[1] == '.' && text[2] == '\0'));
+  };
   alignas(8) char buffer[32768];
   while (true) {
     const ssize_t got = getdents64(fd, buffer, sizeof buffer);
@@ -307,11 +310,18 @@ bool DirectoryCache::Load(const std::string& host_folder, CachedFolder& folder, 
       break;
     }
     if (got == 0) break;
+    size_t names = 0;
+    for (ssize_t at = 0; at < got;) {
+      const auto* d = reinterpret_cast<const struct dirent64*>(buffer + at);
+      at += d->d_reclen;
+      if (!is_dots(d->d_name)) ++names;
+    }
+    items.reserve(items.size() + names);
     for (ssize_t at = 0; at < got;) {
       const auto* d = reinterpret_cast<const struct dirent64*>(buffer + at);
       at += d->d_reclen;
       const char* const text = d->d_name;
-      if (text[0] == '.' && (text[1] == '\0' || (text[1] == '.' && text[2] == '\0'))) continue;
+      if (is_dots(text)) continue;
       bool is_dir = false;
       switch (d->d_type) {
         case DT_DIR:
@@ -345,10 +355,10 @@ bool DirectoryCache::Load(const std::string& host_folder, CachedFolder& folder, 
       } else {
         size = std::strlen(text);
       }
-      const std::string_view name(text, size);
-      read.push_back(ReadEntry{static_cast<uint32_t>(read_names_.size()),
-                               static_cast<uint32_t>(name.size()), is_dir});
-      read_names_.append(name);
+      CachedItem& item = items.emplace_back();
+      item.host.assign(text, size);
+      item.is_dir = is_dir;
+      item.hidden = text[0] == '.';
     }
   }
   close(fd);
@@ -356,19 +366,8 @@ bool DirectoryCache::Load(const std::string& host_folder, CachedFolder& folder, 
     errno_out = read_error;
     return false;
   }
-  const auto name_of = [this](const ReadEntry& entry) {
-    return std::string_view(read_names_).substr(entry.offset, entry.size);
-  };
-  const auto make_item = [&name_of](std::vector<CachedItem>& items, const ReadEntry& entry) {
-    CachedItem& item = items.emplace_back();
-    item.is_dir = entry.is_dir;
-    item.hidden = entry.size > 0 && name_of(entry)[0] == '.';
-    return &item;
-  };
+  if (items.capacity() != items.size()) items.shrink_to_fit();
 
-  // The items stay in the order read; only the indices are sorted.
-  std::vector<CachedItem> items;
-  items.reserve(read.size());
   uint32_t aliased = 0;
   bool dos_is_host = true;  // every DOS name is its host name as it stands
   const bool plain_before =
@@ -378,15 +377,11 @@ bool DirectoryCache::Load(const std::string& host_folder, CachedFolder& folder, 
     // The usual CD: every name is its own DOS name, and none had another
     // one before that it would have to keep.
     // (Such names are short: they stay inside their strings.)
-    for (const ReadEntry& entry : read) {
-      CachedItem* item = make_item(items, entry);
-      item->host.assign(name_of(entry));
-      item->dos = item->host;
-    }
+    for (CachedItem& item : items) item.dos = item.host;
   } else {
     std::vector<std::string> hosts, previous_hosts, previous_dos;
-    hosts.reserve(read.size());
-    for (const ReadEntry& entry : read) hosts.emplace_back(name_of(entry));
+    hosts.reserve(items.size());
+    for (const CachedItem& item : items) hosts.push_back(item.host);
     previous_hosts.reserve(folder.items.size());
     previous_dos.reserve(folder.items.size());
     for (CachedItem& item : folder.items) {
@@ -394,17 +389,11 @@ bool DirectoryCache::Load(const std::string& host_folder, CachedFolder& folder, 
       previous_dos.push_back(std::move(item.dos));
     }
     std::vector<std::string> dos_names = AssignDosNames(hosts, previous_hosts, previous_dos);
-    for (size_t i = 0; i < read.size(); ++i) {
+    for (size_t i = 0; i < items.size(); ++i) {
       if (!IsUpperOf(dos_names[i], hosts[i])) ++aliased;
       if (dos_is_host && dos_names[i] != hosts[i]) dos_is_host = false;
-      CachedItem* item = make_item(items, read[i]);
-      item->host = std::move(hosts[i]);
-      item->dos = std::move(dos_names[i]);
+      items[i].dos = std::move(dos_names[i]);
     }
-  }
-  if (read.capacity() > kKeptReadingRoom) {
-    read = std::vector<ReadEntry>();
-    read_names_ = std::string();
   }
   folder.items = std::move(items);
   folder.names_version = ++names_clock_;

@@ -183,15 +183,6 @@ class DirectoryCache {
   static constexpr size_t kKeyFilterBits = 12;
   static size_t KeyFilterIndex(std::string_view key);
   std::array<uint32_t, size_t{1} << kKeyFilterBits> key_filter_{};
-  // The folder being read, before its items are made in room of their
-  // exact size: where each name is in read_names_, and whether it is a folder.
-  struct ReadEntry {
-    uint32_t offset;
-    uint32_t size;
-    bool is_dir;
-  };
-  std::vector<ReadEntry> read_entries_;
-  std::string read_names_;
   // Sort keys for the indices of a folder being read.
   struct SortKey {
     uint64_t high;  // the first 16 bytes of the name, big-endian, zero-padded

@@ -3,6 +3,8 @@
 // and go.
 #include "platform/directory_cache.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
@@ -141,6 +143,32 @@ TEST(DirectoryCacheReadTest, NamesSortAsTheirBytesCompare) {
   EXPECT_EQ(cached->items[cached->by_host.front()].host, "A very long nam");
   EXPECT_EQ(cached->items[cached->by_host.back()].host, "\x81high.txt");
   EXPECT_EQ(cached->items[cached->by_dos.back()].dos, "\x81HIGH.TXT");
+}
+
+// A folder too large for one read of its names: every name is there once,
+// in room of exactly their number (the room a folder holds is what it counts).
+TEST(DirectoryCacheReadTest, AFolderReadInManyPiecesHoldsEveryNameInRoomOfItsSize) {
+  TempFolder folder;
+  for (bool plain : {true, false}) {
+    SCOPED_TRACE(plain ? "plain names" : "long names");
+    const std::string in = plain ? "PLAIN" : "LONG";
+    folder.MakeFolder(in);
+    constexpr int kNames = 1500;  // some 50 KB of directory entries or more
+    for (int i = 0; i < kNames; ++i) {
+      const std::string number = std::to_string(100000 + i).substr(1);
+      const std::string name = plain ? "F" + number + ".ZIP" : "a long name " + number + ".zip";
+      folder.Write(in + "/" + name, "");
+    }
+    mkfifo((folder / (in + "/PIPE")).c_str(), 0644);  // left out
+    DirectoryCache cache;
+    int error_number = 0;
+    CachedFolder* cached = cache.Get(folder / in, true, error_number);
+    ASSERT_NE(cached, nullptr);
+    EXPECT_EQ(cached->items.size(), size_t{kNames});
+    EXPECT_EQ(cached->items.capacity(), cached->items.size());
+    EXPECT_EQ(cached->aliased, plain ? 0u : uint32_t{kNames});
+    ExpectConsistent(*cached);
+  }
 }
 
 TEST(DirectoryCacheRecentTest, EntriesComingAndGoingNeverAnswerForAnother) {
