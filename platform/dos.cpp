@@ -86,6 +86,10 @@ CachedItem* FindComponent(CachedFolder& folder, const std::string& component) {
     if (c >= 'a' && c <= 'z') upper = false;
   }
   if (CachedItem* item = folder.FindDos(upper ? component : DosUpper(component))) return item;
+  // A name without a-z that neither index holds differs only in case from
+  // no host name unless some host name holds a-z (with no aliases, the DOS
+  // index has every host name upper-cased).
+  if (upper && (folder.aliased == 0 || folder.LowerHosts() == 0)) return nullptr;
   return folder.FindHostAnyCase(component);
 }
 
@@ -138,6 +142,12 @@ struct Dos::State {
   int memo_fd = -1;
   int memo_stats = 0;                   // lookups in this run that asked the host
   std::string quick_path;               // QuickFind's host path
+  // The item MemoItem found last, the entry it is in and that entry's
+  // names_version then, and the name it was found by.
+  CachedItem* memo_item = nullptr;
+  const CachedFolder* memo_item_folder = nullptr;
+  uint64_t memo_item_version = 0;
+  std::string memo_item_name;
   // Parsed names of the calls that parse one, their room kept: Find's and
   // ResolveToRead's, Locate's, ChangeDirectory's.
   ParsedName find_parsed;
@@ -464,7 +474,22 @@ struct Dos::State {
         !std::equal(memo_parts.begin(), memo_parts.end(), parsed.parts.begin())) {
       return nullptr;
     }
-    return FindComponent(*memo_folder, parsed.parts.back());
+    // The listing of a folder is asked for by its count, its names and its
+    // reading, one after the other: the item found last is kept while the
+    // folder's names stay as they were.
+    const std::string& last = parsed.parts.back();
+    if (memo_item != nullptr && memo_item_folder == memo_folder &&
+        memo_item_version == memo_folder->names_version && memo_item_name == last) {
+      return memo_item;
+    }
+    CachedItem* item = FindComponent(*memo_folder, last);
+    if (item != nullptr) {
+      memo_item = item;
+      memo_item_folder = memo_folder;
+      memo_item_version = memo_folder->names_version;
+      memo_item_name.assign(last);
+    }
+    return item;
   }
 
   // The quick way to one named entry (no wildcards) in the folder walked

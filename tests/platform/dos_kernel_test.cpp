@@ -552,6 +552,32 @@ TEST_F(DosKernelTest, AnExclusiveCreateIsOnlyEverSaidOfTheNameLookedUp) {
   }
 }
 
+// A name looked up again and again in the current folder is found afresh
+// once the folder's names change, by us or on the host.
+TEST_F(DosKernelTest, ANameLookedUpAgainSeesTheFolderChangeInBetween) {
+  folder.Write("AREA/A.ZIP", "a");
+  folder.Write("AREA/B.ZIP", "b");
+  ASSERT_EQ(dos.ChangeDirectory("\\AREA"), kOk);
+  DosSearch search;
+  FindEntry entry;
+  std::string host;
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(dos.FindFirstNames("A.ZIP", 0x27, search, entry), kOk);
+    ASSERT_EQ(dos.ResolveToRead("A.ZIP", host), kOk);
+  }
+  ASSERT_EQ(dos.DeleteFile("A.ZIP"), kOk);
+  EXPECT_EQ(dos.FindFirstNames("A.ZIP", 0x27, search, entry), kFileNotFound);
+  EXPECT_EQ(dos.ResolveToRead("A.ZIP", host), kFileNotFound);
+  // Made again under another case on the host: the case-blind look finds it.
+  folder.Write("AREA/a.zip", "again");
+  ASSERT_EQ(dos.FindFirst("A.ZIP", 0x27, search, entry), kOk);
+  EXPECT_EQ(entry.size, 5);
+  ASSERT_EQ(dos.ResolveToRead("A.ZIP", host), kOk);
+  EXPECT_EQ(host, folder / "AREA/a.zip");
+  ASSERT_EQ(dos.ResolveToRead("B.ZIP", host), kOk);
+  EXPECT_EQ(host, folder / "AREA/B.ZIP");
+}
+
 TEST_F(DosKernelTest, DatesTimesAndSizes) {
   struct Case {
     int year, month, day, hour, minute, second;
