@@ -441,12 +441,17 @@ void DirectoryCache::SortIndices(const std::vector<CachedItem>& items,
     sort_keys_[i] = SortKey{0, 0, order[i]};
     SortKeyOf(text, sort_keys_[i].high, sort_keys_[i].low);
   }
-  std::sort(sort_keys_.begin(), sort_keys_.end(),
-            [&items, name](const SortKey& a, const SortKey& b) {
-              if (a.high != b.high) return a.high < b.high;
-              if (a.low != b.low) return a.low < b.low;
-              return items[a.index].*name < items[b.index].*name;
-            });
+  const auto before = [&items, name](const SortKey& a, const SortKey& b) {
+    if (a.high != b.high) return a.high < b.high;
+    if (a.low != b.low) return a.low < b.low;
+    return items[a.index].*name < items[b.index].*name;
+  };
+  // A CD (ISO 9660 keeps a folder's records in name order) lists its 8.3
+  // names in this order already; any other order is told at its first
+  // step back.
+  if (!std::is_sorted(sort_keys_.begin(), sort_keys_.end(), before)) {
+    std::sort(sort_keys_.begin(), sort_keys_.end(), before);
+  }
   for (size_t i = 0; i < order.size(); ++i) order[i] = sort_keys_[i].index;
   if (sort_keys_.capacity() > kKeptReadingRoom) sort_keys_ = std::vector<SortKey>();
 }
