@@ -143,11 +143,10 @@ struct Dos::State {
   int memo_stats = 0;                   // lookups in this run that asked the host
   std::string quick_path;               // QuickFind's host path
   // The item MemoItem found last, the entry it is in and that entry's
-  // names_version then, and the name it was found by.
+  // names_version then.
   CachedItem* memo_item = nullptr;
   const CachedFolder* memo_item_folder = nullptr;
   uint64_t memo_item_version = 0;
-  std::string memo_item_name;
   // Parsed names of the calls that parse one, their room kept: Find's and
   // ResolveToRead's, Locate's, ChangeDirectory's.
   ParsedName find_parsed;
@@ -465,8 +464,10 @@ struct Dos::State {
   // The item a name (its last part without wildcards) names in the folder
   // walked last, as a walk and a trusting look at the folder would find it;
   // nullptr when the name is of another folder, the walk is out of date or
-  // the entry does not hold it.
-  CachedItem* MemoItem(const ParsedName& parsed) {
+  // the entry does not hold it. Again: a name that is likely to be asked
+  // for again next (a folder's listing: counted, named, then read), as the
+  // detailed looks at one file after another are not.
+  CachedItem* MemoItem(const ParsedName& parsed, bool again) {
     size_t count = parsed.parts.size();
     if (count == 0 || parsed.ends_with_separator || memo_folder == nullptr ||
         parsed.drive != memo_drive || memo_generation != cache.Generation() ||
@@ -475,11 +476,13 @@ struct Dos::State {
       return nullptr;
     }
     // The listing of a folder is asked for by its count, its names and its
-    // reading, one after the other: the item found last is kept while the
-    // folder's names stay as they were.
+    // reading, one after the other: the item found last answers its own
+    // host name (which FindComponent looks for first) while the folder's
+    // names stay as they were.
     const std::string& last = parsed.parts.back();
+    if (!again) return FindComponent(*memo_folder, last);
     if (memo_item != nullptr && memo_item_folder == memo_folder &&
-        memo_item_version == memo_folder->names_version && memo_item_name == last) {
+        memo_item_version == memo_folder->names_version && memo_item->host == last) {
       return memo_item;
     }
     CachedItem* item = FindComponent(*memo_folder, last);
@@ -487,7 +490,6 @@ struct Dos::State {
       memo_item = item;
       memo_item_folder = memo_folder;
       memo_item_version = memo_folder->names_version;
-      memo_item_name.assign(last);
     }
     return item;
   }
@@ -501,7 +503,7 @@ struct Dos::State {
   // all such a caller looks at.
   bool QuickFind(const ParsedName& parsed, uint8_t mask, bool details, FindEntry& entry) {
     // The caller has made sure the last part has no wildcards.
-    CachedItem* item = MemoItem(parsed);
+    CachedItem* item = MemoItem(parsed, !details);
     if (item == nullptr) return false;
     if (!details && !item->have_stat && memo_folder->read_only_fs) {
       if (item->is_dir && !(mask & kDirectory)) return false;
@@ -1100,7 +1102,7 @@ int Dos::ResolveToRead(const std::string& name, std::string& host_path) {
   if (!parsed.parts.empty() && !HasWildcards(parsed.parts.back())) {
     // A file of the folder walked last (the listing of the current folder)
     // is put together from the entry without another walk.
-    if (const CachedItem* item = s.MemoItem(parsed)) {
+    if (const CachedItem* item = s.MemoItem(parsed, true)) {
       host_path.assign(s.memo_host);
       if (host_path.empty() || host_path.back() != '/') host_path.push_back('/');
       host_path.append(item->host);
