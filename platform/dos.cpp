@@ -318,9 +318,14 @@ struct Dos::State {
       const uint64_t generation = cache.Generation();
       const auto same = [&](int walked_drive, const std::vector<std::string>& walked,
                             uint64_t walked_generation) {
-        return walked_drive == drive && walked.size() == count &&
-               walked_generation == generation &&
-               std::equal(walked.begin(), walked.end(), parts.begin());
+        if (walked_generation != generation || walked_drive != drive || walked.size() != count) {
+          return false;
+        }
+        // From the deepest folder up: walks of one drive differ most at their ends.
+        for (size_t i = count; i > 0; --i) {
+          if (walked[i - 1] != parts[i - 1]) return false;
+        }
+        return true;
       };
       bool found = same(memo_drive, memo_parts, memo_generation);
       for (size_t i = 0; !found && i < kept_walks.size(); ++i) {
