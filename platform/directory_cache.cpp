@@ -66,6 +66,27 @@ bool Before(std::string_view a, std::string_view b) {
   return a.size() < b.size();
 }
 
+// The first 16 bytes of a name as two big-endian numbers, zero-padded,
+// read a word at a time where the name is long enough.
+void SortKeyOf(std::string_view text, uint64_t& high, uint64_t& low) {
+  const size_t size = text.size();
+  const char* data = text.data();
+  if (size >= 16) {
+    high = BigEndian(data);
+    low = BigEndian(data + 8);
+  } else if (size >= 8) {
+    high = BigEndian(data);
+    // The word ending at the name's end, its bytes before the eighth shifted out.
+    low = size == 8 ? 0 : BigEndian(data + size - 8) << (8 * (16 - size));
+  } else {
+    high = 0;
+    for (size_t i = 0; i < size; ++i) {
+      high |= uint64_t{static_cast<unsigned char>(data[i])} << (8 * (7 - i));
+    }
+    low = 0;
+  }
+}
+
 char Fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 }  // namespace
@@ -163,6 +184,8 @@ CachedItem* CachedFolder::FindHostAnyCase(std::string_view host_name) {
   // DOS index answers (a folder of thousands of output listings is asked
   // this for every new one).
   if (aliased == 0) return FindDos(DosUpper(host_name));
+  // With no a-z in any host name, only the name upper-cased is one.
+  if (LowerHosts() == 0) return FindHost(DosUpper(host_name));
   auto it = std::lower_bound(by_folded.begin(), by_folded.end(), host_name,
                              [this](uint32_t index, std::string_view key) {
                                return FoldedCompare(items[index].host, key) < 0;
@@ -173,7 +196,28 @@ CachedItem* CachedFolder::FindHostAnyCase(std::string_view host_name) {
   return nullptr;
 }
 
+namespace {
+
+bool HasLower(std::string_view name) {
+  return std::any_of(name.begin(), name.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
+}  // namespace
+
+int32_t CachedFolder::LowerHosts() {
+  if (lower_hosts < 0) {
+    lower_hosts = static_cast<int32_t>(std::count_if(
+        items.begin(), items.end(), [](const CachedItem& item) { return HasLower(item.host); }));
+  }
+  return lower_hosts;
+}
+
 void CachedFolder::SortFolded() {
+  if (LowerHosts() == 0) {
+    // Folding changes no host name: the folded order is the host order.
+    by_folded = by_host;
+    return;
+  }
   by_folded.resize(items.size());
   for (uint32_t i = 0; i < by_folded.size(); ++i) by_folded[i] = i;
   std::sort(by_folded.begin(), by_folded.end(), [this](uint32_t a, uint32_t b) {
@@ -247,13 +291,16 @@ bool DirectoryCache::Load(const std::string& host_folder, CachedFolder& folder, 
   }
   const bool read_only_fs = ReadOnlyFileSystem(fd, st.st_dev);
 
-  // The names are gathered first and the items made afterwards in a
-  // vector of their exact size: the room a folder holds is what it counts.
-  std::vector<ReadEntry>& read = read_entries_;
-  read.clear();
-  read_names_.clear();
+  // The items are made as the names come, in room for the names of each
+  // buffer read, and the room is cut to their number at the end (when a
+  // name was left out): the room a folder holds is what it counts.
+  // The items stay in the order read; only the indices are sorted.
+  std::vector<CachedItem> items;
   bool all_plain = true;  // every name is a valid DOS name as it stands
   int read_error = 0;
+  const auto is_dots = [](const char* text) {
+    return text[0] == '.' && (text[1] == '\0' || (text[1] == '.' && text[2] == '\0'));
+  };
   alignas(8) char buffer[32768];
   while (true) {
     const ssize_t got = getdents64(fd, buffer, sizeof buffer);
@@ -263,11 +310,18 @@ bool DirectoryCache::Load(const std::string& host_folder, CachedFolder& folder, 
       break;
     }
     if (got == 0) break;
+    size_t names = 0;
     for (ssize_t at = 0; at < got;) {
       const auto* d = reinterpret_cast<const struct dirent64*>(buffer + at);
       at += d->d_reclen;
-      std::string_view name(d->d_name);
-      if (name == "." || name == "..") continue;
+      if (!is_dots(d->d_name)) ++names;
+    }
+    items.reserve(items.size() + names);
+    for (ssize_t at = 0; at < got;) {
+      const auto* d = reinterpret_cast<const struct dirent64*>(buffer + at);
+      at += d->d_reclen;
+      const char* const text = d->d_name;
+      if (is_dots(text)) continue;
       bool is_dir = false;
       switch (d->d_type) {
         case DT_DIR:
@@ -293,10 +347,18 @@ bool DirectoryCache::Load(const std::string& host_folder, CachedFolder& folder, 
           // would hang the program).
           continue;
       }
-      read.push_back(ReadEntry{static_cast<uint32_t>(read_names_.size()),
-                               static_cast<uint32_t>(name.size()), is_dir});
-      read_names_.append(name);
-      if (all_plain && !IsValidDosName(name)) all_plain = false;
+      // Its length and whether it is a DOS name as it stands, in one pass
+      // while every name so far has been.
+      size_t size = 0;
+      if (all_plain) {
+        if (!IsValidDosNameAt(text, size)) all_plain = false;
+      } else {
+        size = std::strlen(text);
+      }
+      CachedItem& item = items.emplace_back();
+      item.host.assign(text, size);
+      item.is_dir = is_dir;
+      item.hidden = text[0] == '.';
     }
   }
   close(fd);
@@ -304,19 +366,8 @@ bool DirectoryCache::Load(const std::string& host_folder, CachedFolder& folder, 
     errno_out = read_error;
     return false;
   }
-  const auto name_of = [this](const ReadEntry& entry) {
-    return std::string_view(read_names_).substr(entry.offset, entry.size);
-  };
-  const auto make_item = [&name_of](std::vector<CachedItem>& items, const ReadEntry& entry) {
-    CachedItem& item = items.emplace_back();
-    item.is_dir = entry.is_dir;
-    item.hidden = entry.size > 0 && name_of(entry)[0] == '.';
-    return &item;
-  };
+  if (items.capacity() != items.size()) items.shrink_to_fit();
 
-  // The items stay in the order read; only the indices are sorted.
-  std::vector<CachedItem> items;
-  items.reserve(read.size());
   uint32_t aliased = 0;
   bool dos_is_host = true;  // every DOS name is its host name as it stands
   const bool plain_before =
@@ -326,15 +377,11 @@ bool DirectoryCache::Load(const std::string& host_folder, CachedFolder& folder, 
     // The usual CD: every name is its own DOS name, and none had another
     // one before that it would have to keep.
     // (Such names are short: they stay inside their strings.)
-    for (const ReadEntry& entry : read) {
-      CachedItem* item = make_item(items, entry);
-      item->host.assign(name_of(entry));
-      item->dos.assign(name_of(entry));
-    }
+    for (CachedItem& item : items) item.dos = item.host;
   } else {
     std::vector<std::string> hosts, previous_hosts, previous_dos;
-    hosts.reserve(read.size());
-    for (const ReadEntry& entry : read) hosts.emplace_back(name_of(entry));
+    hosts.reserve(items.size());
+    for (const CachedItem& item : items) hosts.push_back(item.host);
     previous_hosts.reserve(folder.items.size());
     previous_dos.reserve(folder.items.size());
     for (CachedItem& item : folder.items) {
@@ -342,19 +389,16 @@ bool DirectoryCache::Load(const std::string& host_folder, CachedFolder& folder, 
       previous_dos.push_back(std::move(item.dos));
     }
     std::vector<std::string> dos_names = AssignDosNames(hosts, previous_hosts, previous_dos);
-    for (size_t i = 0; i < read.size(); ++i) {
+    for (size_t i = 0; i < items.size(); ++i) {
       if (!IsUpperOf(dos_names[i], hosts[i])) ++aliased;
       if (dos_is_host && dos_names[i] != hosts[i]) dos_is_host = false;
-      CachedItem* item = make_item(items, read[i]);
-      item->host = std::move(hosts[i]);
-      item->dos = std::move(dos_names[i]);
+      items[i].dos = std::move(dos_names[i]);
     }
   }
-  if (read.capacity() > kKeptReadingRoom) {
-    read = std::vector<ReadEntry>();
-    read_names_ = std::string();
-  }
   folder.items = std::move(items);
+  folder.names_version = ++names_clock_;
+  folder.tilde_names = -1;
+  folder.lower_hosts = -1;
   folder.aliased = aliased;
   folder.by_dos.resize(folder.items.size());
   for (uint32_t i = 0; i < folder.by_dos.size(); ++i) folder.by_dos[i] = i;
@@ -391,19 +435,23 @@ void DirectoryCache::SortIndices(const std::vector<CachedItem>& items,
   // it is sorted; comparing their first 16 bytes as two numbers (names
   // hold no NUL, so zero padding sorts a prefix first) leaves the strings
   // alone for all but long names that share those bytes.
-  sort_keys_.clear();
-  for (uint32_t index : order) {
-    const std::string& text = items[index].*name;
-    char bytes[16] = {};
-    std::memcpy(bytes, text.data(), std::min<size_t>(text.size(), sizeof bytes));
-    sort_keys_.push_back(SortKey{BigEndian(bytes), BigEndian(bytes + 8), index});
+  sort_keys_.resize(order.size());
+  for (size_t i = 0; i < order.size(); ++i) {
+    const std::string& text = items[order[i]].*name;
+    sort_keys_[i] = SortKey{0, 0, order[i]};
+    SortKeyOf(text, sort_keys_[i].high, sort_keys_[i].low);
   }
-  std::sort(sort_keys_.begin(), sort_keys_.end(),
-            [&items, name](const SortKey& a, const SortKey& b) {
-              if (a.high != b.high) return a.high < b.high;
-              if (a.low != b.low) return a.low < b.low;
-              return items[a.index].*name < items[b.index].*name;
-            });
+  const auto before = [&items, name](const SortKey& a, const SortKey& b) {
+    if (a.high != b.high) return a.high < b.high;
+    if (a.low != b.low) return a.low < b.low;
+    return items[a.index].*name < items[b.index].*name;
+  };
+  // A CD (ISO 9660 keeps a folder's records in name order) lists its 8.3
+  // names in this order already; any other order is told at its first
+  // step back.
+  if (!std::is_sorted(sort_keys_.begin(), sort_keys_.end(), before)) {
+    std::sort(sort_keys_.begin(), sort_keys_.end(), before);
+  }
   for (size_t i = 0; i < order.size(); ++i) order[i] = sort_keys_[i].index;
   if (sort_keys_.capacity() > kKeptReadingRoom) sort_keys_ = std::vector<SortKey>();
 }
@@ -593,6 +641,9 @@ void DirectoryCache::ApplyOwnChange(const std::string& host_path, bool exists, b
     folder.bytes -= freed;
     bytes_ -= freed;
     if (!IsUpperOf(item->dos, item->host) && folder.aliased > 0) --folder.aliased;
+    if (folder.tilde_names > 0 && item->dos.find('~') != std::string::npos) --folder.tilde_names;
+    if (folder.lower_hosts > 0 && HasLower(item->host)) --folder.lower_hosts;
+    folder.names_version = ++names_clock_;
     folder.items.erase(folder.items.begin() + index);
     for (std::vector<uint32_t>* order : {&folder.by_dos, &folder.by_host, &folder.by_folded}) {
       order->erase(std::remove(order->begin(), order->end(), index), order->end());
@@ -618,13 +669,35 @@ void DirectoryCache::ApplyOwnChange(const std::string& host_path, bool exists, b
       as_upper = at == folder.by_dos.end() || folder.items[*at].dos != upper;
       dos_position = static_cast<size_t>(at - folder.by_dos.begin());
     }
+    bool run = false;  // the alias continues or begins a run
     if (as_upper) {
       added.dos = std::move(upper);
     } else {
-      added.dos = MakeAlias(name, [&folder](const std::string& alias) {
-        return folder.FindDos(alias) != nullptr;
-      });
+      AliasStem stem(name);
+      int number = 0;
+      if (alias_run_.folder == &folder && alias_run_.names_version == folder.names_version &&
+          alias_run_.stem->SameStem(stem) && alias_run_.last < kMostAliasNumber / 2) {
+        number = alias_run_.last + 1;
+        run = true;
+      } else {
+        number = FreeAliasNumber(stem, [&folder](const std::string& alias) {
+          return folder.FindDos(alias) != nullptr;
+        });
+        // With no '~' in any name, no number of this stem is taken at all.
+        run = number == 1 && TildeNames(folder) == 0;
+      }
+      added.dos = stem.Alias(number);
+      if (run) {
+        alias_run_.stem = std::move(stem);
+        alias_run_.last = number;
+      }
       dos_position = static_cast<size_t>(dos_at(added.dos) - folder.by_dos.begin());
+    }
+    if (folder.tilde_names >= 0 && added.dos.find('~') != std::string::npos) ++folder.tilde_names;
+    folder.names_version = ++names_clock_;
+    if (run) {
+      alias_run_.folder = &folder;
+      alias_run_.names_version = folder.names_version;
     }
     const bool alias = !IsUpperOf(added.dos, added.host);
     added.is_dir = is_dir;
@@ -634,25 +707,45 @@ void DirectoryCache::ApplyOwnChange(const std::string& host_path, bool exists, b
     folder.bytes += sizeof(CachedItem) + 2 * sizeof(uint32_t) + StringHeap(added.host) +
                     StringHeap(added.dos);
     bytes_ += folder.bytes;
+    // Counted before the new name joins the items.
+    const int32_t lower_before = folder.LowerHosts();
+    const bool lower = HasLower(name);
     folder.items.push_back(std::move(added));
     folder.by_dos.insert(folder.by_dos.begin() + static_cast<std::ptrdiff_t>(dos_position), index);
     folder.by_host.insert(folder.by_host.begin() + static_cast<std::ptrdiff_t>(host_position),
                           index);
     if (folder.aliased > 0) {
       const std::string& host = folder.items[index].host;
-      auto folded_at = std::lower_bound(
-          folder.by_folded.begin(), folder.by_folded.end(), host,
-          [&folder](uint32_t i, const std::string& key) {
-            return FoldedBefore(folder.items[i].host, key);
-          });
-      folder.by_folded.insert(folded_at, index);
+      if (lower_before == 0 && !lower) {
+        // Folding changes no host name: the folded order is the host order.
+        folder.by_folded.insert(
+            folder.by_folded.begin() + static_cast<std::ptrdiff_t>(host_position), index);
+      } else {
+        auto folded_at = std::lower_bound(
+            folder.by_folded.begin(), folder.by_folded.end(), host,
+            [&folder](uint32_t i, const std::string& key) {
+              return FoldedBefore(folder.items[i].host, key);
+            });
+        folder.by_folded.insert(folded_at, index);
+      }
     }
+    folder.lower_hosts = lower_before + (lower ? 1 : 0);
     if (alias && ++folder.aliased == 1) folder.SortFolded();  // the first alias
   }
   // The folder's new mtime is our own doing, but a change by somebody else
   // in the same timestamp tick would hide behind it: the entry is trusted
   // for lookups and read again when revalidated.
   folder.racy = true;
+}
+
+int32_t DirectoryCache::TildeNames(CachedFolder& folder) {
+  if (folder.tilde_names < 0) {
+    folder.tilde_names = static_cast<int32_t>(
+        std::count_if(folder.items.begin(), folder.items.end(), [](const CachedItem& item) {
+          return item.dos.find('~') != std::string::npos;
+        }));
+  }
+  return folder.tilde_names;
 }
 
 void DirectoryCache::MarkStale(const std::string& host_path) {

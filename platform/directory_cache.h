@@ -11,10 +11,13 @@
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "platform/dos_names.h"
 
 namespace platform {
 
@@ -41,6 +44,8 @@ struct CachedFolder {
   // Items whose DOS name is not their upper-cased host name (aliases): with
   // none, a name missing under its upper-cased form is missing in any case.
   uint32_t aliased = 0;
+  // How many DOS names hold a '~', or -1 when not counted since the read.
+  int32_t tilde_names = -1;
   // With aliases: indices sorted by host name with a-z upper-cased (equal
   // ones by host name), for the lookups that ignore case.
   std::vector<uint32_t> by_folded;
@@ -53,7 +58,13 @@ struct CachedFolder {
   // Changed just before we read it, or changed by our own writes since
   // (whose new mtime we do not ask for): read again when revalidated.
   bool racy = false;
+  // How many host names hold a-z, or -1 when not counted since the read.
+  // With none, folding a host name leaves it as it is.
+  int32_t lower_hosts = -1;
   size_t bytes = 0;           // what the entry costs in memory
+  // Moves (to a value no entry had before) whenever the set of DOS names
+  // changes: read, an item added or taken away.
+  uint64_t names_version = 0;
 
   // The item of this DOS name, or of this exact host name, or nullptr.
   CachedItem* FindDos(std::string_view dos_name);
@@ -63,6 +74,8 @@ struct CachedFolder {
   CachedItem* FindHostAnyCase(std::string_view host_name);
   // Builds by_folded from the items.
   void SortFolded();
+  // lower_hosts, counted when not known.
+  int32_t LowerHosts();
 };
 
 // Facts about the host file the DOS attributes depend on.
@@ -170,15 +183,6 @@ class DirectoryCache {
   static constexpr size_t kKeyFilterBits = 12;
   static size_t KeyFilterIndex(std::string_view key);
   std::array<uint32_t, size_t{1} << kKeyFilterBits> key_filter_{};
-  // The folder being read, before its items are made in room of their
-  // exact size: where each name is in read_names_, and whether it is a folder.
-  struct ReadEntry {
-    uint32_t offset;
-    uint32_t size;
-    bool is_dir;
-  };
-  std::vector<ReadEntry> read_entries_;
-  std::string read_names_;
   // Sort keys for the indices of a folder being read.
   struct SortKey {
     uint64_t high;  // the first 16 bytes of the name, big-endian, zero-padded
@@ -188,6 +192,22 @@ class DirectoryCache {
   std::vector<SortKey> sort_keys_;
   void SortIndices(const std::vector<CachedItem>& items, std::string CachedItem::*name,
                    std::vector<uint32_t>& order);
+  // The last run of aliases of one stem given to our own new files in one
+  // folder: while nothing else has changed the folder's names since, and
+  // no number of the stem above the last one was taken when the run began,
+  // the search for a free number would give the next one (it follows the
+  // path it took before up to the last number, taken now, and finds every
+  // number above it free), so a folder taking a thousand long names in a
+  // row costs no search per name.
+  struct AliasRun {
+    const CachedFolder* folder = nullptr;
+    uint64_t names_version = 0;  // the folder's, right after the last alias
+    std::optional<AliasStem> stem;
+    int last = 0;
+  };
+  AliasRun alias_run_;
+  uint64_t names_clock_ = 0;
+  static int32_t TildeNames(CachedFolder& folder);
   std::list<std::string> lru_;  // most recently used first
   uid_t euid_;
   std::vector<gid_t> groups_;

@@ -86,6 +86,10 @@ CachedItem* FindComponent(CachedFolder& folder, const std::string& component) {
     if (c >= 'a' && c <= 'z') upper = false;
   }
   if (CachedItem* item = folder.FindDos(upper ? component : DosUpper(component))) return item;
+  // A name without a-z that neither index holds differs only in case from
+  // no host name unless some host name holds a-z (with no aliases, the DOS
+  // index has every host name upper-cased).
+  if (upper && (folder.aliased == 0 || folder.LowerHosts() == 0)) return nullptr;
   return folder.FindHostAnyCase(component);
 }
 
@@ -138,7 +142,34 @@ struct Dos::State {
   int memo_fd = -1;
   int memo_stats = 0;                   // lookups in this run that asked the host
   std::string quick_path;               // QuickFind's host path
-  ParsedName find_parsed;               // Find's parsed name, its room kept
+  // The item MemoItem found last, the entry it is in and that entry's
+  // names_version then.
+  CachedItem* memo_item = nullptr;
+  const CachedFolder* memo_item_folder = nullptr;
+  uint64_t memo_item_version = 0;
+  // Parsed names of the calls that parse one, their room kept: Find's and
+  // ResolveToRead's, Locate's, ChangeDirectory's.
+  ParsedName find_parsed;
+  ParsedName locate_parsed;
+  ParsedName directory_parsed;
+  // The same for what walks and looks find: ChangeDirectory's and a
+  // search's, Resolve's. Each call sets what it reads of it.
+  Located walk_located;
+  Located resolve_located;
+  // Walks made before the last one, for the calls that go back to them: a
+  // scan goes from the folder it is in to the output folder and back for
+  // every listing. Each stands while its generation is the cache's.
+  struct KeptWalk {
+    int drive = -1;
+    std::vector<std::string> parts;
+    std::string host;
+    std::vector<std::string> dos;
+    uint64_t generation = 0;
+    CachedFolder* folder = nullptr;
+    uint64_t used = 0;
+  };
+  std::array<KeptWalk, 4> kept_walks;
+  uint64_t walk_clock = 0;
 
   State() {
     fds.fill(-1);
@@ -150,6 +181,59 @@ struct Dos::State {
     if (memo_fd >= 0) close(memo_fd);
     memo_fd = -1;
     memo_stats = 0;
+  }
+
+  // Every walk kept is forgotten (the drives changed).
+  void ForgetWalks() {
+    memo_drive = -1;
+    for (KeptWalk& kept : kept_walks) kept.drive = -1;
+  }
+
+  // The last walk and a kept one change places.
+  void SwapWalks(KeptWalk& kept) {
+    std::swap(memo_drive, kept.drive);
+    memo_parts.swap(kept.parts);
+    memo_host.swap(kept.host);
+    memo_dos.swap(kept.dos);
+    std::swap(memo_generation, kept.generation);
+    std::swap(memo_folder, kept.folder);
+    kept.used = ++walk_clock;
+  }
+
+  // Whether the folder at host_path is the walked folder at walked or one
+  // it lies in (a path ending in a slash, the host's root, counts as any).
+  static bool OnWalk(const std::string& walked, std::string_view host_path) {
+    if (host_path.empty() || host_path.back() == '/') return true;
+    if (walked.size() < host_path.size()) return false;
+    if (walked.compare(0, host_path.size(), host_path) != 0) return false;
+    return walked.size() == host_path.size() || walked[host_path.size()] == '/';
+  }
+
+  // After a change of the cache that moved its generation from before by
+  // one and touched no entry but those of host_path and the folder holding
+  // it (our own note of a file, or a read of that folder alone): a walk
+  // that does not go through host_path finds what it found before, so it
+  // stands. (The walked folder's own entry, which lookups then use, is the
+  // changed one itself where the change is in it.)
+  void KeepWalksApartFrom(std::string_view host_path, uint64_t before) {
+    const uint64_t now = cache.Generation();
+    if (now != before + 1) return;
+    if (memo_drive >= 0 && memo_generation == before && !OnWalk(memo_host, host_path)) {
+      memo_generation = now;
+    }
+    for (KeptWalk& kept : kept_walks) {
+      if (kept.drive >= 0 && kept.generation == before && !OnWalk(kept.host, host_path)) {
+        kept.generation = now;
+      }
+    }
+  }
+
+  // Our own note of a file to the cache, keeping the walks it leaves as they were.
+  template <typename Note>
+  void NoteOwn(const std::string& host_path, Note note) {
+    const uint64_t before = cache.Generation();
+    note();
+    KeepWalksApartFrom(host_path, before);
   }
 
   int Parse(const std::string& name, ParsedName& out) const {
@@ -229,17 +313,50 @@ struct Dos::State {
   int WalkFolders(int drive, const std::vector<std::string>& parts, size_t count, bool strict,
                   Located& out) {
     // Calls on the files of one folder come in runs: the last walk is kept
-    // for as long as the cache has not changed.
-    if (!strict && drive == memo_drive && count == memo_parts.size() &&
-        memo_generation == cache.Generation() &&
-        std::equal(memo_parts.begin(), memo_parts.end(), parts.begin())) {
-      out.drive = drive;
-      out.folder_host = memo_host;
-      out.folder_dos = memo_dos;
-      return kOk;
+    // for as long as the cache has not changed, and a few before it.
+    if (!strict) {
+      const uint64_t generation = cache.Generation();
+      const auto same = [&](int walked_drive, const std::vector<std::string>& walked,
+                            uint64_t walked_generation) {
+        if (walked_generation != generation || walked_drive != drive || walked.size() != count) {
+          return false;
+        }
+        // From the deepest folder up: walks of one drive differ most at their ends.
+        for (size_t i = count; i > 0; --i) {
+          if (walked[i - 1] != parts[i - 1]) return false;
+        }
+        return true;
+      };
+      bool found = same(memo_drive, memo_parts, memo_generation);
+      for (size_t i = 0; !found && i < kept_walks.size(); ++i) {
+        KeptWalk& kept = kept_walks[i];
+        if (same(kept.drive, kept.parts, kept.generation)) {
+          SwapWalks(kept);
+          CloseMemoFolder();
+          found = true;
+        }
+      }
+      if (found) {
+        out.drive = drive;
+        out.folder_host = memo_host;
+        out.folder_dos = memo_dos;
+        return kOk;
+      }
     }
     int result = WalkFoldersUncached(drive, parts, count, strict, out);
     if (result == kOk) {
+      if (memo_drive >= 0) {
+        // The last walk is kept in place of the one used longest ago.
+        KeptWalk* oldest = &kept_walks[0];
+        for (KeptWalk& kept : kept_walks) {
+          if (kept.drive < 0) {
+            oldest = &kept;
+            break;
+          }
+          if (kept.used < oldest->used) oldest = &kept;
+        }
+        SwapWalks(*oldest);
+      }
       memo_drive = drive;
       memo_parts.assign(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(count));
       memo_host = out.folder_host;
@@ -349,6 +466,39 @@ struct Dos::State {
     return kOk;
   }
 
+  // The item a name (its last part without wildcards) names in the folder
+  // walked last, as a walk and a trusting look at the folder would find it;
+  // nullptr when the name is of another folder, the walk is out of date or
+  // the entry does not hold it. Again: a name that is likely to be asked
+  // for again next (a folder's listing: counted, named, then read), as the
+  // detailed looks at one file after another are not.
+  CachedItem* MemoItem(const ParsedName& parsed, bool again) {
+    size_t count = parsed.parts.size();
+    if (count == 0 || parsed.ends_with_separator || memo_folder == nullptr ||
+        parsed.drive != memo_drive || memo_generation != cache.Generation() ||
+        memo_parts.size() != count - 1 ||
+        !std::equal(memo_parts.begin(), memo_parts.end(), parsed.parts.begin())) {
+      return nullptr;
+    }
+    // The listing of a folder is asked for by its count, its names and its
+    // reading, one after the other: the item found last answers its own
+    // host name (which FindComponent looks for first) while the folder's
+    // names stay as they were.
+    const std::string& last = parsed.parts.back();
+    if (!again) return FindComponent(*memo_folder, last);
+    if (memo_item != nullptr && memo_item_folder == memo_folder &&
+        memo_item_version == memo_folder->names_version && memo_item->host == last) {
+      return memo_item;
+    }
+    CachedItem* item = FindComponent(*memo_folder, last);
+    if (item != nullptr) {
+      memo_item = item;
+      memo_item_folder = memo_folder;
+      memo_item_version = memo_folder->names_version;
+    }
+    return item;
+  }
+
   // The quick way to one named entry (no wildcards) in the folder walked
   // last: no walk, no copies. False when it cannot answer for sure; the
   // caller then takes the full way.
@@ -357,16 +507,8 @@ struct Dos::State {
   // cannot change behind our back, and the name and the directory bit are
   // all such a caller looks at.
   bool QuickFind(const ParsedName& parsed, uint8_t mask, bool details, FindEntry& entry) {
-    size_t count = parsed.parts.size();
-    if (count == 0 || parsed.ends_with_separator || memo_folder == nullptr ||
-        parsed.drive != memo_drive || memo_generation != cache.Generation() ||
-        memo_parts.size() != count - 1 ||
-        !std::equal(memo_parts.begin(), memo_parts.end(), parsed.parts.begin())) {
-      return false;
-    }
     // The caller has made sure the last part has no wildcards.
-    const std::string& last = parsed.parts.back();
-    CachedItem* item = FindComponent(*memo_folder, last);
+    CachedItem* item = MemoItem(parsed, !details);
     if (item == nullptr) return false;
     if (!details && !item->have_stat && memo_folder->read_only_fs) {
       if (item->is_dir && !(mask & kDirectory)) return false;
@@ -382,9 +524,11 @@ struct Dos::State {
     int error_number = 0;
     const bool fresh = !memo_folder->read_only_fs;
     if (fresh || !item->have_stat) {
-      // The second lookup that asks the host begins a run: this is the call
-      // made for every file of every listing.
-      if (memo_fd < 0 && ++memo_stats == 2) {
+      // The third lookup that asks the host begins a run: this is the call
+      // made for every file of every listing. (The two before are the
+      // count and the names of a folder's listings, which every folder of a
+      // walk gets and which opening the folder would not pay for.)
+      if (memo_fd < 0 && ++memo_stats == 3) {
         memo_fd = open(memo_host.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
       }
       if (memo_fd >= 0) {
@@ -413,7 +557,7 @@ struct Dos::State {
   // the way, when anything is missing: a host change is never hidden.
   int Locate(const std::string& name, Located& out, bool for_create = false,
              bool exclusive = false) {
-    ParsedName parsed;
+    ParsedName& parsed = locate_parsed;
     int result = Parse(name, parsed);
     if (result != kOk) return result;
     return Locate(parsed, out, for_create, false, exclusive);
@@ -503,7 +647,7 @@ struct Dos::State {
     if (letter < 0) return false;
     drives[letter].root = folder;
     drives[letter].cwd.clear();
-    memo_drive = -1;
+    ForgetWalks();
     drive = letter;
     parts.clear();
     return true;
@@ -527,7 +671,7 @@ void Dos::MapDrive(char letter, const std::string& host_folder) {
   drive.root = host_folder.empty() ? std::string()
                                    : NormalizeHostPath(host_folder, base.empty() ? "/" : base);
   drive.cwd.clear();
-  state_->memo_drive = -1;
+  state_->ForgetWalks();
 }
 
 std::string Dos::DriveFolder(char letter) const {
@@ -560,7 +704,7 @@ void Dos::ConfigureFromHost(const std::string& argv0, const std::string& host_cw
     state_->drives[d].root = drives[d];
     state_->drives[d].cwd.clear();
   }
-  state_->memo_drive = -1;
+  state_->ForgetWalks();
   SetStart(program, cwd);
 }
 
@@ -615,22 +759,34 @@ int Dos::GetCurrentDirectory(int drive, std::string& path) {
 
 int Dos::ChangeDirectory(const std::string& path) {
   State& s = *state_;
-  ParsedName parsed;
+  ParsedName& parsed = s.directory_parsed;
   int result = s.Parse(path, parsed);
   if (result != kOk) return result;
   // A bare drive names no directory.
   std::string_view rest(path);
   if (rest.size() >= 2 && rest[1] == ':') rest.remove_prefix(2);
   if (rest.empty()) return kPathNotFound;
-  Located located;
+  Located& located = s.walk_located;
   // The folder itself must still be there; when anything is amiss, walk
   // again checking every folder to tell a lost drive from a lost folder.
   for (bool strict : {false, true}) {
     result = s.WalkFolders(parsed.drive, parsed.parts, parsed.parts.size(), strict, located);
     if (result == kOk) {
       int error_number = 0;
-      if (s.cache.Get(located.folder_host, true, error_number) == nullptr) {
+      const uint64_t before = s.cache.Generation();
+      const bool walked = s.memo_drive == parsed.drive && s.memo_generation == before &&
+                          s.memo_host == located.folder_host;
+      CachedFolder* folder = s.cache.Get(located.folder_host, true, error_number);
+      if (folder != nullptr) s.KeepWalksApartFrom(located.folder_host, before);
+      if (folder == nullptr) {
         result = State::FolderError(parsed.parts.size(), error_number);
+      } else if (walked && s.cache.Generation() <= before + 1) {
+        // At most the folder itself was read (again): the folders above it
+        // are as the walk found them, so the walk stands, and the lookups
+        // in the new current folder that follow start from its entry.
+        if (s.cache.Generation() != before) s.CloseMemoFolder();
+        s.memo_generation = s.cache.Generation();
+        s.memo_folder = folder;
       }
     }
     if (result == kOk) break;
@@ -650,8 +806,22 @@ int Dos::FindFirstNames(const std::string& pattern, uint8_t mask, DosSearch& sea
   return Find(pattern, mask, false, search, entry);
 }
 
+int Dos::FindFolderNames(const std::string& pattern, uint8_t mask,
+                         std::vector<std::string>& folders) {
+  folders.clear();
+  DosSearch search;
+  FindEntry entry;
+  return Find(pattern, mask, false, search, entry, &folders);
+}
+
+// A folder entry of a search as FindFolderNames gives it: "." and ".."
+// (and any name starting with a dot) are not.
+static bool IsNamedFolder(uint8_t attribute, const std::string& name) {
+  return (attribute & kDirectory) && !name.empty() && name[0] != '.';
+}
+
 int Dos::Find(const std::string& pattern, uint8_t mask, bool details, DosSearch& search,
-              FindEntry& entry) {
+              FindEntry& entry, std::vector<std::string>* folders) {
   State& s = *state_;
   search.entries.clear();
   search.next = 0;
@@ -679,7 +849,12 @@ int Dos::Find(const std::string& pattern, uint8_t mask, bool details, DosSearch&
   if (!HasWildcards(last)) {
     // One named entry: the result is never kept in the search, FindNext
     // has nothing more to give.
-    if (s.QuickFind(parsed, mask, details, entry)) return kOk;
+    if (s.QuickFind(parsed, mask, details, entry)) {
+      if (folders != nullptr && IsNamedFolder(entry.attribute, entry.name)) {
+        folders->push_back(entry.name);
+      }
+      return kOk;
+    }
     Located located;
     result = s.Locate(parsed, located, false, !details);
     if (result != kOk) return result;
@@ -692,7 +867,7 @@ int Dos::Find(const std::string& pattern, uint8_t mask, bool details, DosSearch&
     found.name = located.item.dos;
     search.entries.push_back(std::move(found));
   } else {
-    Located located;
+    Located& located = s.walk_located;
     result = s.WalkFolders(parsed.drive, parsed.parts, parsed.parts.size() - 1, false, located);
     if (result != kOk) {
       result = s.WalkFolders(parsed.drive, parsed.parts, parsed.parts.size() - 1, true, located);
@@ -712,6 +887,27 @@ int Dos::Find(const std::string& pattern, uint8_t mask, bool details, DosSearch&
     std::string expanded = ExpandPattern(DosUpper(last));
     // "*.*" and the like: every name matches, none needs comparing.
     const bool every_name = expanded.find_first_not_of('?') == std::string::npos;
+    if (folders != nullptr) {
+      // Only the folders are kept, and no entry is made: the search of
+      // every folder of a walk for its subfolders lists mostly files.
+      const bool dots = !located.folder_dos.empty() && (mask & kDirectory) &&
+                        (every_name || MatchesExpanded(expanded, ""));
+      bool any = dots;
+      for (uint32_t index : folder->by_dos) {
+        const CachedItem& item = folder->items[index];
+        if (!every_name && !MatchesExpanded(expanded, item.dos)) continue;
+        if (item.is_dir && !(mask & kDirectory)) continue;
+        if (item.hidden && !(mask & kHidden)) continue;
+        uint8_t attribute = item.is_dir ? kDirectory : kArchive;
+        if (item.have_stat) {
+          if (!wanted(item.attribute)) continue;
+          attribute = item.attribute;
+        }
+        any = true;
+        if (IsNamedFolder(attribute, item.dos)) folders->push_back(item.dos);
+      }
+      return any ? kOk : kFileNotFound;
+    }
     search.entries.reserve(folder->by_dos.size() + 2);
     // "." and ".." outside the root, as DOS lists them first.
     // Their date is the folder's own mtime, which the revalidation above has
@@ -757,6 +953,12 @@ int Dos::Find(const std::string& pattern, uint8_t mask, bool details, DosSearch&
     }
   }
   if (search.entries.empty()) return kFileNotFound;
+  if (folders != nullptr) {
+    for (const FindEntry& found : search.entries) {
+      if (IsNamedFolder(found.attribute, found.name)) folders->push_back(found.name);
+    }
+    return kOk;
+  }
   entry = search.entries[0];
   search.next = 1;
   return kOk;
@@ -795,7 +997,7 @@ int Dos::CreateFile(const std::string& name, uint8_t attribute, int& handle) {
     struct stat st {};
     if (fstat(fd, &st) == 0) fchmod(fd, st.st_mode & ~static_cast<mode_t>(0222));
   }
-  s.cache.NoteOwnFile(host, true);
+  s.NoteOwn(host, [&s, &host] { s.cache.NoteOwnFile(host, true); });
   return s.AllocateHandle(fd, host, true, handle);
 }
 
@@ -828,7 +1030,10 @@ int Dos::CloseFile(int handle) {
     return kInvalidHandle;
   }
   int result = close(s.fds[index]) == 0 ? kOk : DosResultFromErrno(errno, true, kWriteFault);
-  if (s.fd_wrote[index]) s.cache.NoteOwnFile(s.fd_paths[index], true);
+  if (s.fd_wrote[index]) {
+    const std::string& path = s.fd_paths[index];
+    s.NoteOwn(path, [&s, &path] { s.cache.NoteOwnFile(path, true); });
+  }
   s.fds[index] = -1;
   s.fd_paths[index].clear();
   s.fd_wrote[index] = false;
@@ -845,7 +1050,7 @@ int Dos::DeleteFile(const std::string& name) {
   if (located.item.is_dir || (located.item.attribute & kReadOnly)) return kAccessDenied;
   if (located.read_only_fs) return kWriteProtected;
   if (unlink(located.host.c_str()) != 0) return DosResultFromErrno(errno, true, kAccessDenied);
-  s.cache.NoteOwnFile(located.host, false);
+  s.NoteOwn(located.host, [&s, &located] { s.cache.NoteOwnFile(located.host, false); });
   return kOk;
 }
 
@@ -873,7 +1078,9 @@ int Dos::ResolveToCreate(const std::string& name, std::string& host_path, bool& 
 int Dos::Resolve(const std::string& name, bool for_create, std::string& host_path,
                  bool& exclusive, bool exclusive_ok) {
   State& s = *state_;
-  Located located;
+  Located& located = s.resolve_located;
+  // What a failed look leaves in it must not pass for this name's.
+  located.missing_unchecked = false;
   int result = s.Locate(name, located, for_create, exclusive_ok);
   exclusive = located.missing_unchecked;
   if (result != kOk) return result;
@@ -894,9 +1101,19 @@ int Dos::Resolve(const std::string& name, bool for_create, std::string& host_pat
 
 int Dos::ResolveToRead(const std::string& name, std::string& host_path) {
   State& s = *state_;
-  ParsedName parsed;
+  ParsedName& parsed = s.find_parsed;
   int result = s.Parse(name, parsed);
   if (result != kOk) return result;
+  if (!parsed.parts.empty() && !HasWildcards(parsed.parts.back())) {
+    // A file of the folder walked last (the listing of the current folder)
+    // is put together from the entry without another walk.
+    if (const CachedItem* item = s.MemoItem(parsed, true)) {
+      host_path.assign(s.memo_host);
+      if (host_path.empty() || host_path.back() != '/') host_path.push_back('/');
+      host_path.append(item->host);
+      return kOk;
+    }
+  }
   Located located;
   result = s.LocateOnce(parsed, false, false, located, false);
   if (result == kOk && located.found) {
@@ -906,10 +1123,14 @@ int Dos::ResolveToRead(const std::string& name, std::string& host_path) {
   return Resolve(name, false, host_path);
 }
 
-void Dos::NoteWrite(const std::string& host_path) { state_->cache.NoteOwnWrite(host_path); }
+void Dos::NoteWrite(const std::string& host_path) {
+  State& s = *state_;
+  s.NoteOwn(host_path, [&s, &host_path] { s.cache.NoteOwnWrite(host_path); });
+}
 
 void Dos::NoteWrittenFile(const std::string& host_path) {
-  state_->cache.NoteOwnFile(host_path, true);
+  State& s = *state_;
+  s.NoteOwn(host_path, [&s, &host_path] { s.cache.NoteOwnFile(host_path, true); });
 }
 
 size_t Dos::CacheBytes() const { return state_->cache.Bytes(); }

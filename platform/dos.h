@@ -74,6 +74,12 @@ class Dos {
   // search costs no host stat per entry.
   int FindFirstNames(const std::string& pattern, uint8_t mask, DosSearch& search,
                      FindEntry& entry);
+  // The folders among what FindFirstNames and FindNext would give: the
+  // result is FindFirstNames's (kOk when it finds any entry at all, a file,
+  // "." or ".." too), folders the DOS names of the folder entries in the
+  // same order, "." and ".." left out. No entry is made for a file.
+  int FindFolderNames(const std::string& pattern, uint8_t mask,
+                      std::vector<std::string>& folders);
   int CreateFile(const std::string& name, uint8_t attribute, int& handle);  // 3Ch
   int OpenFile(const std::string& name, int access, int& handle);           // 3Dh
   int CloseFile(int handle);                                                // 3Eh
@@ -110,7 +116,7 @@ class Dos {
 
  private:
   int Find(const std::string& pattern, uint8_t mask, bool details, DosSearch& search,
-           FindEntry& entry);
+           FindEntry& entry, std::vector<std::string>* folders = nullptr);
   int Resolve(const std::string& name, bool for_create, std::string& host_path, bool& exclusive,
               bool exclusive_ok);
   struct State;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <functional>
 #include <numeric>
 #include <string>
@@ -50,21 +51,45 @@ constexpr std::array<bool, 256> kPlainNameChar = [] {
 bool IsDosNameChar(unsigned char c) { return DosNameChar(c); }
 
 bool IsValidDosName(std::string_view text) {
-  // 1-8 characters, then optionally one dot and 1-3 more.
+  // 1-8 characters, then optionally one dot and 1-3 more. Every name of
+  // every folder read comes here: the base and the extension are each
+  // taken in one tight pass.
   const size_t size = text.size();
   if (size == 0 || size > 12) return false;
-  size_t dot = std::string_view::npos;
-  for (size_t i = 0; i < size; ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c == '.' && dot == std::string_view::npos) {
-      dot = i;
-    } else if (!kPlainNameChar[c]) {
-      return false;
-    }
-  }
-  if (dot == std::string_view::npos) return size <= 8;
+  const auto plain_to = [&text, size](size_t i) {
+    while (i < size && kPlainNameChar[static_cast<unsigned char>(text[i])]) ++i;
+    return i;
+  };
+  const size_t dot = plain_to(0);
+  if (dot == size) return size <= 8;
+  if (text[dot] != '.' || dot < 1 || dot > 8) return false;
   const size_t ext = size - dot - 1;
-  return dot >= 1 && dot <= 8 && ext >= 1 && ext <= 3;
+  return plain_to(dot + 1) == size && ext >= 1 && ext <= 3;
+}
+
+bool IsValidDosNameAt(const char* text, size_t& size) {
+  // The NUL ends a run of plain characters as any other character does.
+  const auto plain_to = [text](size_t i) {
+    while (kPlainNameChar[static_cast<unsigned char>(text[i])]) ++i;
+    return i;
+  };
+  const size_t dot = plain_to(0);
+  if (text[dot] == '\0') {
+    size = dot;
+    return dot >= 1 && dot <= 8;
+  }
+  if (text[dot] == '.') {
+    const size_t end = plain_to(dot + 1);
+    if (text[end] == '\0') {
+      size = end;
+      const size_t ext = end - dot - 1;
+      return dot >= 1 && dot <= 8 && ext >= 1 && ext <= 3;
+    }
+    size = end + std::strlen(text + end);
+    return false;
+  }
+  size = dot + std::strlen(text + dot);
+  return false;
 }
 
 bool HasWildcards(std::string_view text) {

@@ -22,6 +22,10 @@ bool IsDosNameChar(unsigned char c);
 // optionally a dot and 1-3 more, no lower-case letters.
 bool IsValidDosName(std::string_view text);
 
+// IsValidDosName of a NUL-terminated name, its length found on the way:
+// a folder read gets both for every name with one pass over it.
+bool IsValidDosNameAt(const char* text, size_t& size);
+
 // True when the text holds a DOS wildcard (* or ?).
 bool HasWildcards(std::string_view text);
 
@@ -45,6 +49,11 @@ class AliasStem {
   explicit AliasStem(std::string_view host);
   // The alias with number n (1..9999999); valid until the next call.
   const std::string& Alias(int n);
+  // Host names of one stem have the same aliases, number for number: an
+  // alias keeps at most the first six characters of the base.
+  bool SameStem(const AliasStem& other) const {
+    return ext_ == other.ext_ && base_.compare(0, 6, other.base_, 0, 6) == 0;
+  }
 
  private:
   std::string base_;
@@ -52,16 +61,17 @@ class AliasStem {
   std::string alias_;
 };
 
-// The first free NAME~N.EXT for a host name that is no valid 8.3 name
-// (taken(const std::string&) says which names are in use). Aliases of one
-// stem are given out 1, 2, 3, ...: the search gallops to a free number and
-// goes back for the lowest, so a folder of thousands of long names costs a
-// few probes per name, not thousands.
+// The number of the first free NAME~N.EXT of a stem (taken(const
+// std::string&) says which names are in use). Aliases of one stem are given
+// out 1, 2, 3, ...: the search gallops to a free number and goes back for
+// the lowest, so a folder of thousands of long names costs a few probes per
+// name, not thousands. (With holes it finds a free number, not always the
+// lowest.)
+inline constexpr int kMostAliasNumber = 9999999;
 template <typename Taken>
-std::string MakeAlias(std::string_view host, const Taken& taken) {
-  constexpr int kMost = 9999999;
-  AliasStem stem(host);
-  if (!taken(stem.Alias(1))) return stem.Alias(1);
+int FreeAliasNumber(AliasStem& stem, const Taken& taken) {
+  constexpr int kMost = kMostAliasNumber;
+  if (!taken(stem.Alias(1))) return 1;
   int used = 1, free = 2;
   while (free < kMost && taken(stem.Alias(free))) {
     used = free;
@@ -75,7 +85,14 @@ std::string MakeAlias(std::string_view host, const Taken& taken) {
       free = middle;
     }
   }
-  return stem.Alias(free);
+  return free;
+}
+
+// The first free NAME~N.EXT for a host name that is no valid 8.3 name.
+template <typename Taken>
+std::string MakeAlias(std::string_view host, const Taken& taken) {
+  AliasStem stem(host);
+  return stem.Alias(FreeAliasNumber(stem, taken));
 }
 
 // The 11-character blank-padded form of a name or pattern (FCB layout):

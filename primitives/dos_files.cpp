@@ -4,7 +4,9 @@
 // prompt.
 #include "primitives/dos_files.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <vector>
 
 #include "platform/dos.h"
 #include "platform/dos_errors.h"
@@ -196,23 +198,14 @@ int16_t CountSubdirs(Machine& m, const std::string& pattern) {
   std::string buffer;
   const std::string* accepted = AcceptName(m, pattern, buffer);
   if (accepted == nullptr) return 0;
-  platform::DosSearch search;
-  platform::FindEntry entry;
-  int result = guard.Call(m.dos.FindFirstNames(*accepted, kMaskSubdirs, search, entry));
+  // The search gives the folders alone: counting them needs no entry per file.
+  std::vector<std::string> folders;
+  int result = guard.Call(m.dos.FindFolderNames(*accepted, kMaskSubdirs, folders));
   if (result != platform::kOk) {
     if (result != platform::kFileNotFound) guard.Fail(result);
     return 0;
   }
-  int16_t count = 0;
-  do {
-    if ((entry.attribute & platform::kDirectory) && !entry.name.empty() && entry.name[0] != '.' &&
-        count < INT16_MAX) {
-      ++count;
-    }
-    result = guard.Call(m.dos.FindNext(search, entry));
-  } while (result == platform::kOk);
-  if (guard.Critical()) return 0;
-  return count;
+  return static_cast<int16_t>(std::min<size_t>(folders.size(), INT16_MAX));
 }
 
 void ReadSubdirNames(Machine& m, const std::string& pattern, NameArray& names) {
@@ -220,21 +213,14 @@ void ReadSubdirNames(Machine& m, const std::string& pattern, NameArray& names) {
   std::string buffer;
   const std::string* accepted = AcceptName(m, pattern, buffer);
   if (accepted == nullptr) return;
-  platform::DosSearch search;
-  platform::FindEntry entry;
-  size_t stored = 0;
-  int result = guard.Call(m.dos.FindFirstNames(*accepted, kMaskSubdirs, search, entry));
+  std::vector<std::string> folders;
+  int result = guard.Call(m.dos.FindFolderNames(*accepted, kMaskSubdirs, folders));
   if (result != platform::kOk) {
     guard.Fail(result);  // nothing found at all gives 53 too
     return;
   }
-  while (result == platform::kOk && stored < names.size()) {
-    if ((entry.attribute & platform::kDirectory) && !entry.name.empty() && entry.name[0] != '.') {
-      names[stored++] = Padded(entry.name);
-    }
-    result = guard.Call(m.dos.FindNext(search, entry));
-    if (guard.Critical()) return;
-  }
+  const size_t stored = std::min(folders.size(), names.size());
+  for (size_t i = 0; i < stored; ++i) names[i] = Padded(folders[i]);
   if (stored == 0) guard.Fail(platform::kFileNotFound);
 }
 

@@ -3,9 +3,12 @@
 // and go.
 #include "platform/directory_cache.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -47,10 +50,29 @@ void ExpectConsistent(CachedFolder& folder) {
   }
   EXPECT_EQ(seen_dos, std::vector<int>(count, 1));
   EXPECT_EQ(seen_host, std::vector<int>(count, 1));
+  if (folder.aliased > 0) {
+    ASSERT_EQ(folder.by_folded.size(), count);
+    for (size_t i = 1; i < count; ++i) {
+      EXPECT_TRUE(FoldedBefore(folder.items[folder.by_folded[i - 1]].host,
+                               folder.items[folder.by_folded[i]].host));
+    }
+  }
+  const auto lower = [](std::string text) {
+    for (char& c : text) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+  };
   for (CachedItem& item : folder.items) {
     EXPECT_EQ(folder.FindDos(item.dos), &item) << item.dos;
     EXPECT_EQ(folder.FindHost(item.host), &item) << item.host;
     EXPECT_TRUE(IsValidDosName(item.dos)) << item.dos;
+    // Any case of the host name finds a host name that differs only in case.
+    for (const std::string& given : {DosUpper(item.host), lower(item.host)}) {
+      const CachedItem* found = folder.FindHostAnyCase(given);
+      ASSERT_NE(found, nullptr) << given;
+      EXPECT_EQ(DosUpper(found->host), DosUpper(item.host)) << given;
+    }
   }
 }
 
@@ -105,18 +127,48 @@ TEST(DirectoryCacheReadTest, NamesSortAsTheirBytesCompare) {
   for (const char* name :
        {"A very long name that shares.txt", "A very long name that shares.doc",
         "A very long name", "A very long name!", "A very long nam", "\x81high.txt", "zeta",
-        "ZETA", "Zeta.TXT", "B", "b", "\x81", "~"}) {
+        "ZETA", "Zeta.TXT", "B", "b", "\x81", "~",
+        // Names around 8 and 16 bytes that share their beginnings.
+        "ABCDEFG", "ABCDEFGH", "ABCDEFGG", "ABCDEFGH.T", "ABCDEFGH.TX", "ABCDEFGH\x81",
+        "ABCDEFGHIJKLMNO", "ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNOQ", "ABCDEFGHIJKLMNOPQ",
+        "ABCDEFGHIJKLMNOA"}) {
     folder.Write(name, "x");
   }
   DirectoryCache cache;
   int error_number = 0;
   CachedFolder* cached = cache.Get(folder.path(), true, error_number);
   ASSERT_NE(cached, nullptr);
-  ASSERT_EQ(cached->items.size(), 13u);
+  ASSERT_EQ(cached->items.size(), 24u);
   ExpectConsistent(*cached);
   EXPECT_EQ(cached->items[cached->by_host.front()].host, "A very long nam");
   EXPECT_EQ(cached->items[cached->by_host.back()].host, "\x81high.txt");
   EXPECT_EQ(cached->items[cached->by_dos.back()].dos, "\x81HIGH.TXT");
+}
+
+// A folder too large for one read of its names: every name is there once,
+// in room of exactly their number (the room a folder holds is what it counts).
+TEST(DirectoryCacheReadTest, AFolderReadInManyPiecesHoldsEveryNameInRoomOfItsSize) {
+  TempFolder folder;
+  for (bool plain : {true, false}) {
+    SCOPED_TRACE(plain ? "plain names" : "long names");
+    const std::string in = plain ? "PLAIN" : "LONG";
+    folder.MakeFolder(in);
+    constexpr int kNames = 1500;  // some 50 KB of directory entries or more
+    for (int i = 0; i < kNames; ++i) {
+      const std::string number = std::to_string(100000 + i).substr(1);
+      const std::string name = plain ? "F" + number + ".ZIP" : "a long name " + number + ".zip";
+      folder.Write(in + "/" + name, "");
+    }
+    mkfifo((folder / (in + "/PIPE")).c_str(), 0644);  // left out
+    DirectoryCache cache;
+    int error_number = 0;
+    CachedFolder* cached = cache.Get(folder / in, true, error_number);
+    ASSERT_NE(cached, nullptr);
+    EXPECT_EQ(cached->items.size(), size_t{kNames});
+    EXPECT_EQ(cached->items.capacity(), cached->items.size());
+    EXPECT_EQ(cached->aliased, plain ? 0u : uint32_t{kNames});
+    ExpectConsistent(*cached);
+  }
 }
 
 TEST(DirectoryCacheRecentTest, EntriesComingAndGoingNeverAnswerForAnother) {
@@ -203,6 +255,82 @@ TEST(DirectoryCacheRecentTest, AFolderGoneAndBackIsReadAgain) {
   cached = cache.Get(area, false, error_number);
   ASSERT_NE(cached, nullptr);
   EXPECT_EQ(Pairs(*cached), (std::vector<std::string>{"MORE.TXT=MORE.TXT"}));
+}
+
+// Our own new files with long names get the alias that the search for a
+// free number gives over the folder's names at that moment, however runs
+// of one stem are broken: by names freed, by other stems, by names of
+// ours that hold a '~' themselves, by another folder in between.
+TEST(DirectoryCacheOwnFilesTest, AliasesOfOurNewFilesAreTheFreeNumberSearchsOwn) {
+  TempFolder folder;
+  folder.Write("OUT/KEEP.TXT", "");
+  folder.Write("TILDE/LONGN~12.TXT", "");  // a '~' in the folder from the start
+  folder.Write("UPPER/KEEP.TXT", "");
+  DirectoryCache cache;
+  struct Step {
+    std::string folder;
+    std::string host;
+    bool exists;  // noted as written, or as deleted
+  };
+  std::vector<Step> steps;
+  auto add = [&steps](const std::string& in, const std::string& host, bool exists = true) {
+    steps.push_back({in, host, exists});
+  };
+  for (int i = 1; i <= 12; ++i) add("OUT", "longname" + std::to_string(i) + ".txt");
+  add("OUT", "longname5.txt", false);   // a hole below the run
+  add("OUT", "longname13.txt");
+  add("OUT", "longname14.txt");
+  add("OUT", "LONGN~16.TXT");           // a name of ours taking a number above it
+  add("OUT", "longname15.txt");
+  add("OUT", "longname16.txt");
+  add("OUT", "other name.txt");         // another stem in between
+  add("OUT", "longname17.txt");
+  add("TILDE", "longname1.txt");        // another folder in between
+  add("OUT", "longname18.txt");
+  add("OUT", "longname18.txt", false);  // the last of the run taken away
+  add("OUT", "longname19.txt");
+  for (int i = 1; i <= 14; ++i) add("TILDE", "longname" + std::to_string(i + 1) + ".txt");
+  // A folder whose host names hold no a-z until one of ours does.
+  for (int i = 1; i <= 4; ++i) add("UPPER", "LONGNAME" + std::to_string(i) + ".TXT");
+  add("UPPER", "a lower name.txt");
+  add("UPPER", "LONGNAME5.TXT");
+  add("UPPER", "a lower name.txt", false);
+  add("UPPER", "LONGNAME6.TXT");
+  add("UPPER", "Mixed Name.TXT");
+  add("UPPER", "MIXED NAME.TXT");
+  for (const std::string& in : {std::string("OUT"), std::string("TILDE"), std::string("UPPER")}) {
+    int error_number = 0;
+    ASSERT_NE(cache.Get(folder / in, true, error_number), nullptr);
+  }
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.folder + "/" + step.host + (step.exists ? " written" : " deleted"));
+    const std::string path = folder / (step.folder + "/" + step.host);
+    int error_number = 0;
+    CachedFolder* cached = cache.Get(folder / step.folder, false, error_number);
+    ASSERT_NE(cached, nullptr);
+    std::set<std::string> taken;
+    for (const CachedItem& item : cached->items) taken.insert(item.dos);
+    const std::string upper = DosUpper(step.host);
+    const auto in_use = [&taken](const std::string& name) { return taken.count(name) != 0; };
+    const std::string expected =
+        IsValidDosName(upper) && !in_use(upper) ? upper : MakeAlias(step.host, in_use);
+    if (step.exists) {
+      folder.Write(step.folder + "/" + step.host, "");
+    } else {
+      std::filesystem::remove(path);
+    }
+    cache.NoteOwnFile(path, step.exists);
+    cached = cache.Get(folder / step.folder, false, error_number);
+    ASSERT_NE(cached, nullptr);
+    ExpectConsistent(*cached);
+    CachedItem* item = cached->FindHost(step.host);
+    if (step.exists) {
+      ASSERT_NE(item, nullptr);
+      EXPECT_EQ(item->dos, expected);
+    } else {
+      EXPECT_EQ(item, nullptr);
+    }
+  }
 }
 
 }  // namespace

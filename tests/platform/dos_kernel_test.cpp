@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -135,6 +137,47 @@ TEST_F(DosKernelTest, AttributeMasksFollowDosRules) {
   EXPECT_EQ(Names("D:\\*.*", 0x16), (std::vector<std::string>{"SUB"}));
 }
 
+// The folders-only search is the full names search with its files and dot
+// entries left out, and says what that search says when nothing is found.
+TEST_F(DosKernelTest, FolderNamesSearchGivesTheFoldersOfTheNamesSearch) {
+  folder.Write("SUB/PLAIN.TXT", "p");
+  folder.Write("SUB/.hidden", "h");
+  folder.Write("SUB/INNER/X", "x");
+  folder.Write("SUB/.hdir/Y", "y");
+  folder.Write("SUB/ZED/Y", "y");
+  folder.Write("FILEONLY/A.TXT", "a");
+  folder.MakeFolder("EMPTY");
+  folder.Write("TOP.TXT", "t");
+  // Entries stat'ed before (by a detailed search) and ones not.
+  Names("D:\\SUB\\I*.*", 0x16);
+  const std::vector<std::string> patterns = {
+      "D:\\SUB\\*.*",      "D:\\SUB\\*",          "D:\\SUB\\Z*.*",     "D:\\SUB\\*.TXT",
+      "D:\\SUB\\INNER",    "D:\\SUB\\PLAIN.TXT",  "D:\\SUB\\NONE",     "D:\\SUB\\NONE*.*",
+      "D:\\*.*",           "D:\\FILEONLY\\*.*",   "D:\\EMPTY\\*.*",    "D:\\EMPTY\\X*.*",
+      "D:\\NOWHERE\\*.*",  "Q:\\*.*",             "D:\\SUB\\",         "D:\\SUB\\INNER\\X\\*.*",
+  };
+  for (uint8_t mask : {uint8_t{0x13}, uint8_t{0x10}, uint8_t{0x00}, uint8_t{0x16}}) {
+    for (const std::string& pattern : patterns) {
+      SCOPED_TRACE(pattern + " mask " + std::to_string(mask));
+      std::vector<std::string> expected;
+      DosSearch search;
+      FindEntry entry;
+      const int first = dos.FindFirstNames(pattern, mask, search, entry);
+      for (int r = first; r == kOk; r = dos.FindNext(search, entry)) {
+        if ((entry.attribute & kDirectory) && entry.name[0] != '.') {
+          expected.push_back(entry.name);
+        }
+      }
+      std::vector<std::string> folders = {"LEFT OVER"};
+      EXPECT_EQ(dos.FindFolderNames(pattern, mask, folders), first);
+      EXPECT_EQ(folders, expected);
+    }
+  }
+  std::vector<std::string> folders;
+  ASSERT_EQ(dos.FindFolderNames("D:\\SUB\\*.*", 0x13, folders), kOk);
+  EXPECT_EQ(folders, (std::vector<std::string>{"HDIR~1", "INNER", "ZED"}));
+}
+
 TEST_F(DosKernelTest, LinksAreFollowedAndBrokenOnesLeftOut) {
   folder.Write("REAL/FILE.TXT", "x");
   folder.Write("A/KEEP.TXT", "k");
@@ -255,6 +298,77 @@ TEST_F(DosKernelTest, CacheFollowsOurWritesAndHostChanges) {
   EXPECT_EQ(Entry("D:\\OLD\\C.TXT").size, 3);
 }
 
+// The lookups that follow a change of directory start from the folder's
+// entry as the change read it: they still see what the host did since.
+TEST_F(DosKernelTest, LookupsRightAfterChangingDirectoryStillSeeHostChanges) {
+  struct Case {
+    std::string what;
+    std::function<void()> change;  // on the host, between the change of directory and the lookups
+    int a_result;                  // A.ZIP by FindFirstNames, FindFirst and ResolveToRead
+    int32_t a_size;
+    int c_result;                  // C.ZIP likewise
+  };
+  const std::vector<Case> cases = {
+      {"nothing", [] {}, kOk, 1, kFileNotFound},
+      {"A removed", [&] { std::filesystem::remove(folder / "AREA/A.ZIP"); }, kFileNotFound, 0,
+       kFileNotFound},
+      {"C added", [&] { folder.Write("AREA/C.ZIP", "c"); }, kOk, 1, kOk},
+      {"A rewritten", [&] { folder.Write("AREA/A.ZIP", "aaa"); }, kOk, 3, kFileNotFound},
+      {"folder swapped",
+       [&] {
+         std::filesystem::rename(folder / "AREA", folder / "OLD");
+         folder.Write("AREA/C.ZIP", "cc");
+         folder.Write("AREA/A.ZIP", "aa");
+       },
+       kOk, 2, kOk},
+      {"folder gone", [&] { std::filesystem::remove_all(folder / "AREA"); }, kPathNotFound, 0,
+       kPathNotFound},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(folder / "AREA");
+    std::filesystem::remove_all(folder / "OLD");
+    folder.Write("AREA/A.ZIP", "a");
+    folder.Write("AREA/B.ZIP", "b");
+    Dos fresh;
+    fresh.MapDrive('D', folder.path());
+    fresh.SelectDrive(3);
+    // Twice, so that the second change reads the folder again or trusts it.
+    for (int round = 0; round < 2; ++round) {
+      ASSERT_EQ(fresh.ChangeDirectory("\\AREA"), kOk);
+      if (round == 0) folder.Write("AREA/B.ZIP", "bb");
+    }
+    c.change();
+    {
+      // Opened first: the name is resolved from the folder's entry, and the
+      // open finds out what became of it.
+      TextFiles files(fresh);
+      ASSERT_EQ(files.Open(1, "A.ZIP", FileMode::kInput), c.a_result);
+      if (c.a_result == kOk) {
+        std::string line;
+        EXPECT_TRUE(files.ReadLine(1, line));
+        EXPECT_EQ(line, std::string(static_cast<size_t>(c.a_size), 'a'));
+      }
+    }
+    for (const std::string& name : {std::string("A.ZIP"), std::string("C.ZIP")}) {
+      SCOPED_TRACE(name);
+      const int expected = name == "A.ZIP" ? c.a_result : c.c_result;
+      DosSearch search;
+      FindEntry entry;
+      EXPECT_EQ(fresh.FindFirstNames(name, 0x27, search, entry), expected);
+      EXPECT_EQ(fresh.FindFirst(name, 0x27, search, entry), expected);
+      if (expected == kOk && name == "A.ZIP") {
+        EXPECT_EQ(entry.size, c.a_size);
+      }
+      std::string host;
+      EXPECT_EQ(fresh.ResolveToRead(name, host), expected);
+      if (expected == kOk) {
+        EXPECT_EQ(host, folder / ("AREA/" + name));
+      }
+    }
+  }
+}
+
 TEST_F(DosKernelTest, RunsOfLookupsInOneFolderStillSeeHostChanges) {
   folder.Write("AREA/A.ZIP", "a");
   folder.Write("AREA/B.ZIP", "b");
@@ -275,6 +389,63 @@ TEST_F(DosKernelTest, RunsOfLookupsInOneFolderStillSeeHostChanges) {
   EXPECT_EQ(entry.size, 2);
   std::filesystem::remove_all(folder / "AREA");
   EXPECT_EQ(dos.FindFirst("D:\\AREA\\D.ZIP", 0x27, search, entry), kPathNotFound);
+}
+
+// Our own note of a file changes the folder that holds it: a lookup in a
+// folder walked before (last, or before another walk) must not lean on that
+// walk when the noted file now stands where a folder of its path was.
+TEST_F(DosKernelTest, OurOwnFileNotedInAFolderWalkedBeforeLeavesLookupsRight) {
+  struct Case {
+    std::string noted;     // host path noted as a file we just wrote
+    bool replaces_folder;  // the note stands where a folder of the walked path was
+    int result;            // what the lookup in the walked folder then gives
+  };
+  const std::vector<Case> cases = {
+      {"OUT/FILES1.BBS", false, kOk},
+      {"SUB/DEEP/NEW.TXT", false, kOk},  // the walked folder itself takes it
+      {"SU", false, kOk},                // shares the start of a name only
+      {"SUB/DEE", false, kOk},
+      {"SUB", true, kPathNotFound},
+      {"SUB/DEEP", true, kPathNotFound},
+  };
+  for (bool walk_elsewhere : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.noted + (walk_elsewhere ? ", another folder walked between" : ""));
+      std::filesystem::remove_all(folder / "SUB");
+      std::filesystem::remove_all(folder / "OLD");
+      std::filesystem::remove_all(folder / "OUT");
+      folder.Write("SUB/DEEP/F.TXT", "f");
+      folder.Write("OTHER/G.TXT", "g");
+      folder.MakeFolder("OUT");
+      Dos fresh;
+      fresh.MapDrive('D', folder.path());
+      std::string host;
+      // A run of lookups in the folder: the second finds every folder read.
+      for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(fresh.ResolveToRead("D:\\SUB\\DEEP\\F.TXT", host), kOk);
+        EXPECT_EQ(host, folder / "SUB/DEEP/F.TXT");
+      }
+      if (walk_elsewhere) {
+        ASSERT_EQ(fresh.ResolveToRead("D:\\OTHER\\G.TXT", host), kOk);
+      }
+      if (c.replaces_folder) {
+        // Moved away on the host, and a file of ours written in its place.
+        std::filesystem::rename(folder / c.noted, folder / "OLD");
+      }
+      folder.Write(c.noted, "ours");
+      fresh.NoteWrittenFile(folder / c.noted);
+      EXPECT_EQ(fresh.ResolveToRead("D:\\SUB\\DEEP\\F.TXT", host), c.result);
+      if (c.result == kOk) {
+        EXPECT_EQ(host, folder / "SUB/DEEP/F.TXT");
+        // The noted file shows at once under its DOS name.
+        std::string dos_name = "D:\\" + c.noted;
+        std::replace(dos_name.begin(), dos_name.end(), '/', '\\');
+        ASSERT_EQ(fresh.ResolveToRead(dos_name, host), kOk);
+        EXPECT_EQ(host, folder / c.noted);
+      }
+      std::filesystem::remove(folder / c.noted);
+    }
+  }
 }
 
 TEST_F(DosKernelTest, AliasesStayPutWhenTheFolderChanges) {
@@ -347,6 +518,64 @@ TEST_F(DosKernelTest, CaseBlindLookupsAmongOurOwnAliasedFiles) {
   ASSERT_EQ(files.Close(1), kOk);
   EXPECT_EQ(folder.Read("OUT/FILES1020.BBS"), "again\r\n");
   EXPECT_EQ(Names("D:\\OUT\\*.*", 0x27).size(), 44u);
+}
+
+// A create told to go ahead with O_EXCL is told so only for the name just
+// looked up: a look that fails says nothing of the kind, whatever came before.
+TEST_F(DosKernelTest, AnExclusiveCreateIsOnlyEverSaidOfTheNameLookedUp) {
+  folder.MakeFolder("OUT");
+  TextFiles files(dos);
+  // A file of ours in the folder: its entry is trusted for new names.
+  ASSERT_EQ(files.Open(1, "D:\\OUT\\FIRST.TXT", FileMode::kOutput), kOk);
+  ASSERT_EQ(files.Close(1), kOk);
+  struct Case {
+    std::string name;
+    int result;
+    bool exclusive;
+  };
+  const std::vector<Case> cases = {
+      {"D:\\OUT\\NEW.TXT", kOk, true},
+      {"D:\\NOWHERE\\X.TXT", kPathNotFound, false},
+      {"D:\\OUT\\NEW.TXT", kOk, true},
+      {"Q:\\X.TXT", kInvalidDrive, false},
+      {"D:\\OUT\\NEW.TXT", kOk, true},
+      {"D:\\OUT\\FIRST.TXT", kOk, false},  // there already
+      {"D:\\OUT\\NEW.TXT", kOk, true},
+      {"D:\\OUT\\FIRST.TXT\\X.TXT", kPathNotFound, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string host;
+    bool exclusive = !c.exclusive;
+    EXPECT_EQ(dos.ResolveToCreate(c.name, host, exclusive), c.result);
+    EXPECT_EQ(exclusive, c.exclusive);
+  }
+}
+
+// A name looked up again and again in the current folder is found afresh
+// once the folder's names change, by us or on the host.
+TEST_F(DosKernelTest, ANameLookedUpAgainSeesTheFolderChangeInBetween) {
+  folder.Write("AREA/A.ZIP", "a");
+  folder.Write("AREA/B.ZIP", "b");
+  ASSERT_EQ(dos.ChangeDirectory("\\AREA"), kOk);
+  DosSearch search;
+  FindEntry entry;
+  std::string host;
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(dos.FindFirstNames("A.ZIP", 0x27, search, entry), kOk);
+    ASSERT_EQ(dos.ResolveToRead("A.ZIP", host), kOk);
+  }
+  ASSERT_EQ(dos.DeleteFile("A.ZIP"), kOk);
+  EXPECT_EQ(dos.FindFirstNames("A.ZIP", 0x27, search, entry), kFileNotFound);
+  EXPECT_EQ(dos.ResolveToRead("A.ZIP", host), kFileNotFound);
+  // Made again under another case on the host: the case-blind look finds it.
+  folder.Write("AREA/a.zip", "again");
+  ASSERT_EQ(dos.FindFirst("A.ZIP", 0x27, search, entry), kOk);
+  EXPECT_EQ(entry.size, 5);
+  ASSERT_EQ(dos.ResolveToRead("A.ZIP", host), kOk);
+  EXPECT_EQ(host, folder / "AREA/a.zip");
+  ASSERT_EQ(dos.ResolveToRead("B.ZIP", host), kOk);
+  EXPECT_EQ(host, folder / "AREA/B.ZIP");
 }
 
 TEST_F(DosKernelTest, DatesTimesAndSizes) {

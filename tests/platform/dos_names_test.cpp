@@ -41,9 +41,16 @@ TEST(DosNamesTest, ValidNamesAsTheyStand) {
       {"A.BCDE", false},     {".A", false},          {"A.", false},
       {"A.B.C", false},      {"a", false},           {"ABC.TXt", false},
       {"A B", false},        {"A+B", false},         {"AB.TXT1234567", false},
-      {"ABCDEFGHIJKL", false},
+      {"ABCDEFGHIJKL", false}, {".", false},         {"..", false},
+      {"A..B", false},       {"ABCDEFGH.", false},   {"ABC.TX.", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(IsValidDosName(c.name), c.valid) << c.name;
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsValidDosName(c.name), c.valid) << c.name;
+    // The same of the name as a folder read has it, ended by a NUL, with its length.
+    size_t size = 99;
+    EXPECT_EQ(IsValidDosNameAt(c.name.c_str(), size), c.valid) << c.name;
+    EXPECT_EQ(size, c.name.size()) << c.name;
+  }
 }
 
 TEST(DosNamesTest, AliasesShortenTheirStemAsTheNumberGrows) {
