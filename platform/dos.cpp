@@ -840,9 +840,9 @@ int Dos::Find(const std::string& pattern, uint8_t mask, bool details, DosSearch&
     }
     return result == kOk ? kFileNotFound : result;
   }
-  const uint8_t special = kHidden | kSystem | kDirectory;
-  auto wanted = [mask, special](uint8_t attribute) {
-    return ((attribute & special) & ~mask) == 0;
+  constexpr uint8_t kSpecial = kHidden | kSystem | kDirectory;
+  auto wanted = [mask](uint8_t attribute) {
+    return ((attribute & kSpecial) & ~mask) == 0;
   };
   const std::string& last = parsed.parts.back();
 
