@@ -8,62 +8,23 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 
+#include "tests/support/temp_tree.h"
+
 namespace platform::testing {
 
-class TempFolder {
+// A temporary folder (see TempTree) that can also set a path's time.
+class TempFolder : public tarvik::testing::TempTree {
  public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tarvik-dos-XXXXXX").string();
-    char* made = mkdtemp(pattern.data());
-    path_ = made ? made : "";
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    // Give back write permission first so everything can go.
-    for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
-         it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
-      std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                   std::filesystem::perm_options::add, ignored);
-    }
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
+  TempFolder() : TempTree("dos") {}
 
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& relative) const { return path_ + "/" + relative; }
-
-  // Writes a file (making its folders) with exactly these bytes.
-  void Write(const std::string& relative, const std::string& bytes) const {
-    std::filesystem::path file = std::filesystem::path(path_) / relative;
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << bytes;
-  }
-  void MakeFolder(const std::string& relative) const {
-    std::filesystem::create_directories(std::filesystem::path(path_) / relative);
-  }
-  std::string Read(const std::string& relative) const {
-    std::ifstream in(std::filesystem::path(path_) / relative, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  bool Exists(const std::string& relative) const {
-    return std::filesystem::exists(std::filesystem::path(path_) / relative);
-  }
   // Sets a path's modification time (seconds since 1970, local clock).
   void Touch(const std::string& relative, time_t seconds) const {
     timeval times[2] = {{seconds, 0}, {seconds, 0}};
-    utimes((std::filesystem::path(path_) / relative).c_str(), times);
+    utimes((*this / relative).c_str(), times);
   }
-
- private:
-  std::string path_;
 };
 
 // Root can write whatever the permission bits say: tests of read-only

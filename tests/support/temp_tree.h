@@ -23,12 +23,16 @@ class TempTree {
     std::string pattern =
         (std::filesystem::temp_directory_path() / (std::string("tarvik-") + tag + "-XXXXXX"))
             .string();
-    path_ = mkdtemp(pattern.data());
+    const char* made = mkdtemp(pattern.data());
+    path_ = made != nullptr ? made : "";
   }
   ~TempTree() {
     std::error_code ignored;
-    for (auto& entry : std::filesystem::recursive_directory_iterator(path_, ignored)) {
-      std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+    // Give back every permission first so that everything can go; an
+    // increment that fails ends the walk instead of throwing.
+    for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
+      std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
                                    std::filesystem::perm_options::add, ignored);
     }
     std::filesystem::remove_all(path_, ignored);
