@@ -22,8 +22,8 @@ constexpr int kExitNormal = 0;
 // The settings cycle's question after a scan; true for another CD-ROM.
 bool AnotherCdrom(Context& c) {
   PauseSeconds(c.dialogs, 2);
-  c.run.MessageBuffer = JoinLines(c.run, {"This CD-ROM has been processed.  Do you",
-                                      "wish to process another (Y or N)?"});
+  c.run.MessageBuffer = JoinLines(
+      c.run, {"This CD-ROM has been processed.  Do you", "wish to process another (Y or N)?"});
   int16_t answer = AskYesNo(c.dialogs, c.run.MessageBuffer, 6);
   c.machine.files.CloseAll();
   return answer == -1;
@@ -51,8 +51,8 @@ void FindProgramDirectory(Context& c) {
 void ExitProgram(Context& c) {
   platform::Machine& m = c.machine;
   PaintBackdrop(m, 6);
-  c.run.MessageBuffer = JoinLines(c.run, {"Thank you for using ....", "", "VORLANDIS - TARVIK", "",
-                                      "A Maximus CD Utility"});
+  c.run.MessageBuffer = JoinLines(
+      c.run, {"Thank you for using ....", "", "VORLANDIS - TARVIK", "", "A Maximus CD Utility"});
   ShowMessage(c.dialogs, c.run.MessageBuffer, 6, 1);
   m.files.CloseAll();
   if (!c.run.StartDrive.empty()) {
@@ -108,7 +108,7 @@ int RunProgram(Context& c) {
   run.ExitProgram = [&c] { ExitProgram(c); };
   PaintBackdrop(m, 6);
   run.MessageBuffer = JoinLines(run, {"Welcome to.......", "", "VORLANDIS - TARVIK", "",
-                                  "A Maximus CD Utility - Version 1.4"});
+                                      "A Maximus CD Utility - Version 1.4"});
   ShowMessage(c.dialogs, run.MessageBuffer, 6, 2);
   FindProgramDirectory(c);
   SetupFieldTypes(c.dialogs);

@@ -3,22 +3,14 @@
 // of each, and the control file and output listings compared with the files
 // expected.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <vector>
 
 #include "tests/e2e/scratch.h"
 #include "tests/e2e/vterm_session.h"
 #include "tests/support/temp_tree.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 using tarvik::testing::CrLf;
 
@@ -101,10 +93,7 @@ TEST(ScanSession, DemoCdThenASecondCdRomWithDescriptionsTyped) {
   s.SendKeys("n");
 
   ASSERT_TRUE(s.WaitForText("Thank you for using ....")) << s.ScreenText();
-  int status = -1;
-  ASSERT_TRUE(s.WaitExit(5000, status));
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_NO_FATAL_FAILURE(e2e::ExpectNormalExit(s));
   EXPECT_TRUE(s.EchoOn());
 
   EXPECT_EQ(scratch.Read("BBS/FILEAREA.CTL"),
