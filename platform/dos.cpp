@@ -93,6 +93,12 @@ CachedItem* FindComponent(CachedFolder& folder, const std::string& component) {
   return folder.FindHostAnyCase(component);
 }
 
+// The attributes of an item not stat'ed yet as a search for names gives
+// them: the directory bit and the hidden one come with the folder read.
+uint8_t FolderAttribute(const CachedItem& item) {
+  return static_cast<uint8_t>((item.is_dir ? kDirectory : kArchive) | (item.hidden ? kHidden : 0));
+}
+
 bool IsCreatableName(const std::string& name) {
   if (name.empty() || name == "." || name == "..") return false;
   if (name.front() == '.' || name.back() == '.') return false;
@@ -450,8 +456,7 @@ struct Dos::State {
     if (names_only && folder->read_only_fs && !item->have_stat) {
       out.found = true;
       out.item = *item;
-      out.item.attribute = static_cast<uint8_t>((item->is_dir ? kDirectory : kArchive) |
-                                                (item->hidden ? kHidden : 0));
+      out.item.attribute = FolderAttribute(*item);
       out.host = std::move(host);
       return kOk;
     }
@@ -513,8 +518,7 @@ struct Dos::State {
     if (!details && !item->have_stat && memo_folder->read_only_fs) {
       if (item->is_dir && !(mask & kDirectory)) return false;
       if (item->hidden && !(mask & kHidden)) return false;
-      entry.attribute = static_cast<uint8_t>((item->is_dir ? kDirectory : kArchive) |
-                                             (item->hidden ? kHidden : 0));
+      entry.attribute = FolderAttribute(*item);
       entry.time = 0;
       entry.date = 0;
       entry.size = 0;
@@ -859,6 +863,12 @@ int Dos::Find(const std::string& pattern, uint8_t mask, bool details, DosSearch&
     result = s.Locate(parsed, located, false, !details);
     if (result != kOk) return result;
     if (!located.found || !wanted(located.item.attribute)) return kFileNotFound;
+    if (folders != nullptr) {
+      if (IsNamedFolder(located.item.attribute, located.item.dos)) {
+        folders->push_back(located.item.dos);
+      }
+      return kOk;
+    }
     FindEntry found;
     found.attribute = located.item.attribute;
     found.time = located.item.time;
@@ -887,42 +897,27 @@ int Dos::Find(const std::string& pattern, uint8_t mask, bool details, DosSearch&
     std::string expanded = ExpandPattern(DosUpper(last));
     // "*.*" and the like: every name matches, none needs comparing.
     const bool every_name = expanded.find_first_not_of('?') == std::string::npos;
-    if (folders != nullptr) {
-      // Only the folders are kept, and no entry is made: the search of
-      // every folder of a walk for its subfolders lists mostly files.
-      const bool dots = !located.folder_dos.empty() && (mask & kDirectory) &&
-                        (every_name || MatchesExpanded(expanded, ""));
-      bool any = dots;
-      for (uint32_t index : folder->by_dos) {
-        const CachedItem& item = folder->items[index];
-        if (!every_name && !MatchesExpanded(expanded, item.dos)) continue;
-        if (item.is_dir && !(mask & kDirectory)) continue;
-        if (item.hidden && !(mask & kHidden)) continue;
-        uint8_t attribute = item.is_dir ? kDirectory : kArchive;
-        if (item.have_stat) {
-          if (!wanted(item.attribute)) continue;
-          attribute = item.attribute;
-        }
-        any = true;
-        if (IsNamedFolder(attribute, item.dos)) folders->push_back(item.dos);
-      }
-      return any ? kOk : kFileNotFound;
-    }
-    search.entries.reserve(folder->by_dos.size() + 2);
     // "." and ".." outside the root, as DOS lists them first.
-    // Their date is the folder's own mtime, which the revalidation above has
-    // just read: no need to ask the host again.
-    if (!located.folder_dos.empty() && (mask & kDirectory) &&
-        (every_name || MatchesExpanded(expanded, ""))) {
-      uint16_t date = 0, time = 0;
-      DosDateTime(folder->mtime_sec, date, time);
-      for (const char* name : {".", ".."}) {
-        FindEntry dot;
-        dot.attribute = kDirectory;
-        dot.time = time;
-        dot.date = date;
-        dot.name = name;
-        search.entries.push_back(std::move(dot));
+    const bool dots = !located.folder_dos.empty() && (mask & kDirectory) &&
+                      (every_name || MatchesExpanded(expanded, ""));
+    // For the folders alone no entry is made: the search of every folder of
+    // a walk for its subfolders lists mostly files.
+    bool any = dots;
+    if (folders == nullptr) {
+      search.entries.reserve(folder->by_dos.size() + 2);
+      if (dots) {
+        // Their date is the folder's own mtime, which the revalidation above
+        // has just read: no need to ask the host again.
+        uint16_t date = 0, time = 0;
+        DosDateTime(folder->mtime_sec, date, time);
+        for (const char* name : {".", ".."}) {
+          FindEntry dot;
+          dot.attribute = kDirectory;
+          dot.time = time;
+          dot.date = date;
+          dot.name = name;
+          search.entries.push_back(std::move(dot));
+        }
       }
     }
     for (uint32_t index : folder->by_dos) {
@@ -930,35 +925,36 @@ int Dos::Find(const std::string& pattern, uint8_t mask, bool details, DosSearch&
       if (!every_name && !MatchesExpanded(expanded, item.dos)) continue;
       if (item.is_dir && !(mask & kDirectory)) continue;
       if (item.hidden && !(mask & kHidden)) continue;
-      FindEntry found;
+      uint8_t attribute = 0;
       if (!details && !item.have_stat) {
         // Names and the directory bit come with the folder itself.
-        found.attribute = static_cast<uint8_t>((item.is_dir ? kDirectory : kArchive) |
-                                               (item.hidden ? kHidden : 0));
-        found.name = item.dos;
-        search.entries.push_back(std::move(found));
+        attribute = FolderAttribute(item);
+      } else {
+        if (!item.have_stat && !s.cache.StatItem(JoinHost(located.folder_host, item.host),
+                                                 *folder, item, false, error_number)) {
+          continue;  // gone from the host since the folder was read
+        }
+        if (!wanted(item.attribute)) continue;
+        attribute = item.attribute;
+      }
+      any = true;
+      if (folders != nullptr) {
+        if (IsNamedFolder(attribute, item.dos)) folders->push_back(item.dos);
         continue;
       }
-      if (!item.have_stat && !s.cache.StatItem(JoinHost(located.folder_host, item.host), *folder,
-                                               item, false, error_number)) {
-        continue;  // gone from the host since the folder was read
+      FindEntry found;
+      found.attribute = attribute;
+      if (item.have_stat) {
+        found.time = item.time;
+        found.date = item.date;
+        found.size = item.size;
       }
-      if (!wanted(item.attribute)) continue;
-      found.attribute = item.attribute;
-      found.time = item.time;
-      found.date = item.date;
-      found.size = item.size;
       found.name = item.dos;
       search.entries.push_back(std::move(found));
     }
+    if (folders != nullptr) return any ? kOk : kFileNotFound;
   }
   if (search.entries.empty()) return kFileNotFound;
-  if (folders != nullptr) {
-    for (const FindEntry& found : search.entries) {
-      if (IsNamedFolder(found.attribute, found.name)) folders->push_back(found.name);
-    }
-    return kOk;
-  }
   entry = search.entries[0];
   search.next = 1;
   return kOk;
