@@ -1075,10 +1075,10 @@ int Dos::Resolve(const std::string& name, bool for_create, std::string& host_pat
                  bool& exclusive, bool exclusive_ok) {
   State& s = *state_;
   Located& located = s.resolve_located;
-  // What a failed look leaves in it must not pass for this name's.
-  located.missing_unchecked = false;
   int result = s.Locate(name, located, for_create, exclusive_ok);
-  exclusive = located.missing_unchecked;
+  // Only a look that succeeded has set the flag for this name: a failed one
+  // leaves what an earlier call put in the Located kept between calls.
+  exclusive = result == kOk && located.missing_unchecked;
   if (result != kOk) return result;
   if (located.last.empty()) {
     host_path = located.folder_host;
