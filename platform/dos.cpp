@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <type_traits>
 
 #include "platform/directory_cache.h"
 #include "platform/dos_names.h"
@@ -900,48 +901,60 @@ int Dos::Find(const std::string& pattern, uint8_t mask, bool details, DosSearch&
     // "." and ".." outside the root, as DOS lists them first.
     const bool dots = !located.folder_dos.empty() && (mask & kDirectory) &&
                       (every_name || MatchesExpanded(expanded, ""));
-    // For the folders alone no entry is made: the search of every folder of
-    // a walk for its subfolders lists mostly files.
-    bool any = dots;
-    if (folders == nullptr) {
-      search.entries.reserve(folder->by_dos.size() + 2);
-      if (dots) {
-        // Their date is the folder's own mtime, which the revalidation above
-        // has just read: no need to ask the host again.
-        uint16_t date = 0, time = 0;
-        DosDateTime(folder->mtime_sec, date, time);
-        for (const char* name : {".", ".."}) {
-          FindEntry dot;
-          dot.attribute = kDirectory;
-          dot.time = time;
-          dot.date = date;
-          dot.name = name;
-          search.entries.push_back(std::move(dot));
-        }
+    // Whether the search gives an item, and with which attribute: the one
+    // test of both the folders-only search and the names search below.
+    // Names_only is std::true_type for the folders-only search, which never
+    // asks for details: its loop, run for every item of every folder of a
+    // walk, then tests no more than it needs.
+    const auto given = [&](CachedItem& item, uint8_t& attribute, auto names_only) {
+      if (!every_name && !MatchesExpanded(expanded, item.dos)) return false;
+      if (item.is_dir && !(mask & kDirectory)) return false;
+      if (item.hidden && !(mask & kHidden)) return false;
+      if ((names_only || !details) && !item.have_stat) {
+        // Names and the directory bit come with the folder itself.
+        attribute = FolderAttribute(item);
+        return true;
+      }
+      if (!item.have_stat && !s.cache.StatItem(JoinHost(located.folder_host, item.host),
+                                               *folder, item, false, error_number)) {
+        return false;  // gone from the host since the folder was read
+      }
+      if (!wanted(item.attribute)) return false;
+      attribute = item.attribute;
+      return true;
+    };
+    if (folders != nullptr) {
+      // Only the folders are kept, and no entry is made: the search of
+      // every folder of a walk for its subfolders lists mostly files.
+      bool any = dots;
+      for (uint32_t index : folder->by_dos) {
+        CachedItem& item = folder->items[index];
+        uint8_t attribute = 0;
+        if (!given(item, attribute, std::true_type{})) continue;
+        any = true;
+        if (IsNamedFolder(attribute, item.dos)) folders->push_back(item.dos);
+      }
+      return any ? kOk : kFileNotFound;
+    }
+    search.entries.reserve(folder->by_dos.size() + 2);
+    if (dots) {
+      // Their date is the folder's own mtime, which the revalidation above
+      // has just read: no need to ask the host again.
+      uint16_t date = 0, time = 0;
+      DosDateTime(folder->mtime_sec, date, time);
+      for (const char* name : {".", ".."}) {
+        FindEntry dot;
+        dot.attribute = kDirectory;
+        dot.time = time;
+        dot.date = date;
+        dot.name = name;
+        search.entries.push_back(std::move(dot));
       }
     }
     for (uint32_t index : folder->by_dos) {
       CachedItem& item = folder->items[index];
-      if (!every_name && !MatchesExpanded(expanded, item.dos)) continue;
-      if (item.is_dir && !(mask & kDirectory)) continue;
-      if (item.hidden && !(mask & kHidden)) continue;
       uint8_t attribute = 0;
-      if (!details && !item.have_stat) {
-        // Names and the directory bit come with the folder itself.
-        attribute = FolderAttribute(item);
-      } else {
-        if (!item.have_stat && !s.cache.StatItem(JoinHost(located.folder_host, item.host),
-                                                 *folder, item, false, error_number)) {
-          continue;  // gone from the host since the folder was read
-        }
-        if (!wanted(item.attribute)) continue;
-        attribute = item.attribute;
-      }
-      any = true;
-      if (folders != nullptr) {
-        if (IsNamedFolder(attribute, item.dos)) folders->push_back(item.dos);
-        continue;
-      }
+      if (!given(item, attribute, std::false_type{})) continue;
       FindEntry found;
       found.attribute = attribute;
       if (item.have_stat) {
@@ -952,7 +965,6 @@ int Dos::Find(const std::string& pattern, uint8_t mask, bool details, DosSearch&
       found.name = item.dos;
       search.entries.push_back(std::move(found));
     }
-    if (folders != nullptr) return any ? kOk : kFileNotFound;
   }
   if (search.entries.empty()) return kFileNotFound;
   entry = search.entries[0];
