@@ -74,8 +74,9 @@ struct CachedFolder {
   CachedItem* FindHostAnyCase(std::string_view host_name);
   // Builds by_folded from the items.
   void SortFolded();
-  // lower_hosts, counted when not known.
+  // lower_hosts and tilde_names, counted when not known.
   int32_t LowerHosts();
+  int32_t TildeNames();
 };
 
 // Facts about the host file the DOS attributes depend on.
@@ -207,7 +208,6 @@ class DirectoryCache {
   };
   AliasRun alias_run_;
   uint64_t names_clock_ = 0;
-  static int32_t TildeNames(CachedFolder& folder);
   std::list<std::string> lru_;  // most recently used first
   uid_t euid_;
   std::vector<gid_t> groups_;
