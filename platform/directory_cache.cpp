@@ -135,8 +135,7 @@ size_t StringHeap(const std::string& s) {
 
 std::string JoinHost(const std::string& folder, std::string_view name) {
   std::string out = folder;
-  if (out.empty() || out.back() != '/') out.push_back('/');
-  out.append(name);
+  AppendHostName(out, name);
   return out;
 }
 

@@ -225,6 +225,13 @@ int FoldedCompare(std::string_view a, std::string_view b);
 // The order of CachedFolder::by_folded: folded names, equal ones by host name.
 bool FoldedBefore(std::string_view a, std::string_view b);
 
+// Adds a name to a host folder's path with exactly one slash, in place
+// (in a buffer kept for it, or a path being walked).
+inline void AppendHostName(std::string& path, std::string_view name) {
+  if (path.empty() || path.back() != '/') path.push_back('/');
+  path.append(name);
+}
+
 // Joins a host folder and a name with exactly one slash.
 std::string JoinHost(const std::string& folder, std::string_view name);
 

@@ -398,8 +398,7 @@ struct Dos::State {
       if (item == nullptr || !item->is_dir) return kPathNotFound;
       out.folder_dos.push_back(item->dos);
       // The path grows in place: one allocation for the whole walk.
-      if (out.folder_host.empty() || out.folder_host.back() != '/') out.folder_host.push_back('/');
-      out.folder_host.append(item->host);
+      AppendHostName(out.folder_host, item->host);
     }
     return kOk;
   }
@@ -544,8 +543,7 @@ struct Dos::State {
       } else {
         // The path is put together in a buffer kept for it.
         quick_path.assign(memo_host);
-        if (quick_path.empty() || quick_path.back() != '/') quick_path.push_back('/');
-        quick_path.append(item->host);
+        AppendHostName(quick_path, item->host);
         if (!cache.StatItem(quick_path, *memo_folder, *item, fresh, error_number)) return false;
       }
     }
@@ -1117,8 +1115,7 @@ int Dos::ResolveToRead(const std::string& name, std::string& host_path) {
     // is put together from the entry without another walk.
     if (const CachedItem* item = s.MemoItem(parsed, true)) {
       host_path.assign(s.memo_host);
-      if (host_path.empty() || host_path.back() != '/') host_path.push_back('/');
-      host_path.append(item->host);
+      AppendHostName(host_path, item->host);
       return kOk;
     }
   }
