@@ -87,10 +87,12 @@ CachedItem* FindComponent(CachedFolder& folder, const std::string& component) {
     if (c >= 'a' && c <= 'z') upper = false;
   }
   if (CachedItem* item = folder.FindDos(upper ? component : DosUpper(component))) return item;
-  // A name without a-z that neither index holds differs only in case from
-  // no host name unless some host name holds a-z (with no aliases, the DOS
-  // index has every host name upper-cased).
-  if (upper && (folder.aliased == 0 || folder.LowerHosts() == 0)) return nullptr;
+  // With no aliases the DOS index has every host name upper-cased, so the
+  // look just made was the case-blind one. A name without a-z that neither
+  // index holds differs only in case from no host name unless some host
+  // name holds a-z.
+  if (folder.aliased == 0) return nullptr;
+  if (upper && folder.LowerHosts() == 0) return nullptr;
   return folder.FindHostAnyCase(component);
 }
 
