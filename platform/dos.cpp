@@ -779,19 +779,20 @@ int Dos::ChangeDirectory(const std::string& path) {
     if (result == kOk) {
       int error_number = 0;
       const uint64_t before = s.cache.Generation();
-      const bool walked = s.memo_drive == parsed.drive && s.memo_generation == before &&
-                          s.memo_host == located.folder_host;
       CachedFolder* folder = s.cache.Get(located.folder_host, true, error_number);
-      if (folder != nullptr) s.KeepWalksApartFrom(located.folder_host, before);
       if (folder == nullptr) {
         result = State::FolderError(parsed.parts.size(), error_number);
-      } else if (walked && s.cache.Generation() <= before + 1) {
-        // At most the folder itself was read (again): the folders above it
-        // are as the walk found them, so the walk stands, and the lookups
-        // in the new current folder that follow start from its entry.
-        if (s.cache.Generation() != before) s.CloseMemoFolder();
-        s.memo_generation = s.cache.Generation();
-        s.memo_folder = folder;
+      } else {
+        s.KeepWalksApartFrom(located.folder_host, before);
+        if (s.cache.Generation() <= before + 1) {
+          // At most the folder itself was read (again): the folders above it
+          // are as the walk found them, so the walk (which WalkFolders has
+          // just made the last one) stands, and the lookups in the new
+          // current folder that follow start from its entry.
+          if (s.cache.Generation() != before) s.CloseMemoFolder();
+          s.memo_generation = s.cache.Generation();
+          s.memo_folder = folder;
+        }
       }
     }
     if (result == kOk) break;
