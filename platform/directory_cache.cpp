@@ -135,8 +135,7 @@ size_t StringHeap(const std::string& s) {
 
 std::string JoinHost(const std::string& folder, std::string_view name) {
   std::string out = folder;
-  if (out.empty() || out.back() != '/') out.push_back('/');
-  out.append(name);
+  AppendHostName(out, name);
   return out;
 }
 
@@ -210,6 +209,15 @@ int32_t CachedFolder::LowerHosts() {
         items.begin(), items.end(), [](const CachedItem& item) { return HasLower(item.host); }));
   }
   return lower_hosts;
+}
+
+int32_t CachedFolder::TildeNames() {
+  if (tilde_names < 0) {
+    tilde_names = static_cast<int32_t>(std::count_if(
+        items.begin(), items.end(),
+        [](const CachedItem& item) { return item.dos.find('~') != std::string::npos; }));
+  }
+  return tilde_names;
 }
 
 void CachedFolder::SortFolded() {
@@ -684,7 +692,7 @@ void DirectoryCache::ApplyOwnChange(const std::string& host_path, bool exists, b
           return folder.FindDos(alias) != nullptr;
         });
         // With no '~' in any name, no number of this stem is taken at all.
-        run = number == 1 && TildeNames(folder) == 0;
+        run = number == 1 && folder.TildeNames() == 0;
       }
       added.dos = stem.Alias(number);
       if (run) {
@@ -736,16 +744,6 @@ void DirectoryCache::ApplyOwnChange(const std::string& host_path, bool exists, b
   // in the same timestamp tick would hide behind it: the entry is trusted
   // for lookups and read again when revalidated.
   folder.racy = true;
-}
-
-int32_t DirectoryCache::TildeNames(CachedFolder& folder) {
-  if (folder.tilde_names < 0) {
-    folder.tilde_names = static_cast<int32_t>(
-        std::count_if(folder.items.begin(), folder.items.end(), [](const CachedItem& item) {
-          return item.dos.find('~') != std::string::npos;
-        }));
-  }
-  return folder.tilde_names;
 }
 
 void DirectoryCache::MarkStale(const std::string& host_path) {

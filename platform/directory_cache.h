@@ -74,8 +74,9 @@ struct CachedFolder {
   CachedItem* FindHostAnyCase(std::string_view host_name);
   // Builds by_folded from the items.
   void SortFolded();
-  // lower_hosts, counted when not known.
+  // lower_hosts and tilde_names, counted when not known.
   int32_t LowerHosts();
+  int32_t TildeNames();
 };
 
 // Facts about the host file the DOS attributes depend on.
@@ -207,7 +208,6 @@ class DirectoryCache {
   };
   AliasRun alias_run_;
   uint64_t names_clock_ = 0;
-  static int32_t TildeNames(CachedFolder& folder);
   std::list<std::string> lru_;  // most recently used first
   uid_t euid_;
   std::vector<gid_t> groups_;
@@ -224,6 +224,13 @@ void DosDateTime(int64_t seconds, uint16_t& date, uint16_t& time);
 int FoldedCompare(std::string_view a, std::string_view b);
 // The order of CachedFolder::by_folded: folded names, equal ones by host name.
 bool FoldedBefore(std::string_view a, std::string_view b);
+
+// Adds a name to a host folder's path with exactly one slash, in place
+// (in a buffer kept for it, or a path being walked).
+inline void AppendHostName(std::string& path, std::string_view name) {
+  if (path.empty() || path.back() != '/') path.push_back('/');
+  path.append(name);
+}
 
 // Joins a host folder and a name with exactly one slash.
 std::string JoinHost(const std::string& folder, std::string_view name);

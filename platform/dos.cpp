@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <type_traits>
 
 #include "platform/directory_cache.h"
 #include "platform/dos_names.h"
@@ -86,11 +87,19 @@ CachedItem* FindComponent(CachedFolder& folder, const std::string& component) {
     if (c >= 'a' && c <= 'z') upper = false;
   }
   if (CachedItem* item = folder.FindDos(upper ? component : DosUpper(component))) return item;
-  // A name without a-z that neither index holds differs only in case from
-  // no host name unless some host name holds a-z (with no aliases, the DOS
-  // index has every host name upper-cased).
-  if (upper && (folder.aliased == 0 || folder.LowerHosts() == 0)) return nullptr;
+  // With no aliases the DOS index has every host name upper-cased, so the
+  // look just made was the case-blind one. A name without a-z that neither
+  // index holds differs only in case from no host name unless some host
+  // name holds a-z.
+  if (folder.aliased == 0) return nullptr;
+  if (upper && folder.LowerHosts() == 0) return nullptr;
   return folder.FindHostAnyCase(component);
+}
+
+// The attributes of an item not stat'ed yet as a search for names gives
+// them: the directory bit and the hidden one come with the folder read.
+uint8_t FolderAttribute(const CachedItem& item) {
+  return static_cast<uint8_t>((item.is_dir ? kDirectory : kArchive) | (item.hidden ? kHidden : 0));
 }
 
 bool IsCreatableName(const std::string& name) {
@@ -391,8 +400,7 @@ struct Dos::State {
       if (item == nullptr || !item->is_dir) return kPathNotFound;
       out.folder_dos.push_back(item->dos);
       // The path grows in place: one allocation for the whole walk.
-      if (out.folder_host.empty() || out.folder_host.back() != '/') out.folder_host.push_back('/');
-      out.folder_host.append(item->host);
+      AppendHostName(out.folder_host, item->host);
     }
     return kOk;
   }
@@ -450,8 +458,7 @@ struct Dos::State {
     if (names_only && folder->read_only_fs && !item->have_stat) {
       out.found = true;
       out.item = *item;
-      out.item.attribute = static_cast<uint8_t>((item->is_dir ? kDirectory : kArchive) |
-                                                (item->hidden ? kHidden : 0));
+      out.item.attribute = FolderAttribute(*item);
       out.host = std::move(host);
       return kOk;
     }
@@ -513,8 +520,7 @@ struct Dos::State {
     if (!details && !item->have_stat && memo_folder->read_only_fs) {
       if (item->is_dir && !(mask & kDirectory)) return false;
       if (item->hidden && !(mask & kHidden)) return false;
-      entry.attribute = static_cast<uint8_t>((item->is_dir ? kDirectory : kArchive) |
-                                             (item->hidden ? kHidden : 0));
+      entry.attribute = FolderAttribute(*item);
       entry.time = 0;
       entry.date = 0;
       entry.size = 0;
@@ -539,8 +545,7 @@ struct Dos::State {
       } else {
         // The path is put together in a buffer kept for it.
         quick_path.assign(memo_host);
-        if (quick_path.empty() || quick_path.back() != '/') quick_path.push_back('/');
-        quick_path.append(item->host);
+        AppendHostName(quick_path, item->host);
         if (!cache.StatItem(quick_path, *memo_folder, *item, fresh, error_number)) return false;
       }
     }
@@ -774,19 +779,20 @@ int Dos::ChangeDirectory(const std::string& path) {
     if (result == kOk) {
       int error_number = 0;
       const uint64_t before = s.cache.Generation();
-      const bool walked = s.memo_drive == parsed.drive && s.memo_generation == before &&
-                          s.memo_host == located.folder_host;
       CachedFolder* folder = s.cache.Get(located.folder_host, true, error_number);
-      if (folder != nullptr) s.KeepWalksApartFrom(located.folder_host, before);
       if (folder == nullptr) {
         result = State::FolderError(parsed.parts.size(), error_number);
-      } else if (walked && s.cache.Generation() <= before + 1) {
-        // At most the folder itself was read (again): the folders above it
-        // are as the walk found them, so the walk stands, and the lookups
-        // in the new current folder that follow start from its entry.
-        if (s.cache.Generation() != before) s.CloseMemoFolder();
-        s.memo_generation = s.cache.Generation();
-        s.memo_folder = folder;
+      } else {
+        s.KeepWalksApartFrom(located.folder_host, before);
+        if (s.cache.Generation() <= before + 1) {
+          // At most the folder itself was read (again): the folders above it
+          // are as the walk found them, so the walk (which WalkFolders has
+          // just made the last one) stands, and the lookups in the new
+          // current folder that follow start from its entry.
+          if (s.cache.Generation() != before) s.CloseMemoFolder();
+          s.memo_generation = s.cache.Generation();
+          s.memo_folder = folder;
+        }
       }
     }
     if (result == kOk) break;
@@ -859,6 +865,12 @@ int Dos::Find(const std::string& pattern, uint8_t mask, bool details, DosSearch&
     result = s.Locate(parsed, located, false, !details);
     if (result != kOk) return result;
     if (!located.found || !wanted(located.item.attribute)) return kFileNotFound;
+    if (folders != nullptr) {
+      if (IsNamedFolder(located.item.attribute, located.item.dos)) {
+        folders->push_back(located.item.dos);
+      }
+      return kOk;
+    }
     FindEntry found;
     found.attribute = located.item.attribute;
     found.time = located.item.time;
@@ -887,33 +899,48 @@ int Dos::Find(const std::string& pattern, uint8_t mask, bool details, DosSearch&
     std::string expanded = ExpandPattern(DosUpper(last));
     // "*.*" and the like: every name matches, none needs comparing.
     const bool every_name = expanded.find_first_not_of('?') == std::string::npos;
+    // "." and ".." outside the root, as DOS lists them first.
+    const bool dots = !located.folder_dos.empty() && (mask & kDirectory) &&
+                      (every_name || MatchesExpanded(expanded, ""));
+    // Whether the search gives an item, and with which attribute: the one
+    // test of both the folders-only search and the names search below.
+    // Names_only is std::true_type for the folders-only search, which never
+    // asks for details: its loop, run for every item of every folder of a
+    // walk, then tests no more than it needs.
+    const auto given = [&](CachedItem& item, uint8_t& attribute, auto names_only) {
+      if (!every_name && !MatchesExpanded(expanded, item.dos)) return false;
+      if (item.is_dir && !(mask & kDirectory)) return false;
+      if (item.hidden && !(mask & kHidden)) return false;
+      if ((names_only || !details) && !item.have_stat) {
+        // Names and the directory bit come with the folder itself.
+        attribute = FolderAttribute(item);
+        return true;
+      }
+      if (!item.have_stat && !s.cache.StatItem(JoinHost(located.folder_host, item.host),
+                                               *folder, item, false, error_number)) {
+        return false;  // gone from the host since the folder was read
+      }
+      if (!wanted(item.attribute)) return false;
+      attribute = item.attribute;
+      return true;
+    };
     if (folders != nullptr) {
       // Only the folders are kept, and no entry is made: the search of
       // every folder of a walk for its subfolders lists mostly files.
-      const bool dots = !located.folder_dos.empty() && (mask & kDirectory) &&
-                        (every_name || MatchesExpanded(expanded, ""));
       bool any = dots;
       for (uint32_t index : folder->by_dos) {
-        const CachedItem& item = folder->items[index];
-        if (!every_name && !MatchesExpanded(expanded, item.dos)) continue;
-        if (item.is_dir && !(mask & kDirectory)) continue;
-        if (item.hidden && !(mask & kHidden)) continue;
-        uint8_t attribute = item.is_dir ? kDirectory : kArchive;
-        if (item.have_stat) {
-          if (!wanted(item.attribute)) continue;
-          attribute = item.attribute;
-        }
+        CachedItem& item = folder->items[index];
+        uint8_t attribute = 0;
+        if (!given(item, attribute, std::true_type{})) continue;
         any = true;
         if (IsNamedFolder(attribute, item.dos)) folders->push_back(item.dos);
       }
       return any ? kOk : kFileNotFound;
     }
     search.entries.reserve(folder->by_dos.size() + 2);
-    // "." and ".." outside the root, as DOS lists them first.
-    // Their date is the folder's own mtime, which the revalidation above has
-    // just read: no need to ask the host again.
-    if (!located.folder_dos.empty() && (mask & kDirectory) &&
-        (every_name || MatchesExpanded(expanded, ""))) {
+    if (dots) {
+      // Their date is the folder's own mtime, which the revalidation above
+      // has just read: no need to ask the host again.
       uint16_t date = 0, time = 0;
       DosDateTime(folder->mtime_sec, date, time);
       for (const char* name : {".", ".."}) {
@@ -927,38 +954,20 @@ int Dos::Find(const std::string& pattern, uint8_t mask, bool details, DosSearch&
     }
     for (uint32_t index : folder->by_dos) {
       CachedItem& item = folder->items[index];
-      if (!every_name && !MatchesExpanded(expanded, item.dos)) continue;
-      if (item.is_dir && !(mask & kDirectory)) continue;
-      if (item.hidden && !(mask & kHidden)) continue;
+      uint8_t attribute = 0;
+      if (!given(item, attribute, std::false_type{})) continue;
       FindEntry found;
-      if (!details && !item.have_stat) {
-        // Names and the directory bit come with the folder itself.
-        found.attribute = static_cast<uint8_t>((item.is_dir ? kDirectory : kArchive) |
-                                               (item.hidden ? kHidden : 0));
-        found.name = item.dos;
-        search.entries.push_back(std::move(found));
-        continue;
+      found.attribute = attribute;
+      if (item.have_stat) {
+        found.time = item.time;
+        found.date = item.date;
+        found.size = item.size;
       }
-      if (!item.have_stat && !s.cache.StatItem(JoinHost(located.folder_host, item.host), *folder,
-                                               item, false, error_number)) {
-        continue;  // gone from the host since the folder was read
-      }
-      if (!wanted(item.attribute)) continue;
-      found.attribute = item.attribute;
-      found.time = item.time;
-      found.date = item.date;
-      found.size = item.size;
       found.name = item.dos;
       search.entries.push_back(std::move(found));
     }
   }
   if (search.entries.empty()) return kFileNotFound;
-  if (folders != nullptr) {
-    for (const FindEntry& found : search.entries) {
-      if (IsNamedFolder(found.attribute, found.name)) folders->push_back(found.name);
-    }
-    return kOk;
-  }
   entry = search.entries[0];
   search.next = 1;
   return kOk;
@@ -1079,10 +1088,10 @@ int Dos::Resolve(const std::string& name, bool for_create, std::string& host_pat
                  bool& exclusive, bool exclusive_ok) {
   State& s = *state_;
   Located& located = s.resolve_located;
-  // What a failed look leaves in it must not pass for this name's.
-  located.missing_unchecked = false;
   int result = s.Locate(name, located, for_create, exclusive_ok);
-  exclusive = located.missing_unchecked;
+  // Only a look that succeeded has set the flag for this name: a failed one
+  // leaves what an earlier call put in the Located kept between calls.
+  exclusive = result == kOk && located.missing_unchecked;
   if (result != kOk) return result;
   if (located.last.empty()) {
     host_path = located.folder_host;
@@ -1109,8 +1118,7 @@ int Dos::ResolveToRead(const std::string& name, std::string& host_path) {
     // is put together from the entry without another walk.
     if (const CachedItem* item = s.MemoItem(parsed, true)) {
       host_path.assign(s.memo_host);
-      if (host_path.empty() || host_path.back() != '/') host_path.push_back('/');
-      host_path.append(item->host);
+      AppendHostName(host_path, item->host);
       return kOk;
     }
   }
