@@ -62,6 +62,9 @@ class TextFiles {
 
  private:
   struct Slot;
+  // The slot of a file that takes writes now: open for them, with no write
+  // failed. Null otherwise, and `result` says why.
+  Slot* Writable(int number, int& result);
   void KeepBuffer(std::string& out);
   Dos& dos_;
   std::array<std::unique_ptr<Slot>, 256> slots_;
