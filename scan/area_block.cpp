@@ -1,5 +1,9 @@
 #include "scan/area_block.h"
 
+#include <charconv>
+#include <cstring>
+#include <string_view>
+
 #include "dialogs/field_editor.h"
 #include "dialogs/field_step.h"
 #include "dialogs/message_box.h"
@@ -19,6 +23,16 @@ constexpr size_t kBoxLineLimit = 72;
 
 const char* const kKeywords[] = {"Type            ", "ACS             ", "Desc            ",
                                  "Download        ", "Upload          ", "FileList        "};
+// Every keyword above is this wide.
+constexpr size_t kKeywordWidth = 16;
+constexpr std::string_view kIndent = "    ";
+constexpr std::string_view kHead = "FileArea";
+constexpr std::string_view kEnd = "End FileArea\r\n\r\n";
+
+char* Put(char* to, std::string_view text) {
+  if (!text.empty()) std::memcpy(to, text.data(), text.size());
+  return to + text.size();
+}
 
 std::string Padded(const std::string& value) {
   if (value.size() >= 40) return value;
@@ -40,13 +54,24 @@ void AppendAreaBlock(std::string& out, const Settings& s, int16_t area,
                      const std::string& file_list_path) {
   const std::string* values[] = {&s.TYPE,        &s.ACCESS, &description,
                                  &download_path, &s.UPLOAD, &file_list_path};
-  // Appended piece by piece: the file's buffer keeps its room from block to
-  // block, and a block is made once an area.
-  out.append("FileArea").append(NumberText(area)).append("\r\n");
+  // The number as NumberText writes it, without making a string of it.
+  char number[8];
+  char* number_end = number;
+  if (area >= 0) *number_end++ = ' ';
+  number_end = std::to_chars(number_end, number + sizeof number, area).ptr;
+  const std::string_view number_text(number, static_cast<size_t>(number_end - number));
+  // The block's size first, so that it is made in place in one piece.
+  size_t size = kHead.size() + number_text.size() + 2 + kEnd.size();
+  for (const std::string* value : values) size += kIndent.size() + kKeywordWidth + value->size() + 2;
+  const size_t at = out.size();
+  out.resize(at + size);
+  char* to = Put(Put(out.data() + at, kHead), number_text);
+  to = Put(to, "\r\n");
   for (int i = 0; i < 6; ++i) {
-    out.append("    ").append(kKeywords[i]).append(*values[i]).append("\r\n");
+    to = Put(Put(to, kIndent), std::string_view(kKeywords[i], kKeywordWidth));
+    to = Put(Put(to, *values[i]), "\r\n");
   }
-  out.append("End FileArea\r\n\r\n");
+  Put(to, kEnd);
 }
 
 std::string AreaBlockText(const Settings& s, int16_t area, const std::string& description,
