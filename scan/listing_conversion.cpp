@@ -127,6 +127,9 @@ ConversionStatus Run(Context& c, Converter& converter, int listing, int output) 
       return buffer->size() < platform::TextFiles::kWriteSize ? platform::kOk
                                                                : files.TextWritten(output);
     }
+    // Nothing is held back for it: the first line made fails at once, as
+    // its own write would, and the listing is read no further.
+    converter.Pass(refused);
     if (refused.empty()) return platform::kOk;
     const int result = files.WriteText(output, refused);
     refused.clear();
