@@ -157,10 +157,6 @@ ConversionStatus Run(Context& c, Converter& converter, int listing, int output) 
   return {};
 }
 
-}  // namespace
-
-namespace {
-
 // The longest line RemoveSizeDate makes of `original`: the name columns,
 // the gap and all that follows them.
 size_t RemovedSizeLimit(std::string_view original, int gap) {
