@@ -157,12 +157,9 @@ struct TextFiles::Slot {
       const size_t count = end - pos;
       pos = end;
       if (pos == len) {  // no end in the buffer: keep the piece, read on
-        if (spilled) {
-          spill.append(from, count);
-        } else {
-          spill.assign(from, count);
-          spilled = true;
-        }
+        if (!spilled) spill.clear();
+        spill.append(from, count);
+        spilled = true;
         continue;
       }
       if (spilled) {
