@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -372,11 +371,7 @@ TEST_F(TextFilesTest, LinesMadeInTheBufferReachTheDiskAsIfWrittenOneByOne) {
   EXPECT_GT(flushes_seen, 10u);
   files.CloseAll();
   for (const char* name : {"BYLINE.BBS", "BYTEXT.BBS", "INPLACE.BBS"}) {
-    std::ifstream in(folder / name, std::ios::binary);
-    std::string bytes(all.size() + 1, '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<size_t>(in.gcount()));
-    EXPECT_TRUE(bytes == all) << name;
+    EXPECT_TRUE(folder.Read(name) == all) << name;
   }
 }
 
