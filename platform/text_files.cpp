@@ -157,12 +157,9 @@ struct TextFiles::Slot {
       const size_t count = end - pos;
       pos = end;
       if (pos == len) {  // no end in the buffer: keep the piece, read on
-        if (spilled) {
-          spill.append(from, count);
-        } else {
-          spill.assign(from, count);
-          spilled = true;
-        }
+        if (!spilled) spill.clear();
+        spill.append(from, count);
+        spilled = true;
         continue;
       }
       if (spilled) {
@@ -187,10 +184,7 @@ struct TextFiles::Slot {
       }
       return true;
     }
-    if (result != kOk) {
-      line = {};
-      return false;
-    }
+    if (result != kOk) return false;  // `line` is still empty
     if (spilled) line = spill;
     return !line.empty();
   }
@@ -313,10 +307,8 @@ int TextFiles::Open(int number, const std::string& dos_name, FileMode mode) {
     return DosResultFromErrno(errno, mode != FileMode::kInput,
                               mode == FileMode::kInput ? kFileNotFound : kAccessDenied);
   }
-  struct stat st {};
-  if (made_new) {
-    st.st_mode = S_IFREG;
-  } else if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  struct stat st {};  // all zero for the new file: its size is 0
+  if (!made_new && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
     close(fd);
     return kAccessDenied;
   }
@@ -381,46 +373,48 @@ bool TextFiles::AtEnd(int number) {
   return !s.Fill() || s.buffer[s.pos] == kCtrlZ;
 }
 
-int TextFiles::WriteLine(int number, std::string_view line) {
-  if (!IsOpen(number)) return kInvalidHandle;
+TextFiles::Slot* TextFiles::Writable(int number, int& result) {
+  if (!IsOpen(number)) {
+    result = kInvalidHandle;
+    return nullptr;
+  }
   Slot& s = *slots_[number];
-  if (s.mode == FileMode::kInput) return kAccessDenied;
-  if (s.result != kOk) return s.result;
-  s.out.append(line);
-  s.out.append("\r\n");
-  if (s.out.size() >= kBufferSize) return s.Flush();
+  result = s.mode == FileMode::kInput ? kAccessDenied : s.result;
+  return result == kOk ? &s : nullptr;
+}
+
+int TextFiles::WriteLine(int number, std::string_view line) {
+  int result;
+  Slot* const s = Writable(number, result);
+  if (s == nullptr) return result;
+  s->out.append(line);
+  s->out.append("\r\n");
+  if (s->out.size() >= kBufferSize) return s->Flush();
   return kOk;
 }
 
 int TextFiles::WriteText(int number, std::string_view lines) {
-  if (!IsOpen(number)) return kInvalidHandle;
-  Slot& s = *slots_[number];
-  if (s.mode == FileMode::kInput) return kAccessDenied;
-  if (s.result != kOk) return s.result;
-  s.out.append(lines);
-  return s.FlushWholeBlocks();
+  int result;
+  Slot* const s = Writable(number, result);
+  if (s == nullptr) return result;
+  s->out.append(lines);
+  return s->FlushWholeBlocks();
 }
 
 std::string* TextFiles::TextBuffer(int number) {
-  if (!IsOpen(number)) return nullptr;
-  Slot& s = *slots_[number];
-  if (s.mode == FileMode::kInput || s.result != kOk) return nullptr;
-  if (s.out.capacity() < spare_out_.capacity()) {
+  int result;
+  Slot* const s = Writable(number, result);
+  if (s == nullptr) return nullptr;
+  if (s->out.capacity() < spare_out_.capacity()) {
     // Lines made here grow no buffer a closed file grew before.
-    spare_out_.assign(s.out);
-    s.out.swap(spare_out_);
+    spare_out_.assign(s->out);
+    s->out.swap(spare_out_);
   }
-  return &s.out;
+  return &s->out;
 }
 
-int TextFiles::TextWritten(int number) {
-  if (!IsOpen(number)) return kInvalidHandle;
-  Slot& s = *slots_[number];
-  if (s.mode == FileMode::kInput) return kAccessDenied;
-  if (s.result != kOk) return s.result;
-  if (s.out.size() < kBufferSize) return kOk;  // the common case, with no call
-  return s.FlushWholeBlocks();
-}
+// The lines are in the buffer already: what WriteText does with none more.
+int TextFiles::TextWritten(int number) { return WriteText(number, {}); }
 
 int TextFiles::Flush(int number) {
   if (!IsOpen(number)) return kInvalidHandle;

@@ -36,6 +36,9 @@ class TextFiles {
   // `spill` changing.
   bool ReadLineView(int number, std::string_view& line, std::string& spill);
   bool AtEnd(int number);
+  // What a file is given goes to the disk once it holds this much, after
+  // the line that brings it there.
+  static constexpr size_t kWriteSize = 64 * 1024;
   // Writes the line and CR LF. Every write is checked.
   int WriteLine(int number, std::string_view line);
   // Writes lines that each end with CR LF already, as that many WriteLine
@@ -50,7 +53,6 @@ class TextFiles {
   // What the lines put in TextBuffer bring to kWriteSize goes to the disk,
   // as WriteText with the same lines would. A buffer below kWriteSize is
   // left as it is: the call may be left out then.
-  static constexpr size_t kWriteSize = 64 * 1024;
   int TextWritten(int number);
   // Puts what is buffered on the disk now; a piece that does not fit is
   // taken back whole. Closing any file does this for every other one too.
@@ -62,6 +64,9 @@ class TextFiles {
 
  private:
   struct Slot;
+  // The slot of a file that takes writes now: open for them, with no write
+  // failed. Null otherwise, and `result` says why.
+  Slot* Writable(int number, int& result);
   void KeepBuffer(std::string& out);
   Dos& dos_;
   std::array<std::unique_ptr<Slot>, 256> slots_;

@@ -127,6 +127,9 @@ ConversionStatus Run(Context& c, Converter& converter, int listing, int output) 
       return buffer->size() < platform::TextFiles::kWriteSize ? platform::kOk
                                                                : files.TextWritten(output);
     }
+    // Nothing is held back for it: the first line made fails at once, as
+    // its own write would, and the listing is read no further.
+    converter.Pass(refused);
     if (refused.empty()) return platform::kOk;
     const int result = files.WriteText(output, refused);
     refused.clear();
@@ -153,10 +156,6 @@ ConversionStatus Run(Context& c, Converter& converter, int listing, int output) 
   if (const int result = write_out(); result != platform::kOk) return {result, true};
   return {};
 }
-
-}  // namespace
-
-namespace {
 
 // The longest line RemoveSizeDate makes of `original`: the name columns,
 // the gap and all that follows them.
@@ -334,22 +333,18 @@ inline void MultiLineConverter::MakeLine(size_t prefix, std::string_view text) {
   to[1] = '\n';
 }
 
-void MultiLineConverter::Line(std::string_view line, std::string& out) {
+[[gnu::always_inline]] inline void MultiLineConverter::MakeLines(std::string_view line) {
   const bool file_line = !line.empty() && line[0] != ' ';
   if (file_line) started_ = true;
   std::string_view text = TrimmedView(line);
   if (!file_line) {
     // Everything before the first file line is a header: dropped.
-    if (started_) {
-      Continuation(text);
-      if (Held() >= kPassSize) Pass(out);
-    }
+    if (started_) Continuation(text);
     return;
   }
   if (On(settings_.REMOVEDATE) && text.size() >= 34) {
     if (!On(settings_.GETDATE)) {
       RemovedLine(text);
-      if (Held() >= kPassSize) Pass(out);
       return;
     }
     removed_.Clear();
@@ -365,6 +360,10 @@ void MultiLineConverter::Line(std::string_view line, std::string& out) {
   } else {
     MakeLine(0, text);
   }
+}
+
+void MultiLineConverter::Line(std::string_view line, std::string& out) {
+  MakeLines(line);
   if (Held() >= kPassSize) Pass(out);
 }
 

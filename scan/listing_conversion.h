@@ -84,6 +84,8 @@ class MultiLineConverter {
   static constexpr size_t kPassSize = 512;
   static constexpr size_t kBarCopy = 48;
   void MakeLine(size_t prefix, std::string_view text);
+  // The output lines of one listing line, held back.
+  void MakeLines(std::string_view line);
   void RemovedLine(std::string_view text);
   void Continuation(std::string_view text);
   void BreakLongLine(std::string_view line);

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -54,6 +53,32 @@ class Random {
 
  private:
   uint32_t state_;
+};
+
+// A file size limit stands in for a full disk while it lives: a write past
+// it fails with EFBIG, its signal ignored. Undone on every way out, an
+// assertion that fails among them too.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &old_action_);
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit small = saved_;
+    small.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &small);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    sigaction(SIGXFSZ, &old_action_, nullptr);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  struct sigaction old_action_ {};
+  rlimit saved_{};
 };
 
 class TextFilesTest : public ::testing::Test {
@@ -346,11 +371,7 @@ TEST_F(TextFilesTest, LinesMadeInTheBufferReachTheDiskAsIfWrittenOneByOne) {
   EXPECT_GT(flushes_seen, 10u);
   files.CloseAll();
   for (const char* name : {"BYLINE.BBS", "BYTEXT.BBS", "INPLACE.BBS"}) {
-    std::ifstream in(folder / name, std::ios::binary);
-    std::string bytes(all.size() + 1, '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<size_t>(in.gcount()));
-    EXPECT_TRUE(bytes == all) << name;
+    EXPECT_TRUE(folder.Read(name) == all) << name;
   }
 }
 
@@ -413,23 +434,19 @@ TEST_F(TextFilesTest, AFullDiskStopsEveryWayOfWritingAtAWholeLine) {
   std::string batch;
   for (int i = 0; i < 100; ++i) batch += "0123456789\r\n";
   for (const Way& way : ways) {
-    struct sigaction ignore {}, old {};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGXFSZ, &ignore, &old);
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit small = saved;
-    small.rlim_cur = 100000;
-    setrlimit(RLIMIT_FSIZE, &small);
-    ASSERT_EQ(files.Open(1, "C:\\FULL.BBS", FileMode::kOutput), kOk);
     int result = kOk;
     int batches = 0;
-    for (; batches < 200 && result == kOk; ++batches) result = way.write(files, batch);
-    const int again = way.write(files, batch);
-    const bool given = files.TextBuffer(1) != nullptr;
-    const int closed = files.Close(1);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    sigaction(SIGXFSZ, &old, nullptr);
+    int again = kOk;
+    bool given = true;
+    int closed = kOk;
+    {
+      const FileSizeLimit limit(100000);
+      ASSERT_EQ(files.Open(1, "C:\\FULL.BBS", FileMode::kOutput), kOk);
+      for (; batches < 200 && result == kOk; ++batches) result = way.write(files, batch);
+      again = way.write(files, batch);
+      given = files.TextBuffer(1) != nullptr;
+      closed = files.Close(1);
+    }
     EXPECT_EQ(result, kDiskFull) << way.label;
     EXPECT_LT(batches, 200) << way.label;
     EXPECT_EQ(again, kDiskFull) << way.label;
@@ -460,21 +477,15 @@ TEST_F(TextFilesTest, FailedWritesAreReportedNeverLost) {
   std::filesystem::remove_all(folder / "STORE");
   EXPECT_EQ(files.Close(1), kPathNotFound);
 
-  // A full disk (a file size limit stands in for it).
-  struct sigaction ignore {}, old {};
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGXFSZ, &ignore, &old);
-  rlimit saved{};
-  getrlimit(RLIMIT_FSIZE, &saved);
-  rlimit small = saved;
-  small.rlim_cur = 100000;
-  setrlimit(RLIMIT_FSIZE, &small);
-  ASSERT_EQ(files.Open(2, "C:\\FULL.BBS", FileMode::kOutput), kOk);
+  // A full disk.
   int result = kOk;
-  for (int i = 0; i < 20000 && result == kOk; ++i) result = files.WriteLine(2, "0123456789");
-  int closed = files.Close(2);
-  setrlimit(RLIMIT_FSIZE, &saved);
-  sigaction(SIGXFSZ, &old, nullptr);
+  int closed = kOk;
+  {
+    const FileSizeLimit limit(100000);
+    ASSERT_EQ(files.Open(2, "C:\\FULL.BBS", FileMode::kOutput), kOk);
+    for (int i = 0; i < 20000 && result == kOk; ++i) result = files.WriteLine(2, "0123456789");
+    closed = files.Close(2);
+  }
   EXPECT_EQ(result, kDiskFull);
   EXPECT_EQ(closed, kDiskFull);
   EXPECT_EQ(DescribeDosResult(closed), "disk full");

@@ -366,6 +366,13 @@ TEST_F(ConversionTest, AnOutputThatTakesNoLinesFailsTheConversion) {
     const ConversionStatus status = ConvertMultiLine(context, 2, 3, "D:\\", info);
     EXPECT_EQ(status.result, c.result) << c.label;
     EXPECT_TRUE(status.output) << c.label;
+    // It stops at the first line that has an output line (the title): the
+    // listing is read, and its files looked up, no further.
+    std::string next;
+    EXPECT_TRUE(files.ReadLine(2, next)) << c.label;
+    EXPECT_EQ(next, "") << c.label;
+    EXPECT_TRUE(files.ReadLine(2, next)) << c.label;
+    EXPECT_EQ(next.substr(0, 10), "PACMAN.ZIP") << c.label;
     files.CloseAll();
   }
 }
