@@ -1,7 +1,6 @@
 #include "scan/area_block.h"
 
 #include <charconv>
-#include <cstring>
 #include <string_view>
 
 #include "dialogs/field_editor.h"
@@ -28,11 +27,6 @@ constexpr size_t kKeywordWidth = 16;
 constexpr std::string_view kIndent = "    ";
 constexpr std::string_view kHead = "FileArea";
 constexpr std::string_view kEnd = "End FileArea\r\n\r\n";
-
-char* Put(char* to, std::string_view text) {
-  if (!text.empty()) std::memcpy(to, text.data(), text.size());
-  return to + text.size();
-}
 
 std::string Padded(const std::string& value) {
   if (value.size() >= 40) return value;

@@ -14,6 +14,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "primitives/strings.h"
 #include "scan/number_text.h"
 
 namespace tarvik {
@@ -80,11 +81,6 @@ char* Extend(std::string& out, size_t count) {
   const size_t at = out.size();
   out.resize(at + count);
   return out.data() + at;
-}
-
-char* Put(char* to, std::string_view text) {
-  if (!text.empty()) std::memcpy(to, text.data(), text.size());  // an empty view may hold no data
-  return to + text.size();
 }
 
 // One output line: the text and CR LF.
