@@ -10,6 +10,7 @@
 #include "driver/settings_validation.h"
 #include "primitives/dos_files.h"
 #include "primitives/screen.h"
+#include "scan/area_notices.h"
 #include "scan/directory_walk.h"
 #include "scan/number_text.h"
 
@@ -78,6 +79,7 @@ void RunScan(Context& c) {
   SelectDrive(m, letter);
   ChangeDir(m, letter + ":\\");
   c.run.FilesFound = 0;
+  c.run.AreaNotices.clear();
   if (LastCallFailed(m)) {
     // The root cannot be entered (no disc, drive not ready): walking the
     // directory that happens to be current would scan the wrong tree.
@@ -98,6 +100,7 @@ void RunScan(Context& c) {
     m.console.Print(NumberText(c.run.FilesFound) + " File(s) Found");
     m.console.NewLine();
   }
+  ShowAreaNotices(c);
 }
 
 int RunProgram(Context& c) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "dialogs/dialogs.h"
 #include "platform/machine.h"
@@ -33,6 +34,14 @@ struct Settings {
   int16_t GETDATE = 0;
 };
 
+// An area that Maximus will not read as it was meant, or whose list came out
+// empty: said on the scan screen when the area is made, and listed again in
+// one box when the CD-ROM is done.
+struct AreaNotice {
+  int16_t area = 0;
+  std::string reason;
+};
+
 struct RunState {
   Settings settings;
   std::string MessageBuffer;
@@ -52,6 +61,8 @@ struct RunState {
   // Area number 32767 has been given out: the numbers are not wrapped to
   // negative ones, the next area stops the scan with a message instead.
   bool AreaNumbersUsedUp = false;
+  // The notices of the CD-ROM being scanned, in the order the areas were made.
+  std::vector<AreaNotice> AreaNotices;
 };
 
 // A message text: the lines joined by the run's LineSeparator.

@@ -1,0 +1,20 @@
+// Notices about the areas of one scan: a progress line when the area is made,
+// and one box that lists them all when the CD-ROM is done.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "scan/run_state.h"
+
+namespace tarvik {
+
+// Says on the scan screen what is wrong with area `area` and keeps the
+// notice for the end of the CD-ROM. Never waits for a key.
+void NoteArea(Context& c, int16_t area, const std::string& reason);
+
+// When the scan noted any area: one box listing every noted area with its
+// number and reason, dismissed by a key. Clears the notices.
+void ShowAreaNotices(Context& c);
+
+}  // namespace tarvik
