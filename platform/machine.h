@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "platform/backend.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "platform/text_files.h"
 
 namespace platform {

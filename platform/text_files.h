@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos/open_file.h"
+
 namespace platform {
 
 class Dos;
-
-enum class FileMode { kInput, kOutput, kAppend };
 
 class TextFiles {
  public:
@@ -39,7 +39,11 @@ class TextFiles {
   // What a file is given goes to the disk once it holds this much, after
   // the line that brings it there.
   static constexpr size_t kWriteSize = 64 * 1024;
-  // Writes the line and CR LF. Every write is checked.
+  // What WriteLine ends each line with: CR LF unless set otherwise. Lines
+  // given to WriteText and TextBuffer end with it too.
+  void SetLineEnd(std::string_view line_end);
+  std::string_view LineEnd() const { return line_end_; }
+  // Writes the line and the line end. Every write is checked.
   int WriteLine(int number, std::string_view line);
   // Writes lines that each end with CR LF already, as that many WriteLine
   // calls would: the same bytes, put on the disk at the same lines.
@@ -74,6 +78,7 @@ class TextFiles {
   // The output buffer of a file closed, taken up by TextBuffer: one output
   // listing after another, lines are made with no buffer growing again.
   std::string spare_out_;
+  std::string line_end_ = "\r\n";
 };
 
 }  // namespace platform

@@ -8,8 +8,8 @@
 #include <cstddef>
 #include <vector>
 
-#include "platform/dos.h"
-#include "platform/dos_errors.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/dos_errors.h"
 
 namespace tarvik {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "dialogs/message_box.h"
-#include "platform/dos_errors.h"
+#include "platform/dos/dos_errors.h"
 #include "primitives/dos_files.h"
 #include "primitives/strings.h"
 #include "scan/area_block.h"

@@ -1,7 +1,7 @@
 // The directory cache on its own: how a folder read gets its DOS names and
 // orders, and that the entries it found last stay right while others come
 // and go.
-#include "platform/directory_cache.h"
+#include "platform/dos/directory_cache.h"
 
 #include <sys/stat.h>
 
@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/dos_names.h"
+#include "platform/dos/dos_names.h"
 #include "tests/platform/dos_test_folder.h"
 
 namespace platform {

@@ -13,9 +13,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/directory_cache.h"
-#include "platform/dos.h"
-#include "platform/dos_names.h"
+#include "platform/dos/directory_cache.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/dos_names.h"
 #include "platform/text_files.h"
 #include "tests/platform/dos_test_folder.h"
 
@@ -23,6 +23,23 @@ namespace platform {
 namespace {
 
 using testing::TempFolder;
+
+// Opens a name for reading: the kernel's result, and the host file it opened.
+int OpenToRead(Dos& dos, const std::string& name, std::string& host) {
+  DosFile file;
+  const int result = dos.Open(name, FileMode::kInput, file);
+  host = result == kOk ? file.HostPath() : std::string();
+  return result;
+}
+
+// Writes text to a name through the kernel, as a listing is written.
+void WriteThroughKernel(Dos& dos, const std::string& name, std::string_view text) {
+  DosFile file;
+  ASSERT_EQ(dos.Open(name, FileMode::kOutput, file), kOk) << name;
+  size_t done = 0;
+  ASSERT_EQ(file.Write(text, done), kOk);
+  ASSERT_EQ(file.Close(), kOk);
+}
 
 class DosKernelTest : public ::testing::Test {
  protected:
@@ -361,7 +378,7 @@ TEST_F(DosKernelTest, LookupsRightAfterChangingDirectoryStillSeeHostChanges) {
         EXPECT_EQ(entry.size, c.a_size);
       }
       std::string host;
-      EXPECT_EQ(fresh.ResolveToRead(name, host), expected);
+      EXPECT_EQ(OpenToRead(fresh, name, host), expected);
       if (expected == kOk) {
         EXPECT_EQ(host, folder / ("AREA/" + name));
       }
@@ -422,25 +439,24 @@ TEST_F(DosKernelTest, OurOwnFileNotedInAFolderWalkedBeforeLeavesLookupsRight) {
       std::string host;
       // A run of lookups in the folder: the second finds every folder read.
       for (int i = 0; i < 2; ++i) {
-        ASSERT_EQ(fresh.ResolveToRead("D:\\SUB\\DEEP\\F.TXT", host), kOk);
+        ASSERT_EQ(OpenToRead(fresh, "D:\\SUB\\DEEP\\F.TXT", host), kOk);
         EXPECT_EQ(host, folder / "SUB/DEEP/F.TXT");
       }
       if (walk_elsewhere) {
-        ASSERT_EQ(fresh.ResolveToRead("D:\\OTHER\\G.TXT", host), kOk);
+        ASSERT_EQ(OpenToRead(fresh, "D:\\OTHER\\G.TXT", host), kOk);
       }
       if (c.replaces_folder) {
         // Moved away on the host, and a file of ours written in its place.
         std::filesystem::rename(folder / c.noted, folder / "OLD");
       }
-      folder.Write(c.noted, "ours");
-      fresh.NoteWrittenFile(folder / c.noted);
-      EXPECT_EQ(fresh.ResolveToRead("D:\\SUB\\DEEP\\F.TXT", host), c.result);
+      std::string dos_name = "D:\\" + c.noted;
+      std::replace(dos_name.begin(), dos_name.end(), '/', '\\');
+      WriteThroughKernel(fresh, dos_name, "ours");
+      EXPECT_EQ(OpenToRead(fresh, "D:\\SUB\\DEEP\\F.TXT", host), c.result);
       if (c.result == kOk) {
         EXPECT_EQ(host, folder / "SUB/DEEP/F.TXT");
-        // The noted file shows at once under its DOS name.
-        std::string dos_name = "D:\\" + c.noted;
-        std::replace(dos_name.begin(), dos_name.end(), '/', '\\');
-        ASSERT_EQ(fresh.ResolveToRead(dos_name, host), kOk);
+        // The file written shows at once under its DOS name.
+        ASSERT_EQ(OpenToRead(fresh, dos_name, host), kOk);
         EXPECT_EQ(host, folder / c.noted);
       }
       std::filesystem::remove(folder / c.noted);
@@ -522,33 +538,43 @@ TEST_F(DosKernelTest, CaseBlindLookupsAmongOurOwnAliasedFiles) {
 
 // A create told to go ahead with O_EXCL is told so only for the name just
 // looked up: a look that fails says nothing of the kind, whatever came before.
-TEST_F(DosKernelTest, AnExclusiveCreateIsOnlyEverSaidOfTheNameLookedUp) {
+// A new name in a folder we write into is created without asking the host
+// first; a look that failed in between must not make an existing file
+// count as new, and a file made on the host behind our back is taken over.
+TEST_F(DosKernelTest, CreatesInAFolderWeWriteIntoTakeWhatIsThere) {
   folder.MakeFolder("OUT");
   TextFiles files(dos);
   // A file of ours in the folder: its entry is trusted for new names.
   ASSERT_EQ(files.Open(1, "D:\\OUT\\FIRST.TXT", FileMode::kOutput), kOk);
+  ASSERT_EQ(files.WriteLine(1, "first"), kOk);
   ASSERT_EQ(files.Close(1), kOk);
   struct Case {
     std::string name;
     int result;
-    bool exclusive;
+    std::string host;  // made on the host just before, with "theirs" in it
   };
   const std::vector<Case> cases = {
-      {"D:\\OUT\\NEW.TXT", kOk, true},
-      {"D:\\NOWHERE\\X.TXT", kPathNotFound, false},
-      {"D:\\OUT\\NEW.TXT", kOk, true},
-      {"Q:\\X.TXT", kInvalidDrive, false},
-      {"D:\\OUT\\NEW.TXT", kOk, true},
-      {"D:\\OUT\\FIRST.TXT", kOk, false},  // there already
-      {"D:\\OUT\\NEW.TXT", kOk, true},
-      {"D:\\OUT\\FIRST.TXT\\X.TXT", kPathNotFound, false},
+      {"D:\\OUT\\NEW1.TXT", kOk, ""},
+      {"D:\\NOWHERE\\X.TXT", kPathNotFound, ""},
+      {"D:\\OUT\\FIRST.TXT", kOk, ""},  // there already: emptied and written
+      {"Q:\\X.TXT", kInvalidDrive, ""},
+      {"D:\\OUT\\NEW2.TXT", kOk, "OUT/NEW2.TXT"},
+      {"D:\\OUT\\FIRST.TXT\\X.TXT", kPathNotFound, ""},
+      {"D:\\OUT\\NEW3.TXT", kOk, "OUT/NEW3.TXT"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    if (!c.host.empty()) folder.Write(c.host, "theirs");
+    ASSERT_EQ(files.Open(1, c.name, FileMode::kOutput), c.result);
+    if (c.result != kOk) continue;
+    ASSERT_EQ(files.WriteLine(1, "ours"), kOk);
+    ASSERT_EQ(files.Close(1), kOk);
     std::string host;
-    bool exclusive = !c.exclusive;
-    EXPECT_EQ(dos.ResolveToCreate(c.name, host, exclusive), c.result);
-    EXPECT_EQ(exclusive, c.exclusive);
+    ASSERT_EQ(OpenToRead(dos, c.name, host), kOk);
+    if (!c.host.empty()) {
+      EXPECT_EQ(host, folder / c.host);
+    }
+    EXPECT_EQ(folder.Read(host.substr(folder.path().size() + 1)), "ours\r\n");
   }
 }
 
@@ -563,18 +589,18 @@ TEST_F(DosKernelTest, ANameLookedUpAgainSeesTheFolderChangeInBetween) {
   std::string host;
   for (int i = 0; i < 2; ++i) {
     ASSERT_EQ(dos.FindFirstNames("A.ZIP", 0x27, search, entry), kOk);
-    ASSERT_EQ(dos.ResolveToRead("A.ZIP", host), kOk);
+    ASSERT_EQ(OpenToRead(dos, "A.ZIP", host), kOk);
   }
   ASSERT_EQ(dos.DeleteFile("A.ZIP"), kOk);
   EXPECT_EQ(dos.FindFirstNames("A.ZIP", 0x27, search, entry), kFileNotFound);
-  EXPECT_EQ(dos.ResolveToRead("A.ZIP", host), kFileNotFound);
+  EXPECT_EQ(OpenToRead(dos, "A.ZIP", host), kFileNotFound);
   // Made again under another case on the host: the case-blind look finds it.
   folder.Write("AREA/a.zip", "again");
   ASSERT_EQ(dos.FindFirst("A.ZIP", 0x27, search, entry), kOk);
   EXPECT_EQ(entry.size, 5);
-  ASSERT_EQ(dos.ResolveToRead("A.ZIP", host), kOk);
+  ASSERT_EQ(OpenToRead(dos, "A.ZIP", host), kOk);
   EXPECT_EQ(host, folder / "AREA/a.zip");
-  ASSERT_EQ(dos.ResolveToRead("B.ZIP", host), kOk);
+  ASSERT_EQ(OpenToRead(dos, "B.ZIP", host), kOk);
   EXPECT_EQ(host, folder / "AREA/B.ZIP");
 }
 

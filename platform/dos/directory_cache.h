@@ -17,7 +17,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/dos_names.h"
+#include "platform/dos/dos_names.h"
+#include "platform/dos/host.h"
 
 namespace platform {
 
@@ -90,7 +91,8 @@ struct HostStat {
 
 class DirectoryCache {
  public:
-  explicit DirectoryCache(size_t max_bytes = kDefaultMaxBytes);
+  // Over the real host, or the one given (which must outlive the cache).
+  explicit DirectoryCache(size_t max_bytes = kDefaultMaxBytes, Host& host = Host::Real());
 
   // 8 MB: a walk needs the folders it is in and a few near them, not the
   // thousands it has finished with; a CD of any size stays far inside 32 MB,
@@ -160,6 +162,7 @@ class DirectoryCache {
   void Evict(const std::string& keep);
   bool Writable(uid_t owner, gid_t group, mode_t mode) const;
 
+  Host& host_;
   size_t max_bytes_;
   size_t bytes_ = 0;
   uint64_t generation_ = 0;

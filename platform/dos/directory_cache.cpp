@@ -1,4 +1,4 @@
-#include "platform/directory_cache.h"
+#include "platform/dos/directory_cache.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -12,8 +12,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/dos.h"
-#include "platform/dos_names.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/dos_names.h"
 
 namespace platform {
 
@@ -233,7 +233,8 @@ void CachedFolder::SortFolded() {
   });
 }
 
-DirectoryCache::DirectoryCache(size_t max_bytes) : max_bytes_(max_bytes), euid_(geteuid()) {
+DirectoryCache::DirectoryCache(size_t max_bytes, Host& host)
+    : host_(host), max_bytes_(max_bytes), euid_(geteuid()) {
   int count = getgroups(0, nullptr);
   if (count > 0) {
     groups_.resize(static_cast<size_t>(count));
@@ -260,7 +261,7 @@ bool DirectoryCache::StatHost(const std::string& host_path, bool read_only_fs, H
 bool DirectoryCache::StatHostAt(int dir_fd, const char* name, bool read_only_fs, HostStat& out,
                                 int& errno_out) const {
   struct stat st {};
-  if (fstatat(dir_fd, name, &st, 0) != 0) {
+  if (host_.FstatAt(dir_fd, name, st, 0) != 0) {
     errno_out = errno;
     return false;
   }
@@ -286,15 +287,17 @@ bool DirectoryCache::Load(const std::string& host_folder, CachedFolder& folder, 
   ++generation_;
   // The folder is read with getdents64 on a descriptor of our own: opendir
   // would stat it a second time, once per folder of a CD.
-  const int fd = open(host_folder.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+  const UniqueFd owned(
+      host_, host_.OpenAt(AT_FDCWD, host_folder.c_str(),
+                          O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC, 0));
+  const int fd = owned.Get();
   if (fd < 0) {
     errno_out = errno;
     return false;
   }
   struct stat st {};
-  if (fstat(fd, &st) != 0) {
+  if (host_.Fstat(fd, st) != 0) {
     errno_out = errno;
-    close(fd);
     return false;
   }
   const bool read_only_fs = ReadOnlyFileSystem(fd, st.st_dev);
@@ -311,7 +314,7 @@ bool DirectoryCache::Load(const std::string& host_folder, CachedFolder& folder, 
   };
   alignas(8) char buffer[32768];
   while (true) {
-    const ssize_t got = getdents64(fd, buffer, sizeof buffer);
+    const ssize_t got = host_.GetDents(fd, buffer, sizeof buffer);
     if (got < 0) {
       if (errno == EINTR) continue;
       read_error = errno;
@@ -342,7 +345,7 @@ bool DirectoryCache::Load(const std::string& host_folder, CachedFolder& folder, 
           // Links are followed; what they point at decides. One that
           // cannot be followed is left out, and only it.
           struct stat target {};
-          if (fstatat(fd, d->d_name, &target, 0) != 0) continue;
+          if (host_.FstatAt(fd, d->d_name, target, 0) != 0) continue;
           if (S_ISDIR(target.st_mode)) {
             is_dir = true;
           } else if (!S_ISREG(target.st_mode)) {
@@ -369,7 +372,6 @@ bool DirectoryCache::Load(const std::string& host_folder, CachedFolder& folder, 
       item.hidden = text[0] == '.';
     }
   }
-  close(fd);
   if (read_error != 0) {
     errno_out = read_error;
     return false;
@@ -473,7 +475,7 @@ CachedFolder* DirectoryCache::Get(const std::string& host_folder, bool revalidat
     if (!reload && revalidate && slot.folder.racy) reload = true;
     if (!reload && revalidate) {
       struct stat st {};
-      if (stat(host_folder.c_str(), &st) != 0) {
+      if (host_.FstatAt(AT_FDCWD, host_folder.c_str(), st, 0) != 0) {
         errno_out = errno;
         ++generation_;
         bytes_ -= slot.folder.bytes;
@@ -610,7 +612,7 @@ bool DirectoryCache::StatItemAt(int dir_fd, const char* name, const CachedFolder
 void DirectoryCache::NoteOwnWrite(const std::string& host_path) {
   struct stat st {};
   const bool exists =
-      stat(host_path.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode));
+      host_.FstatAt(AT_FDCWD, host_path.c_str(), st, 0) == 0 && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode));
   ApplyOwnChange(host_path, exists, exists && S_ISDIR(st.st_mode));
 }
 
@@ -762,7 +764,7 @@ bool DirectoryCache::ReadOnlyFileSystem(int dir_fd, dev_t device) {
     return false;
   }
   struct statvfs vfs {};
-  if (fstatvfs(dir_fd, &vfs) != 0) return false;  // asked again next time
+  if (host_.Fstatvfs(dir_fd, vfs) != 0) return false;  // asked again next time
   const bool read_only = (vfs.f_flag & ST_RDONLY) != 0;
   // Only a writable one is remembered: a write to it after a remount
   // read-only still fails as write-protected, while one remounted writable

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_errors.h"
+#include "platform/dos/dos_errors.h"
+#include "platform/dos/host.h"
+#include "platform/dos/open_file.h"
 
 namespace platform {
 
@@ -40,7 +42,9 @@ class DirectoryCache;
 
 class Dos {
  public:
+  // On the real host, or on the one given (which must outlive the kernel).
   Dos();
+  explicit Dos(Host& host);
   ~Dos();
   Dos(const Dos&) = delete;
   Dos& operator=(const Dos&) = delete;
@@ -90,24 +94,15 @@ class Dos {
   std::string ProgramPath() const;
 
   // --- For the numbered text files ----------------------------------------
+  // Opens a file by DOS name: for input it must be there; for output it is
+  // made anew (emptied when there), for append made when missing. The file
+  // comes back open in file (kOk) and tells the kernel itself of what was
+  // written when it closes; a folder or anything but a regular file is
+  // refused (access denied).
+  int Open(const std::string& name, FileMode mode, DosFile& file);
   // Resolves a DOS name to a host path. For_create allows the last component
   // not to exist yet (its DOS name then becomes the host name).
   int Resolve(const std::string& name, bool for_create, std::string& host_path);
-  // As Resolve for a file about to be opened for reading: a name the cache
-  // holds is answered without asking the host, for the open tells whether
-  // it is still there (when it is not, Resolve says what became of it).
-  int ResolveToRead(const std::string& name, std::string& host_path);
-  // As Resolve with for_create, for a file about to be created. Exclusive
-  // comes back true for a name new to the folder as the cache knows it, the
-  // host not asked: the caller creates it with O_EXCL, and when the host
-  // has it after all, calls NoteWrite on the path and Resolve again.
-  int ResolveToCreate(const std::string& name, std::string& host_path, bool& exclusive);
-  // Tells the cache that we wrote into this host folder.
-  void NoteWrite(const std::string& host_path);
-  // Tells the cache that we just created or wrote this host file and that
-  // it is there as a regular file (the caller holds it open): the host
-  // need not be asked.
-  void NoteWrittenFile(const std::string& host_path);
 
   // --- For measurements ------------------------------------------------------
   // What the directory cache holds: bytes counted over its entries, folders.
@@ -119,6 +114,8 @@ class Dos {
            FindEntry& entry, std::vector<std::string>* folders = nullptr);
   int Resolve(const std::string& name, bool for_create, std::string& host_path, bool& exclusive,
               bool exclusive_ok);
+  int ResolveToRead(const std::string& name, std::string& host_path);
+  int ResolveToCreate(const std::string& name, std::string& host_path, bool& exclusive);
   struct State;
   std::unique_ptr<State> state_;
 };

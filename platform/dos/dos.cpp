@@ -1,6 +1,6 @@
 // The DOS kernel: drives over host folders, DOS names resolved through the
 // directory cache, searches, handles.
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,9 +16,9 @@
 #include <sstream>
 #include <type_traits>
 
-#include "platform/directory_cache.h"
-#include "platform/dos_names.h"
-#include "platform/drive_map.h"
+#include "platform/dos/directory_cache.h"
+#include "platform/dos/dos_names.h"
+#include "platform/dos/drive_map.h"
 
 namespace platform {
 
@@ -130,14 +130,16 @@ std::string ReadSmallFile(const std::string& path) {
 
 }  // namespace
 
-struct Dos::State {
+struct Dos::State final : FileChanges {
+  explicit State(Host& host_in) : host(host_in), cache(DirectoryCache::kDefaultMaxBytes, host_in) {}
+
+  Host& host;
   std::array<Drive, 26> drives;
   int current = 2;
   std::string program_path;
   DirectoryCache cache;
-  std::array<int, kHandleCount> fds;
-  std::array<std::string, kHandleCount> fd_paths;
-  std::array<bool, kHandleCount> fd_wrote;
+  // The files open by handle, from kFirstHandle on.
+  std::array<DosFile, kHandleCount - kFirstHandle> handles;
   // The last folder walked (see WalkFolders).
   int memo_drive = -1;
   std::vector<std::string> memo_parts;
@@ -148,7 +150,7 @@ struct Dos::State {
   // The walked folder held open once a run of lookups in it has begun, so
   // that each lookup walks one name instead of the whole path; opened by
   // its path when the run begins, so it is the folder that path names.
-  int memo_fd = -1;
+  UniqueFd memo_fd;
   int memo_stats = 0;                   // lookups in this run that asked the host
   std::string quick_path;               // QuickFind's host path
   // The item MemoItem found last, the entry it is in and that entry's
@@ -180,16 +182,29 @@ struct Dos::State {
   std::array<KeptWalk, 4> kept_walks;
   uint64_t walk_clock = 0;
 
-  State() {
-    fds.fill(-1);
-    fd_wrote.fill(false);
-  }
-  ~State() { CloseMemoFolder(); }
-
   void CloseMemoFolder() {
-    if (memo_fd >= 0) close(memo_fd);
-    memo_fd = -1;
+    memo_fd.Reset();
     memo_stats = 0;
+  }
+
+  // A file opened by us was written and closed.
+  void FileWritten(const std::string& host_path, bool still_there) override {
+    if (still_there) {
+      NoteWrittenFile(host_path);
+    } else {
+      NoteWrite(host_path);
+    }
+  }
+
+  // We wrote into this host folder (or this file of it, which may be gone).
+  void NoteWrite(const std::string& host_path) {
+    NoteOwn(host_path, [this, &host_path] { cache.NoteOwnWrite(host_path); });
+  }
+
+  // We just created or wrote this host file and it is there as a regular
+  // file (we hold it open): the host need not be asked.
+  void NoteWrittenFile(const std::string& host_path) {
+    NoteOwn(host_path, [this, &host_path] { cache.NoteOwnFile(host_path, true); });
   }
 
   // Every walk kept is forgotten (the drives changed).
@@ -534,11 +549,12 @@ struct Dos::State {
       // made for every file of every listing. (The two before are the
       // count and the names of a folder's listings, which every folder of a
       // walk gets and which opening the folder would not pay for.)
-      if (memo_fd < 0 && ++memo_stats == 3) {
-        memo_fd = open(memo_host.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+      if (!memo_fd.IsOpen() && ++memo_stats == 3) {
+        memo_fd = UniqueFd(
+            host, host.OpenAt(AT_FDCWD, memo_host.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
       }
-      if (memo_fd >= 0) {
-        if (!cache.StatItemAt(memo_fd, item->host.c_str(), *memo_folder, *item, fresh,
+      if (memo_fd.IsOpen()) {
+        if (!cache.StatItemAt(memo_fd.Get(), item->host.c_str(), *memo_folder, *item, fresh,
                               error_number)) {
           return false;
         }
@@ -578,25 +594,33 @@ struct Dos::State {
     return LocateOnce(parsed, true, for_create, out, true, names_only);
   }
 
-  static bool HostNameTaken(const std::string& folder, const std::string& name) {
+  bool HostNameTaken(const std::string& folder, const std::string& name) {
     struct stat st {};
-    if (lstat(JoinHost(folder, name).c_str(), &st) == 0) return true;
+    const auto taken = [&](const std::string& path) {
+      return host.FstatAt(AT_FDCWD, path.c_str(), st, AT_SYMLINK_NOFOLLOW) == 0;
+    };
+    if (taken(JoinHost(folder, name))) return true;
     const std::string upper = DosUpper(name);
-    return upper != name && lstat(JoinHost(folder, upper).c_str(), &st) == 0;
+    return upper != name && taken(JoinHost(folder, upper));
   }
 
-  int AllocateHandle(int fd, const std::string& host, bool writing, int& handle) {
-    for (int i = 0; i < kHandleCount - kFirstHandle; ++i) {
-      if (fds[i] < 0) {
-        fds[i] = fd;
-        fd_paths[i] = host;
-        fd_wrote[i] = writing;
-        handle = i + kFirstHandle;
+  // The file's handle: the lowest free one. A file that finds none is
+  // closed again.
+  int AllocateHandle(DosFile file, int& handle) {
+    for (size_t i = 0; i < handles.size(); ++i) {
+      if (!handles[i].IsOpen()) {
+        handles[i] = std::move(file);
+        handle = static_cast<int>(i) + kFirstHandle;
         return kOk;
       }
     }
-    close(fd);
     return kTooManyOpenFiles;
+  }
+
+  // An open file over fd at host_path; one opened for writing tells this
+  // kernel when it closes.
+  DosFile MakeFile(int fd, const std::string& host_path, off_t size, bool writing) {
+    return DosFile(host, UniqueFd(host, fd), host_path, size, writing ? this : nullptr);
   }
 
   // The DOS path of a host path through the drive map: the deepest drive
@@ -659,13 +683,11 @@ struct Dos::State {
   }
 };
 
-Dos::Dos() : state_(std::make_unique<State>()) {}
+Dos::Dos() : Dos(Host::Real()) {}
 
-Dos::~Dos() {
-  for (int fd : state_->fds) {
-    if (fd >= 0) close(fd);
-  }
-}
+Dos::Dos(Host& host) : state_(std::make_unique<State>(host)) {}
+
+Dos::~Dos() = default;
 
 void Dos::MapDrive(char letter, const std::string& host_folder) {
   letter = ToUpper(letter);
@@ -995,7 +1017,7 @@ int Dos::CreateFile(const std::string& name, uint8_t attribute, int& handle) {
     host = JoinHost(located.folder_host, DosUpper(located.last));
   }
   if (located.read_only_fs) return kWriteProtected;
-  int fd = open(host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const int fd = s.host.OpenAt(AT_FDCWD, host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) {
     int error_number = errno;
     // DOS reports a full directory as access denied.
@@ -1004,10 +1026,10 @@ int Dos::CreateFile(const std::string& name, uint8_t attribute, int& handle) {
   }
   if (attribute & kReadOnly) {
     struct stat st {};
-    if (fstat(fd, &st) == 0) fchmod(fd, st.st_mode & ~static_cast<mode_t>(0222));
+    if (s.host.Fstat(fd, st) == 0) s.host.ChangeMode(fd, st.st_mode & ~static_cast<mode_t>(0222));
   }
-  s.NoteOwn(host, [&s, &host] { s.cache.NoteOwnFile(host, true); });
-  return s.AllocateHandle(fd, host, true, handle);
+  s.NoteWrittenFile(host);
+  return s.AllocateHandle(s.MakeFile(fd, host, 0, true), handle);
 }
 
 int Dos::OpenFile(const std::string& name, int access, int& handle) {
@@ -1027,26 +1049,18 @@ int Dos::OpenFile(const std::string& name, int access, int& handle) {
   bool writing = (access & 7) != 0;
   if (writing && located.read_only_fs) return kWriteProtected;
   if (writing && (located.item.attribute & kReadOnly)) return kAccessDenied;
-  int fd = open(located.host.c_str(), flags | O_CLOEXEC);
+  const int fd = s.host.OpenAt(AT_FDCWD, located.host.c_str(), flags | O_CLOEXEC, 0);
   if (fd < 0) return DosResultFromErrno(errno, writing, kAccessDenied);
-  return s.AllocateHandle(fd, located.host, writing, handle);
+  return s.AllocateHandle(s.MakeFile(fd, located.host, located.item.size, writing), handle);
 }
 
 int Dos::CloseFile(int handle) {
   State& s = *state_;
-  int index = handle - kFirstHandle;
-  if (handle < kFirstHandle || index >= kHandleCount - kFirstHandle || s.fds[index] < 0) {
+  const size_t index = static_cast<size_t>(handle - kFirstHandle);
+  if (handle < kFirstHandle || index >= s.handles.size() || !s.handles[index].IsOpen()) {
     return kInvalidHandle;
   }
-  int result = close(s.fds[index]) == 0 ? kOk : DosResultFromErrno(errno, true, kWriteFault);
-  if (s.fd_wrote[index]) {
-    const std::string& path = s.fd_paths[index];
-    s.NoteOwn(path, [&s, &path] { s.cache.NoteOwnFile(path, true); });
-  }
-  s.fds[index] = -1;
-  s.fd_paths[index].clear();
-  s.fd_wrote[index] = false;
-  return result;
+  return s.handles[index].Close();
 }
 
 int Dos::DeleteFile(const std::string& name) {
@@ -1058,7 +1072,9 @@ int Dos::DeleteFile(const std::string& name) {
   if (!located.found) return kFileNotFound;
   if (located.item.is_dir || (located.item.attribute & kReadOnly)) return kAccessDenied;
   if (located.read_only_fs) return kWriteProtected;
-  if (unlink(located.host.c_str()) != 0) return DosResultFromErrno(errno, true, kAccessDenied);
+  if (s.host.UnlinkAt(AT_FDCWD, located.host.c_str()) != 0) {
+    return DosResultFromErrno(errno, true, kAccessDenied);
+  }
   s.NoteOwn(located.host, [&s, &located] { s.cache.NoteOwnFile(located.host, false); });
   return kOk;
 }
@@ -1131,14 +1147,51 @@ int Dos::ResolveToRead(const std::string& name, std::string& host_path) {
   return Resolve(name, false, host_path);
 }
 
-void Dos::NoteWrite(const std::string& host_path) {
+int Dos::Open(const std::string& name, FileMode mode, DosFile& file) {
   State& s = *state_;
-  s.NoteOwn(host_path, [&s, &host_path] { s.cache.NoteOwnWrite(host_path); });
-}
-
-void Dos::NoteWrittenFile(const std::string& host_path) {
-  State& s = *state_;
-  s.NoteOwn(host_path, [&s, &host_path] { s.cache.NoteOwnFile(host_path, true); });
+  file.Close();
+  std::string host;
+  const bool input = mode == FileMode::kInput;
+  bool exclusive = false;
+  int result = input ? ResolveToRead(name, host) : ResolveToCreate(name, host, exclusive);
+  if (result != kOk) return result;
+  int flags = O_CLOEXEC;
+  switch (mode) {
+    case FileMode::kInput: flags |= O_RDONLY; break;
+    case FileMode::kOutput: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
+    case FileMode::kAppend: flags |= O_RDWR | O_CREAT | O_APPEND; break;
+  }
+  const auto open_host = [&](int extra) {
+    return s.host.OpenAt(AT_FDCWD, host.c_str(), flags | extra, 0666);
+  };
+  int fd = open_host(exclusive ? O_EXCL : 0);
+  // A file the exclusive create made is new, regular and empty: nothing to
+  // ask the host about it.
+  const bool made_new = fd >= 0 && exclusive;
+  if (fd < 0 && exclusive && errno == EEXIST) {
+    // Made by somebody else since the folder was read: look again, and open
+    // (or refuse) what is there as any other.
+    s.NoteWrite(host);
+    result = Resolve(name, true, host);
+    if (result != kOk) return result;
+    fd = open_host(0);
+  }
+  if (fd < 0 && input && (errno == ENOENT || errno == ENOTDIR)) {
+    // Gone since the folder was read: the walk, asking the host, says what
+    // became of it (or finds it again under its new host name).
+    result = Resolve(name, false, host);
+    if (result != kOk) return result;
+    fd = open_host(0);
+  }
+  if (fd < 0) {
+    return DosResultFromErrno(errno, !input, input ? kFileNotFound : kAccessDenied);
+  }
+  UniqueFd owned(s.host, fd);
+  struct stat st {};  // all zero for the new file: its size is 0
+  if (!made_new && (s.host.Fstat(fd, st) != 0 || !S_ISREG(st.st_mode))) return kAccessDenied;
+  file = s.MakeFile(owned.Release(), host, st.st_size, !input);
+  if (!input) s.NoteWrittenFile(host);
+  return kOk;
 }
 
 size_t Dos::CacheBytes() const { return state_->cache.Bytes(); }
