@@ -16,7 +16,10 @@
 #include <sstream>
 #include <type_traits>
 
+#include "platform/ascii.h"
 #include "platform/dos/directory_cache.h"
+#include "platform/dos/dos_path.h"
+#include "platform/dos/drive_table.h"
 #include "platform/dos/dos_names.h"
 #include "platform/dos/drive_map.h"
 
@@ -28,18 +31,6 @@ namespace {
 constexpr int kFirstHandle = 5;
 constexpr int kHandleCount = 20;
 
-struct Drive {
-  std::string root;               // host folder; "" when not mapped
-  std::vector<std::string> cwd;   // DOS names from the root
-};
-
-// A DOS name taken apart: its drive and its components from the root, with
-// "." and ".." already applied.
-struct ParsedName {
-  int drive = 0;
-  std::vector<std::string> parts;
-  bool ends_with_separator = false;
-};
 
 // What a DOS name points at.
 struct Located {
@@ -57,26 +48,6 @@ struct Located {
   bool missing_unchecked = false;
 };
 
-char ToUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-// What a character of a DOS name means to Parse: 0 a part of a component,
-// 1 a separator, 2 a control character (which no name may hold).
-constexpr std::array<uint8_t, 256> kNameCharKind = [] {
-  std::array<uint8_t, 256> kind{};
-  for (int c = 0; c < 0x20; ++c) kind[c] = 2;
-  kind['\\'] = 1;
-  kind['/'] = 1;
-  return kind;
-}();
-
-std::string JoinDos(const std::vector<std::string>& parts) {
-  std::string out;
-  for (size_t i = 0; i < parts.size(); ++i) {
-    if (i) out.push_back('\\');
-    out += parts[i];
-  }
-  return out;
-}
 
 // The item of a folder that a component names: the exact host name first,
 // then the DOS name, then a host name differing only in case.
@@ -134,8 +105,7 @@ struct Dos::State final : FileChanges {
   explicit State(Host& host_in) : host(host_in), cache(DirectoryCache::kDefaultMaxBytes, host_in) {}
 
   Host& host;
-  std::array<Drive, 26> drives;
-  int current = 2;
+  DriveTable drives;
   std::string program_path;
   DirectoryCache cache;
   // The files open by handle, from kFirstHandle on.
@@ -160,9 +130,9 @@ struct Dos::State final : FileChanges {
   uint64_t memo_item_version = 0;
   // Parsed names of the calls that parse one, their room kept: Find's and
   // ResolveToRead's, Locate's, ChangeDirectory's.
-  ParsedName find_parsed;
-  ParsedName locate_parsed;
-  ParsedName directory_parsed;
+  DosPath find_parsed;
+  DosPath locate_parsed;
+  DosPath directory_parsed;
   // The same for what walks and looks find: ChangeDirectory's and a
   // search's, Resolve's. Each call sets what it reads of it.
   Located walk_located;
@@ -260,71 +230,6 @@ struct Dos::State final : FileChanges {
     KeepWalksApartFrom(host_path, before);
   }
 
-  int Parse(const std::string& name, ParsedName& out) const {
-    std::string_view rest(name);
-    int drive = current;
-    if (rest.size() >= 2 && rest[1] == ':') {
-      char letter = ToUpper(rest[0]);
-      if (letter < 'A' || letter > 'Z') return kInvalidDrive;
-      drive = letter - 'A';
-      rest.remove_prefix(2);
-    }
-    if (drives[drive].root.empty()) return kInvalidDrive;
-    out.drive = drive;
-    // A bare drive (or nothing) names its current folder, not an entry.
-    if (rest.empty()) {
-      out.parts = drives[drive].cwd;
-      out.ends_with_separator = true;
-      return kOk;
-    }
-    bool absolute = !rest.empty() && (rest.front() == '\\' || rest.front() == '/');
-    if (absolute) rest.remove_prefix(1);
-    // The components are written over those of the last name parsed into
-    // out, so a run of names of one shape costs no allocation.
-    size_t used = 0;
-    if (!absolute) {
-      const std::vector<std::string>& cwd = drives[drive].cwd;
-      if (out.parts.size() < cwd.size()) out.parts.resize(cwd.size());
-      for (; used < cwd.size(); ++used) out.parts[used].assign(cwd[used]);
-    }
-    out.ends_with_separator = false;
-    while (!rest.empty()) {
-      // One pass over the component: its end, or a control character.
-      size_t sep = 0;
-      while (sep < rest.size() && kNameCharKind[static_cast<unsigned char>(rest[sep])] == 0) {
-        ++sep;
-      }
-      const bool control =
-          sep < rest.size() && kNameCharKind[static_cast<unsigned char>(rest[sep])] == 2;
-      if (control) return kPathNotFound;
-      const bool last = sep == rest.size();
-      std::string_view part = rest.substr(0, sep);
-      rest = last ? std::string_view() : rest.substr(sep + 1);
-      if (part.empty()) {
-        if (!last && rest.empty()) {
-          out.ends_with_separator = true;
-          break;
-        }
-        return kPathNotFound;  // two separators in a row
-      }
-      if (part == ".") continue;
-      if (part == "..") {
-        if (used == 0) return kPathNotFound;
-        --used;
-        continue;
-      }
-      if (used < out.parts.size()) {
-        if (out.parts[used] != part) out.parts[used].assign(part);
-      } else {
-        out.parts.emplace_back(part);
-      }
-      ++used;
-      if (last) break;
-    }
-    out.parts.resize(used);
-    return kOk;
-  }
-
   static int FolderError(size_t level, int error_number) {
     // The drive's own folder missing or unreadable is a drive without a disc.
     if (level == 0) return error_number == EIO ? kGeneralFailure : kDriveNotReady;
@@ -397,8 +302,8 @@ struct Dos::State final : FileChanges {
   int WalkFoldersUncached(int drive, const std::vector<std::string>& parts, size_t count,
                           bool strict, Located& out) {
     out.drive = drive;
-    out.folder_host.reserve(drives[drive].root.size() + 16 * count);
-    out.folder_host = drives[drive].root;
+    out.folder_host.reserve(drives.Root(drive).size() + 16 * count);
+    out.folder_host = drives.Root(drive);
     out.folder_dos.clear();
     out.folder_dos.reserve(count);
     for (size_t level = 0; level < count; ++level) {
@@ -426,7 +331,7 @@ struct Dos::State final : FileChanges {
   // only; an entry of a read-only file system then needs no stat.
   // Exclusive: the caller creates a new name with O_EXCL (and looks again
   // when that finds it there after all), so the host need not be asked first.
-  int LocateOnce(const ParsedName& parsed, bool strict, bool for_create, Located& out,
+  int LocateOnce(const DosPath& parsed, bool strict, bool for_create, Located& out,
                  bool stat_found = true, bool names_only = false, bool exclusive = false) {
     size_t count = parsed.parts.size();
     bool folder_only = count == 0 || parsed.ends_with_separator;
@@ -494,7 +399,7 @@ struct Dos::State final : FileChanges {
   // the entry does not hold it. Again: a name that is likely to be asked
   // for again next (a folder's listing: counted, named, then read), as the
   // detailed looks at one file after another are not.
-  CachedItem* MemoItem(const ParsedName& parsed, bool again) {
+  CachedItem* MemoItem(const DosPath& parsed, bool again) {
     size_t count = parsed.parts.size();
     if (count == 0 || parsed.ends_with_separator || memo_folder == nullptr ||
         parsed.drive != memo_drive || memo_generation != cache.Generation() ||
@@ -528,7 +433,7 @@ struct Dos::State final : FileChanges {
   // system not stat'ed yet is answered from the folder as read: its files
   // cannot change behind our back, and the name and the directory bit are
   // all such a caller looks at.
-  bool QuickFind(const ParsedName& parsed, uint8_t mask, bool details, FindEntry& entry) {
+  bool QuickFind(const DosPath& parsed, uint8_t mask, bool details, FindEntry& entry) {
     // The caller has made sure the last part has no wildcards.
     CachedItem* item = MemoItem(parsed, !details);
     if (item == nullptr) return false;
@@ -578,13 +483,13 @@ struct Dos::State final : FileChanges {
   // the way, when anything is missing: a host change is never hidden.
   int Locate(const std::string& name, Located& out, bool for_create = false,
              bool exclusive = false) {
-    ParsedName& parsed = locate_parsed;
-    int result = Parse(name, parsed);
+    DosPath& parsed = locate_parsed;
+    int result = ParseDosPath(name, drives, parsed);
     if (result != kOk) return result;
     return Locate(parsed, out, for_create, false, exclusive);
   }
 
-  int Locate(const ParsedName& parsed, Located& out, bool for_create = false,
+  int Locate(const DosPath& parsed, Located& out, bool for_create = false,
              bool names_only = false, bool exclusive = false) {
     int result = LocateOnce(parsed, false, for_create, out, true, names_only, exclusive);
     if (result == kOk && (out.found || out.missing_confirmed || out.missing_unchecked ||
@@ -626,23 +531,10 @@ struct Dos::State final : FileChanges {
   // The DOS path of a host path through the drive map: the deepest drive
   // root holding it, then each host component's DOS name.
   bool HostToDos(const std::string& host, int& drive, std::vector<std::string>& parts) {
-    int best = -1;
-    size_t best_length = 0;
-    for (int d = 0; d < 26; ++d) {
-      const std::string& root = drives[d].root;
-      if (root.empty()) continue;
-      bool holds = root == "/" || host == root ||
-                   (host.size() > root.size() && host.compare(0, root.size(), root) == 0 &&
-                    host[root.size()] == '/');
-      if (holds && (best < 0 || root.size() > best_length)) {
-        best = d;
-        best_length = root.size();
-      }
-    }
+    std::string_view rest;
+    const int best = drives.Holding(host, rest);
     if (best < 0) return false;
-    std::string folder = drives[best].root;
-    std::string_view rest(host);
-    rest.remove_prefix(folder == "/" ? 1 : std::min(host.size(), folder.size() + 1));
+    std::string folder = drives.Root(best);
     parts.clear();
     while (!rest.empty()) {
       size_t slash = rest.find('/');
@@ -661,21 +553,13 @@ struct Dos::State final : FileChanges {
     return true;
   }
 
-  int FreeLetter() const {
-    for (int d = 2; d < 26; ++d) {
-      if (drives[d].root.empty()) return d;
-    }
-    return -1;
-  }
-
   // Shows a host folder through the map, giving it a letter of its own
   // when no drive holds it.
   bool ShowFolder(const std::string& folder, int& drive, std::vector<std::string>& parts) {
     if (HostToDos(folder, drive, parts)) return true;
-    int letter = FreeLetter();
+    const int letter = drives.FreeDrive();
     if (letter < 0) return false;
-    drives[letter].root = folder;
-    drives[letter].cwd.clear();
+    drives.Map(letter, folder);
     ForgetWalks();
     drive = letter;
     parts.clear();
@@ -690,21 +574,19 @@ Dos::Dos(Host& host) : state_(std::make_unique<State>(host)) {}
 Dos::~Dos() = default;
 
 void Dos::MapDrive(char letter, const std::string& host_folder) {
-  letter = ToUpper(letter);
+  letter = AsciiUpper(letter);
   if (letter < 'A' || letter > 'Z') return;
-  Drive& drive = state_->drives[letter - 'A'];
   std::error_code ignored;
   std::string base = std::filesystem::current_path(ignored).string();
-  drive.root = host_folder.empty() ? std::string()
-                                   : NormalizeHostPath(host_folder, base.empty() ? "/" : base);
-  drive.cwd.clear();
+  state_->drives.Map(letter - 'A', host_folder.empty() ? std::string()
+                                   : NormalizeHostPath(host_folder, base.empty() ? "/" : base));
   state_->ForgetWalks();
 }
 
 std::string Dos::DriveFolder(char letter) const {
-  letter = ToUpper(letter);
+  letter = AsciiUpper(letter);
   if (letter < 'A' || letter > 'Z') return {};
-  return state_->drives[letter - 'A'].root;
+  return state_->drives.Root(letter - 'A');
 }
 
 void Dos::ConfigureFromHost(const std::string& argv0, const std::string& host_cwd) {
@@ -727,10 +609,7 @@ void Dos::ConfigureFromHost(const std::string& argv0, const std::string& host_cw
     ApplyDriveLines(ReadSmallFile(JoinHost(folder, item->host)), folder, drives);
     break;
   }
-  for (int d = 0; d < 26; ++d) {
-    state_->drives[d].root = drives[d];
-    state_->drives[d].cwd.clear();
-  }
+  state_->drives.MapAll(drives);
   state_->ForgetWalks();
   SetStart(program, cwd);
 }
@@ -747,7 +626,7 @@ void Dos::SetStart(const std::string& program_host_path, const std::string& host
       int error_number = 0;
       std::string name = file.substr(file.find_last_of('/') + 1);
       // The file's DOS name comes from its own folder.
-      std::string host_folder = s.drives[drive].root;
+      std::string host_folder = s.drives.Root(drive);
       Located located;
       if (s.WalkFolders(drive, parts, parts.size(), true, located) == kOk) {
         host_folder = located.folder_host;
@@ -756,38 +635,35 @@ void Dos::SetStart(const std::string& program_host_path, const std::string& host
       CachedItem* item = cached ? cached->FindHost(name) : nullptr;
       std::string dos_name = item ? item->dos : DosUpper(name);
       parts.push_back(dos_name);
-      s.program_path = std::string(1, static_cast<char>('A' + drive)) + ":\\" + JoinDos(parts);
+      s.program_path = std::string(1, static_cast<char>('A' + drive)) + ":\\" + JoinDosParts(parts);
     }
   }
   if (!host_cwd.empty()) {
     int drive = 0;
     std::vector<std::string> parts;
     if (s.ShowFolder(NormalizeHostPath(host_cwd, "/"), drive, parts)) {
-      s.current = drive;
-      s.drives[drive].cwd = parts;
+      s.drives.Select(drive);
+      s.drives.SetDirectory(drive, parts);
     }
   }
 }
 
-int Dos::CurrentDrive() const { return state_->current; }
+int Dos::CurrentDrive() const { return state_->drives.Current(); }
 
-void Dos::SelectDrive(int drive) {
-  if (drive < 0 || drive >= 26 || state_->drives[drive].root.empty()) return;
-  state_->current = drive;
-}
+void Dos::SelectDrive(int drive) { state_->drives.Select(drive); }
 
 int Dos::GetCurrentDirectory(int drive, std::string& path) {
   path.clear();
-  int d = drive == 0 ? state_->current : drive - 1;
-  if (d < 0 || d >= 26 || state_->drives[d].root.empty()) return kInvalidDrive;
-  path = JoinDos(state_->drives[d].cwd);
+  const int d = drive == 0 ? state_->drives.Current() : drive - 1;
+  if (!state_->drives.Mapped(d)) return kInvalidDrive;
+  path = JoinDosParts(state_->drives.Directory(d));
   return kOk;
 }
 
 int Dos::ChangeDirectory(const std::string& path) {
   State& s = *state_;
-  ParsedName& parsed = s.directory_parsed;
-  int result = s.Parse(path, parsed);
+  DosPath& parsed = s.directory_parsed;
+  int result = ParseDosPath(path, s.drives, parsed);
   if (result != kOk) return result;
   // A bare drive names no directory.
   std::string_view rest(path);
@@ -820,7 +696,7 @@ int Dos::ChangeDirectory(const std::string& path) {
     if (result == kOk) break;
   }
   if (result != kOk) return result;
-  s.drives[parsed.drive].cwd = located.folder_dos;
+  s.drives.SetDirectory(parsed.drive, located.folder_dos);
   return kOk;
 }
 
@@ -853,8 +729,8 @@ int Dos::Find(const std::string& pattern, uint8_t mask, bool details, DosSearch&
   State& s = *state_;
   search.entries.clear();
   search.next = 0;
-  ParsedName& parsed = s.find_parsed;
-  int result = s.Parse(pattern, parsed);
+  DosPath& parsed = s.find_parsed;
+  int result = ParseDosPath(pattern, s.drives, parsed);
   if (result != kOk) return result;
   if (parsed.parts.empty() || parsed.ends_with_separator) {
     // A folder alone names no entry; but its drive must be there.
@@ -1126,8 +1002,8 @@ int Dos::Resolve(const std::string& name, bool for_create, std::string& host_pat
 
 int Dos::ResolveToRead(const std::string& name, std::string& host_path) {
   State& s = *state_;
-  ParsedName& parsed = s.find_parsed;
-  int result = s.Parse(name, parsed);
+  DosPath& parsed = s.find_parsed;
+  int result = ParseDosPath(name, s.drives, parsed);
   if (result != kOk) return result;
   if (!parsed.parts.empty() && !HasWildcards(parsed.parts.back())) {
     // A file of the folder walked last (the listing of the current folder)
