@@ -265,6 +265,11 @@ bool DirectoryCache::StatHostAt(int dir_fd, const char* name, bool read_only_fs,
     errno_out = errno;
     return false;
   }
+  Describe(st, read_only_fs, out);
+  return true;
+}
+
+void DirectoryCache::Describe(const struct stat& st, bool read_only_fs, HostStat& out) const {
   out.is_dir = S_ISDIR(st.st_mode);
   out.attribute = out.is_dir ? kDirectory : kArchive;
   if (!out.is_dir && (read_only_fs || !Writable(st.st_uid, st.st_gid, st.st_mode))) {
@@ -280,7 +285,6 @@ bool DirectoryCache::StatHostAt(int dir_fd, const char* name, bool read_only_fs,
     out.size = static_cast<int32_t>(st.st_size);
   }
   DosDateTime(st.st_mtim.tv_sec, out.date, out.time);
-  return true;
 }
 
 bool DirectoryCache::Load(const std::string& host_folder, CachedFolder& folder, int& errno_out) {
@@ -334,6 +338,8 @@ bool DirectoryCache::Load(const std::string& host_folder, CachedFolder& folder, 
       const char* const text = d->d_name;
       if (is_dots(text)) continue;
       bool is_dir = false;
+      struct stat target {};
+      const struct stat* stat_now = nullptr;
       switch (d->d_type) {
         case DT_DIR:
           is_dir = true;
@@ -344,13 +350,15 @@ bool DirectoryCache::Load(const std::string& host_folder, CachedFolder& folder, 
         case DT_UNKNOWN: {
           // Links are followed; what they point at decides. One that
           // cannot be followed is left out, and only it.
-          struct stat target {};
           if (host_.FstatAt(fd, d->d_name, target, 0) != 0) continue;
           if (S_ISDIR(target.st_mode)) {
             is_dir = true;
           } else if (!S_ISREG(target.st_mode)) {
             continue;
           }
+          // What cannot change (a read-only medium) is kept, so that a
+          // search for sizes and dates need not ask again.
+          if (read_only_fs) stat_now = &target;
           break;
         }
         default:
@@ -370,6 +378,15 @@ bool DirectoryCache::Load(const std::string& host_folder, CachedFolder& folder, 
       item.host.assign(text, size);
       item.is_dir = is_dir;
       item.hidden = text[0] == '.';
+      if (stat_now != nullptr) {
+        HostStat hs;
+        Describe(*stat_now, true, hs);
+        item.attribute = static_cast<uint8_t>(hs.attribute | (item.hidden ? kHidden : 0));
+        item.date = hs.date;
+        item.time = hs.time;
+        item.size = hs.size;
+        item.have_stat = true;
+      }
     }
   }
   if (read_error != 0) {

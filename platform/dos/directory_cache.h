@@ -137,6 +137,8 @@ class DirectoryCache {
                 int& errno_out) const;
   bool StatHostAt(int dir_fd, const char* name, bool read_only_fs, HostStat& out,
                   int& errno_out) const;
+  // The same facts from a stat already made.
+  void Describe(const struct stat& st, bool read_only_fs, HostStat& out) const;
 
  private:
   struct Slot {
