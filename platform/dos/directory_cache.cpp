@@ -483,6 +483,11 @@ void DirectoryCache::SortIndices(const std::vector<CachedItem>& items,
   if (sort_keys_.capacity() > kKeptReadingRoom) sort_keys_ = std::vector<SortKey>();
 }
 
+CachedFolder* DirectoryCache::Held(std::string_view host_folder) {
+  Slot* slot = FindSlot(host_folder);
+  return slot != nullptr && !slot->folder.stale ? &slot->folder : nullptr;
+}
+
 CachedFolder* DirectoryCache::Get(const std::string& host_folder, bool revalidate,
                                   int& errno_out) {
   if (Slot* found = FindSlot(host_folder)) {

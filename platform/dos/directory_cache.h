@@ -106,6 +106,11 @@ class DirectoryCache {
   // until the next call of Get.
   CachedFolder* Get(const std::string& host_folder, bool revalidate, int& errno_out);
 
+  // The folder's entry when the cache holds it and it is not marked for
+  // reading again, or nullptr; the host is not asked and nothing is read.
+  // Valid until the next call of the cache.
+  CachedFolder* Held(std::string_view host_folder);
+
   // Fills the item's stat fields when they are not known yet (fresh: always).
   // False (and errno_out) when the host file has gone.
   bool StatItem(const std::string& host_path, const CachedFolder& folder, CachedItem& item,

@@ -110,23 +110,24 @@ struct Dos::State final : FileChanges {
   DirectoryCache cache;
   // The files open by handle, from kFirstHandle on.
   std::array<DosFile, kHandleCount - kFirstHandle> handles;
-  // The last folder walked (see WalkFolders).
+  // The last folder walked (see WalkFolders): values only, which stand
+  // while memo_generation is the cache's. The folder's entry is asked of
+  // the cache in each call that uses it.
   int memo_drive = -1;
   std::vector<std::string> memo_parts;
   std::string memo_host;
   std::vector<std::string> memo_dos;
   uint64_t memo_generation = 0;
-  CachedFolder* memo_folder = nullptr;  // the walked folder's entry, once looked up
   // The walked folder held open once a run of lookups in it has begun, so
   // that each lookup walks one name instead of the whole path; opened by
   // its path when the run begins, so it is the folder that path names.
   UniqueFd memo_fd;
   int memo_stats = 0;                   // lookups in this run that asked the host
   std::string quick_path;               // QuickFind's host path
-  // The item MemoItem found last, the entry it is in and that entry's
-  // names_version then.
-  CachedItem* memo_item = nullptr;
-  const CachedFolder* memo_item_folder = nullptr;
+  // The item MemoItem found last: its place among the items of its folder's
+  // entry, and that entry's names_version then (no other entry ever has
+  // it, and the items stay in place while it stands).
+  size_t memo_item_index = 0;
   uint64_t memo_item_version = 0;
   // Parsed names of the calls that parse one, their room kept: Find's and
   // ResolveToRead's, Locate's, ChangeDirectory's.
@@ -137,21 +138,6 @@ struct Dos::State final : FileChanges {
   // search's, Resolve's. Each call sets what it reads of it.
   Located walk_located;
   Located resolve_located;
-  // Walks made before the last one, for the calls that go back to them: a
-  // scan goes from the folder it is in to the output folder and back for
-  // every listing. Each stands while its generation is the cache's.
-  struct KeptWalk {
-    int drive = -1;
-    std::vector<std::string> parts;
-    std::string host;
-    std::vector<std::string> dos;
-    uint64_t generation = 0;
-    CachedFolder* folder = nullptr;
-    uint64_t used = 0;
-  };
-  std::array<KeptWalk, 4> kept_walks;
-  uint64_t walk_clock = 0;
-
   void CloseMemoFolder() {
     memo_fd.Reset();
     memo_stats = 0;
@@ -177,21 +163,17 @@ struct Dos::State final : FileChanges {
     NoteOwn(host_path, [this, &host_path] { cache.NoteOwnFile(host_path, true); });
   }
 
-  // Every walk kept is forgotten (the drives changed).
+  // The walk kept is forgotten (the drives changed).
   void ForgetWalks() {
     memo_drive = -1;
-    for (KeptWalk& kept : kept_walks) kept.drive = -1;
+    CloseMemoFolder();
   }
 
-  // The last walk and a kept one change places.
-  void SwapWalks(KeptWalk& kept) {
-    std::swap(memo_drive, kept.drive);
-    memo_parts.swap(kept.parts);
-    memo_host.swap(kept.host);
-    memo_dos.swap(kept.dos);
-    std::swap(memo_generation, kept.generation);
-    std::swap(memo_folder, kept.folder);
-    kept.used = ++walk_clock;
+  // The entry of the folder walked last, while the walk stands and the
+  // cache holds it trusted; nullptr otherwise. Valid within this call only.
+  CachedFolder* MemoFolder() {
+    if (memo_drive < 0 || memo_generation != cache.Generation()) return nullptr;
+    return cache.Held(memo_host);
   }
 
   // Whether the folder at host_path is the walked folder at walked or one
@@ -215,11 +197,6 @@ struct Dos::State final : FileChanges {
     if (memo_drive >= 0 && memo_generation == before && !OnWalk(memo_host, host_path)) {
       memo_generation = now;
     }
-    for (KeptWalk& kept : kept_walks) {
-      if (kept.drive >= 0 && kept.generation == before && !OnWalk(kept.host, host_path)) {
-        kept.generation = now;
-      }
-    }
   }
 
   // Our own note of a file to the cache, keeping the walks it leaves as they were.
@@ -242,29 +219,12 @@ struct Dos::State final : FileChanges {
   int WalkFolders(int drive, const std::vector<std::string>& parts, size_t count, bool strict,
                   Located& out) {
     // Calls on the files of one folder come in runs: the last walk is kept
-    // for as long as the cache has not changed, and a few before it.
-    if (!strict) {
-      const uint64_t generation = cache.Generation();
-      const auto same = [&](int walked_drive, const std::vector<std::string>& walked,
-                            uint64_t walked_generation) {
-        if (walked_generation != generation || walked_drive != drive || walked.size() != count) {
-          return false;
-        }
-        // From the deepest folder up: walks of one drive differ most at their ends.
-        for (size_t i = count; i > 0; --i) {
-          if (walked[i - 1] != parts[i - 1]) return false;
-        }
-        return true;
-      };
-      bool found = same(memo_drive, memo_parts, memo_generation);
-      for (size_t i = 0; !found && i < kept_walks.size(); ++i) {
-        KeptWalk& kept = kept_walks[i];
-        if (same(kept.drive, kept.parts, kept.generation)) {
-          SwapWalks(kept);
-          CloseMemoFolder();
-          found = true;
-        }
-      }
+    // for as long as the cache has not changed.
+    if (!strict && memo_generation == cache.Generation() && memo_drive == drive &&
+        memo_parts.size() == count) {
+      // From the deepest folder up: walks of one drive differ most at their ends.
+      bool found = true;
+      for (size_t i = count; found && i > 0; --i) found = memo_parts[i - 1] == parts[i - 1];
       if (found) {
         out.drive = drive;
         out.folder_host = memo_host;
@@ -274,24 +234,11 @@ struct Dos::State final : FileChanges {
     }
     int result = WalkFoldersUncached(drive, parts, count, strict, out);
     if (result == kOk) {
-      if (memo_drive >= 0) {
-        // The last walk is kept in place of the one used longest ago.
-        KeptWalk* oldest = &kept_walks[0];
-        for (KeptWalk& kept : kept_walks) {
-          if (kept.drive < 0) {
-            oldest = &kept;
-            break;
-          }
-          if (kept.used < oldest->used) oldest = &kept;
-        }
-        SwapWalks(*oldest);
-      }
       memo_drive = drive;
       memo_parts.assign(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(count));
       memo_host = out.folder_host;
       memo_dos = out.folder_dos;
       memo_generation = cache.Generation();
-      memo_folder = nullptr;
       CloseMemoFolder();
     } else {
       memo_drive = -1;
@@ -345,10 +292,6 @@ struct Dos::State final : FileChanges {
     int error_number = 0;
     CachedFolder* folder = cache.Get(out.folder_host, strict, error_number);
     if (folder == nullptr) return FolderError(folders, error_number);
-    if (memo_drive == parsed.drive && memo_generation == cache.Generation() &&
-        memo_host == out.folder_host) {
-      memo_folder = folder;
-    }
     out.read_only_fs = folder->read_only_fs;
     if (out.last.empty() || HasWildcards(out.last)) return kOk;
     CachedItem* item = FindComponent(*folder, out.last);
@@ -398,30 +341,31 @@ struct Dos::State final : FileChanges {
   // nullptr when the name is of another folder, the walk is out of date or
   // the entry does not hold it. Again: a name that is likely to be asked
   // for again next (a folder's listing: counted, named, then read), as the
-  // detailed looks at one file after another are not.
-  CachedItem* MemoItem(const DosPath& parsed, bool again) {
+  // detailed looks at one file after another are not. Folder is the entry
+  // it is in. Both are valid within this call only.
+  CachedItem* MemoItem(const DosPath& parsed, bool again, CachedFolder*& folder) {
     size_t count = parsed.parts.size();
-    if (count == 0 || parsed.ends_with_separator || memo_folder == nullptr ||
-        parsed.drive != memo_drive || memo_generation != cache.Generation() ||
+    if (count == 0 || parsed.ends_with_separator || parsed.drive != memo_drive ||
         memo_parts.size() != count - 1 ||
         !std::equal(memo_parts.begin(), memo_parts.end(), parsed.parts.begin())) {
       return nullptr;
     }
+    folder = MemoFolder();
+    if (folder == nullptr) return nullptr;
     // The listing of a folder is asked for by its count, its names and its
     // reading, one after the other: the item found last answers its own
     // host name (which FindComponent looks for first) while the folder's
     // names stay as they were.
     const std::string& last = parsed.parts.back();
-    if (!again) return FindComponent(*memo_folder, last);
-    if (memo_item != nullptr && memo_item_folder == memo_folder &&
-        memo_item_version == memo_folder->names_version && memo_item->host == last) {
-      return memo_item;
+    if (!again) return FindComponent(*folder, last);
+    if (memo_item_version == folder->names_version && memo_item_index < folder->items.size() &&
+        folder->items[memo_item_index].host == last) {
+      return &folder->items[memo_item_index];
     }
-    CachedItem* item = FindComponent(*memo_folder, last);
+    CachedItem* item = FindComponent(*folder, last);
     if (item != nullptr) {
-      memo_item = item;
-      memo_item_folder = memo_folder;
-      memo_item_version = memo_folder->names_version;
+      memo_item_index = static_cast<size_t>(item - folder->items.data());
+      memo_item_version = folder->names_version;
     }
     return item;
   }
@@ -435,9 +379,10 @@ struct Dos::State final : FileChanges {
   // all such a caller looks at.
   bool QuickFind(const DosPath& parsed, uint8_t mask, bool details, FindEntry& entry) {
     // The caller has made sure the last part has no wildcards.
-    CachedItem* item = MemoItem(parsed, !details);
+    CachedFolder* folder = nullptr;
+    CachedItem* item = MemoItem(parsed, !details, folder);
     if (item == nullptr) return false;
-    if (!details && !item->have_stat && memo_folder->read_only_fs) {
+    if (!details && !item->have_stat && folder->read_only_fs) {
       if (item->is_dir && !(mask & kDirectory)) return false;
       if (item->hidden && !(mask & kHidden)) return false;
       entry.attribute = FolderAttribute(*item);
@@ -448,7 +393,7 @@ struct Dos::State final : FileChanges {
       return true;
     }
     int error_number = 0;
-    const bool fresh = !memo_folder->read_only_fs;
+    const bool fresh = !folder->read_only_fs;
     if (fresh || !item->have_stat) {
       // The third lookup that asks the host begins a run: this is the call
       // made for every file of every listing. (The two before are the
@@ -459,7 +404,7 @@ struct Dos::State final : FileChanges {
             host, host.OpenAt(AT_FDCWD, memo_host.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
       }
       if (memo_fd.IsOpen()) {
-        if (!cache.StatItemAt(memo_fd.Get(), item->host.c_str(), *memo_folder, *item, fresh,
+        if (!cache.StatItemAt(memo_fd.Get(), item->host.c_str(), *folder, *item, fresh,
                               error_number)) {
           return false;
         }
@@ -467,7 +412,7 @@ struct Dos::State final : FileChanges {
         // The path is put together in a buffer kept for it.
         quick_path.assign(memo_host);
         AppendHostName(quick_path, item->host);
-        if (!cache.StatItem(quick_path, *memo_folder, *item, fresh, error_number)) return false;
+        if (!cache.StatItem(quick_path, *folder, *item, fresh, error_number)) return false;
       }
     }
     if (((item->attribute & (kHidden | kSystem | kDirectory)) & ~mask) != 0) return false;
@@ -689,7 +634,6 @@ int Dos::ChangeDirectory(const std::string& path) {
           // current folder that follow start from its entry.
           if (s.cache.Generation() != before) s.CloseMemoFolder();
           s.memo_generation = s.cache.Generation();
-          s.memo_folder = folder;
         }
       }
     }
@@ -1008,7 +952,8 @@ int Dos::ResolveToRead(const std::string& name, std::string& host_path) {
   if (!parsed.parts.empty() && !HasWildcards(parsed.parts.back())) {
     // A file of the folder walked last (the listing of the current folder)
     // is put together from the entry without another walk.
-    if (const CachedItem* item = s.MemoItem(parsed, true)) {
+    CachedFolder* folder = nullptr;
+    if (const CachedItem* item = s.MemoItem(parsed, true, folder)) {
       host_path.assign(s.memo_host);
       AppendHostName(host_path, item->host);
       return kOk;
