@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/ascii.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_names.h"
 
@@ -87,16 +88,14 @@ void SortKeyOf(std::string_view text, uint64_t& high, uint64_t& low) {
   }
 }
 
-char Fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 }  // namespace
 
 // Compares with a-z upper-cased, as DOS sees names.
 int FoldedCompare(std::string_view a, std::string_view b) {
   const size_t n = std::min(a.size(), b.size());
   for (size_t i = 0; i < n; ++i) {
-    const unsigned char x = static_cast<unsigned char>(Fold(a[i]));
-    const unsigned char y = static_cast<unsigned char>(Fold(b[i]));
+    const unsigned char x = static_cast<unsigned char>(AsciiUpper(a[i]));
+    const unsigned char y = static_cast<unsigned char>(AsciiUpper(b[i]));
     if (x != y) return x < y ? -1 : 1;
   }
   return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
@@ -114,9 +113,7 @@ namespace {
 bool IsUpperOf(std::string_view dos, std::string_view host) {
   if (dos.size() != host.size()) return false;
   for (size_t i = 0; i < dos.size(); ++i) {
-    char c = host[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (dos[i] != c) return false;
+    if (dos[i] != AsciiUpper(host[i])) return false;
   }
   return true;
 }
@@ -198,7 +195,7 @@ CachedItem* CachedFolder::FindHostAnyCase(std::string_view host_name) {
 namespace {
 
 bool HasLower(std::string_view name) {
-  return std::any_of(name.begin(), name.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+  return std::any_of(name.begin(), name.end(), IsAsciiLower);
 }
 
 }  // namespace

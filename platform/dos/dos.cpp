@@ -53,10 +53,7 @@ struct Located {
 // then the DOS name, then a host name differing only in case.
 CachedItem* FindComponent(CachedFolder& folder, const std::string& component) {
   if (CachedItem* item = folder.FindHost(component)) return item;
-  bool upper = true;
-  for (char c : component) {
-    if (c >= 'a' && c <= 'z') upper = false;
-  }
+  const bool upper = std::none_of(component.begin(), component.end(), IsAsciiLower);
   if (CachedItem* item = folder.FindDos(upper ? component : DosUpper(component))) return item;
   // With no aliases the DOS index has every host name upper-cased, so the
   // look just made was the case-blind one. A name without a-z that neither
@@ -100,6 +97,23 @@ std::string ReadSmallFile(const std::string& path) {
 }
 
 }  // namespace
+
+// How a name is located.
+struct LocateOptions {
+  // Every folder on the way is asked of the host again; otherwise what the
+  // cache holds is trusted, unless the name looked for is missing from it.
+  bool strict = false;
+  // The last part need not exist (a file about to be created).
+  bool for_create = false;
+  // The item found is stat'ed (fresh, unless on a read-only medium).
+  bool stat_found = true;
+  // The caller looks at the name and the directory bit only: an entry of a
+  // read-only medium then needs no stat.
+  bool names_only = false;
+  // The caller creates a new name with O_EXCL (and looks again when that
+  // finds it there after all), so the host need not be asked first.
+  bool exclusive = false;
+};
 
 struct Dos::State final : FileChanges {
   explicit State(Host& host_in) : host(host_in), cache(DirectoryCache::kDefaultMaxBytes, host_in) {}
@@ -273,13 +287,11 @@ struct Dos::State final : FileChanges {
   }
 
   // Locates a DOS name: its folder, and its last part when that exists (and
-  // has no wildcards). The item's stat fields are fresh when found.
-  // Names_only: a caller that looks at the name and the directory bit
-  // only; an entry of a read-only file system then needs no stat.
-  // Exclusive: the caller creates a new name with O_EXCL (and looks again
-  // when that finds it there after all), so the host need not be asked first.
-  int LocateOnce(const DosPath& parsed, bool strict, bool for_create, Located& out,
-                 bool stat_found = true, bool names_only = false, bool exclusive = false) {
+  // has no wildcards), as the options say.
+  int LocateOnce(const DosPath& parsed, const LocateOptions& options, Located& out) {
+    const bool strict = options.strict, for_create = options.for_create;
+    const bool stat_found = options.stat_found, names_only = options.names_only;
+    const bool exclusive = options.exclusive;
     size_t count = parsed.parts.size();
     bool folder_only = count == 0 || parsed.ends_with_separator;
     size_t folders = folder_only ? count : count - 1;
@@ -426,22 +438,23 @@ struct Dos::State final : FileChanges {
 
   // Trusts the cache first and looks again, revalidating every folder on
   // the way, when anything is missing: a host change is never hidden.
-  int Locate(const std::string& name, Located& out, bool for_create = false,
-             bool exclusive = false) {
+  int Locate(const std::string& name, Located& out, LocateOptions options = {}) {
     DosPath& parsed = locate_parsed;
     int result = ParseDosPath(name, drives, parsed);
     if (result != kOk) return result;
-    return Locate(parsed, out, for_create, false, exclusive);
+    return Locate(parsed, out, options);
   }
 
-  int Locate(const DosPath& parsed, Located& out, bool for_create = false,
-             bool names_only = false, bool exclusive = false) {
-    int result = LocateOnce(parsed, false, for_create, out, true, names_only, exclusive);
+  int Locate(const DosPath& parsed, Located& out, LocateOptions options = {}) {
+    options.strict = false;
+    int result = LocateOnce(parsed, options, out);
     if (result == kOk && (out.found || out.missing_confirmed || out.missing_unchecked ||
                           out.last.empty() || HasWildcards(out.last))) {
       return result;
     }
-    return LocateOnce(parsed, true, for_create, out, true, names_only);
+    options.strict = true;
+    options.exclusive = false;
+    return LocateOnce(parsed, options, out);
   }
 
   bool HostNameTaken(const std::string& folder, const std::string& name) {
@@ -646,12 +659,12 @@ int Dos::ChangeDirectory(const std::string& path) {
 
 int Dos::FindFirst(const std::string& pattern, uint8_t mask, DosSearch& search,
                    FindEntry& entry) {
-  return Find(pattern, mask, true, search, entry);
+  return Find(pattern, mask, SearchKind::kDetails, search, entry);
 }
 
 int Dos::FindFirstNames(const std::string& pattern, uint8_t mask, DosSearch& search,
                         FindEntry& entry) {
-  return Find(pattern, mask, false, search, entry);
+  return Find(pattern, mask, SearchKind::kNames, search, entry);
 }
 
 int Dos::FindFolderNames(const std::string& pattern, uint8_t mask,
@@ -659,7 +672,7 @@ int Dos::FindFolderNames(const std::string& pattern, uint8_t mask,
   folders.clear();
   DosSearch search;
   FindEntry entry;
-  return Find(pattern, mask, false, search, entry, &folders);
+  return Find(pattern, mask, SearchKind::kFolderNames, search, entry, &folders);
 }
 
 // A folder entry of a search as FindFolderNames gives it: "." and ".."
@@ -668,9 +681,10 @@ static bool IsNamedFolder(uint8_t attribute, const std::string& name) {
   return (attribute & kDirectory) && !name.empty() && name[0] != '.';
 }
 
-int Dos::Find(const std::string& pattern, uint8_t mask, bool details, DosSearch& search,
+int Dos::Find(const std::string& pattern, uint8_t mask, SearchKind kind, DosSearch& search,
               FindEntry& entry, std::vector<std::string>* folders) {
   State& s = *state_;
+  const bool details = kind == SearchKind::kDetails;
   search.entries.clear();
   search.next = 0;
   DosPath& parsed = s.find_parsed;
@@ -704,7 +718,7 @@ int Dos::Find(const std::string& pattern, uint8_t mask, bool details, DosSearch&
       return kOk;
     }
     Located located;
-    result = s.Locate(parsed, located, false, !details);
+    result = s.Locate(parsed, located, {.names_only = !details});
     if (result != kOk) return result;
     if (!located.found || !wanted(located.item.attribute)) return kFileNotFound;
     if (folders != nullptr) {
@@ -824,7 +838,7 @@ int Dos::FindNext(DosSearch& search, FindEntry& entry) {
 int Dos::CreateFile(const std::string& name, uint8_t attribute, int& handle) {
   State& s = *state_;
   Located located;
-  int result = s.Locate(name, located, true);
+  int result = s.Locate(name, located, {.for_create = true});
   if (result != kOk) return result;
   if (located.last.empty() || HasWildcards(located.last)) return kPathNotFound;
   std::string host;
@@ -852,21 +866,20 @@ int Dos::CreateFile(const std::string& name, uint8_t attribute, int& handle) {
   return s.AllocateHandle(s.MakeFile(fd, host, 0, true), handle);
 }
 
-int Dos::OpenFile(const std::string& name, int access, int& handle) {
+int Dos::OpenFile(const std::string& name, DosAccess access, int& handle) {
   State& s = *state_;
   Located located;
   int result = s.Locate(name, located);
   if (result != kOk) return result;
   if (located.last.empty() || HasWildcards(located.last) || !located.found) return kFileNotFound;
   if (located.item.is_dir) return kAccessDenied;
-  int flags = 0;
-  switch (access & 7) {
-    case 0: flags = O_RDONLY; break;
-    case 1: flags = O_WRONLY; break;
-    case 2: flags = O_RDWR; break;
-    default: return kAccessDenied;
+  int flags = O_RDONLY;
+  switch (access) {
+    case DosAccess::kRead: flags = O_RDONLY; break;
+    case DosAccess::kWrite: flags = O_WRONLY; break;
+    case DosAccess::kReadWrite: flags = O_RDWR; break;
   }
-  bool writing = (access & 7) != 0;
+  const bool writing = access != DosAccess::kRead;
   if (writing && located.read_only_fs) return kWriteProtected;
   if (writing && (located.item.attribute & kReadOnly)) return kAccessDenied;
   const int fd = s.host.OpenAt(AT_FDCWD, located.host.c_str(), flags | O_CLOEXEC, 0);
@@ -924,7 +937,7 @@ int Dos::Resolve(const std::string& name, bool for_create, std::string& host_pat
                  bool& exclusive, bool exclusive_ok) {
   State& s = *state_;
   Located& located = s.resolve_located;
-  int result = s.Locate(name, located, for_create, exclusive_ok);
+  int result = s.Locate(name, located, {.for_create = for_create, .exclusive = exclusive_ok});
   // Only a look that succeeded has set the flag for this name: a failed one
   // leaves what an earlier call put in the Located kept between calls.
   exclusive = result == kOk && located.missing_unchecked;
@@ -960,7 +973,7 @@ int Dos::ResolveToRead(const std::string& name, std::string& host_path) {
     }
   }
   Located located;
-  result = s.LocateOnce(parsed, false, false, located, false);
+  result = s.LocateOnce(parsed, {.stat_found = false}, located);
   if (result == kOk && located.found) {
     host_path = located.host;
     return kOk;

@@ -22,6 +22,16 @@ inline constexpr uint8_t kVolume = 0x08;
 inline constexpr uint8_t kDirectory = 0x10;
 inline constexpr uint8_t kArchive = 0x20;
 
+// The search masks: the attributes a search may give besides plain files.
+// Files: read-only, hidden, system, archive. Subfolders: read-only, hidden,
+// directory. Anything: hidden, system, directory.
+inline constexpr uint8_t kMaskFiles = kReadOnly | kHidden | kSystem | kArchive;
+inline constexpr uint8_t kMaskSubdirs = kReadOnly | kHidden | kDirectory;
+inline constexpr uint8_t kMaskAnything = kHidden | kSystem | kDirectory;
+
+// How a file is opened by handle (the access code of the open call).
+enum class DosAccess : uint8_t { kRead = 0, kWrite = 1, kReadWrite = 2 };
+
 // One directory entry as find first / find next report it.
 struct FindEntry {
   uint8_t attribute = 0;
@@ -85,7 +95,7 @@ class Dos {
   int FindFolderNames(const std::string& pattern, uint8_t mask,
                       std::vector<std::string>& folders);
   int CreateFile(const std::string& name, uint8_t attribute, int& handle);  // 3Ch
-  int OpenFile(const std::string& name, int access, int& handle);           // 3Dh
+  int OpenFile(const std::string& name, DosAccess access, int& handle);     // 3Dh
   int CloseFile(int handle);                                                // 3Eh
   int DeleteFile(const std::string& name);                                  // 41h
   int GetAttributes(const std::string& name, uint8_t& attribute);           // 4300h
@@ -110,7 +120,11 @@ class Dos {
   size_t CachedFolders() const;
 
  private:
-  int Find(const std::string& pattern, uint8_t mask, bool details, DosSearch& search,
+  // What a search gives: entries with sizes, dates and every attribute;
+  // entries as the folder read knows them (names and the directory bit);
+  // the DOS names of the folders alone (into folders, no entries made).
+  enum class SearchKind { kDetails, kNames, kFolderNames };
+  int Find(const std::string& pattern, uint8_t mask, SearchKind kind, DosSearch& search,
            FindEntry& entry, std::vector<std::string>* folders = nullptr);
   int Resolve(const std::string& name, bool for_create, std::string& host_path, bool& exclusive,
               bool exclusive_ok);

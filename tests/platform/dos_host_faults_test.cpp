@@ -189,7 +189,7 @@ TEST_F(DosHostFaultsTest, AWriteProtectedMediumRefusesEveryWriteAndLosesNothing)
   EXPECT_EQ(read_only.CreateFile("D:\\AREA\\NEW.TXT", 0, handle), kWriteProtected);
   // Every file of it is read-only, as on a CD.
   EXPECT_EQ(read_only.DeleteFile("D:\\AREA\\A.TXT"), kAccessDenied);
-  EXPECT_EQ(read_only.OpenFile("D:\\AREA\\A.TXT", 2, handle), kWriteProtected);
+  EXPECT_EQ(read_only.OpenFile("D:\\AREA\\A.TXT", DosAccess::kReadWrite, handle), kWriteProtected);
   uint8_t attribute = 0;
   ASSERT_EQ(read_only.GetAttributes("D:\\AREA\\A.TXT", attribute), kOk);
   EXPECT_EQ(attribute, kArchive | kReadOnly);
