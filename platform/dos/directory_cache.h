@@ -67,6 +67,17 @@ struct CachedFolder {
   // changes: read, an item added or taken away.
   uint64_t names_version = 0;
 
+  size_t Size() const { return items.size(); }
+  // Visits every item in DOS name order, or in host name order.
+  template <typename Visit>
+  void InDosOrder(Visit visit) const {
+    for (uint32_t index : by_dos) visit(items[index]);
+  }
+  template <typename Visit>
+  void InHostOrder(Visit visit) const {
+    for (uint32_t index : by_host) visit(items[index]);
+  }
+
   // The item of this DOS name, or of this exact host name, or nullptr.
   CachedItem* FindDos(std::string_view dos_name);
   CachedItem* FindHost(std::string_view host_name);

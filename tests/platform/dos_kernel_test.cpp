@@ -767,8 +767,8 @@ TEST(DirectoryCacheTest, StaysWithinItsBoundAndStillAnswers) {
     for (int i = 0; i < 200; ++i) {
       CachedFolder* cached = cache.Get(folder / ("F" + std::to_string(i)), false, error_number);
       ASSERT_NE(cached, nullptr);
-      ASSERT_EQ(cached->items.size(), 1u);
-      EXPECT_EQ(cached->items[0].dos, "ALONGF~1.TXT");
+      ASSERT_EQ(cached->Size(), 1u);
+      EXPECT_NE(cached->FindDos("ALONGF~1.TXT"), nullptr);
       EXPECT_LE(cache.Bytes(), 16u * 1024);
     }
   }
