@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -296,12 +297,18 @@ bool DirectoryCache::Load(const std::string& host_folder, CachedFolder& folder, 
     errno_out = errno;
     return false;
   }
-  struct stat st {};
-  if (host_.Fstat(fd, st) != 0) {
+  // The folder's own facts, and the mount it is on (which decides
+  // read-only, not the device: a bind mount may be read-only over a
+  // writable file system).
+  struct statx sx {};
+  if (host_.Statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_MNT_ID, sx) != 0) {
     errno_out = errno;
     return false;
   }
-  const bool read_only_fs = ReadOnlyFileSystem(fd, st.st_dev);
+  const dev_t device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+  const MountKey mount = (sx.stx_mask & STATX_MNT_ID) ? MountKey{true, sx.stx_mnt_id}
+                                                      : MountKey{false, uint64_t{device}};
+  const bool read_only_fs = ReadOnlyMount(fd, mount);
 
   // The items are made as the names come, in room for the names of each
   // buffer read, and the room is cut to their number at the end (when a
@@ -433,10 +440,10 @@ bool DirectoryCache::Load(const std::string& host_folder, CachedFolder& folder, 
   folder.by_folded.clear();
   if (aliased > 0) folder.SortFolded();
   folder.by_folded.shrink_to_fit();
-  folder.mtime_sec = st.st_mtim.tv_sec;
-  folder.mtime_nsec = st.st_mtim.tv_nsec;
-  folder.inode = st.st_ino;
-  folder.device = st.st_dev;
+  folder.mtime_sec = sx.stx_mtime.tv_sec;
+  folder.mtime_nsec = sx.stx_mtime.tv_nsec;
+  folder.inode = static_cast<ino_t>(sx.stx_ino);
+  folder.device = device;
   folder.read_only_fs = read_only_fs;
   folder.stale = false;
   folder.racy = IsRacy(folder.mtime_sec, folder.mtime_nsec);
@@ -777,23 +784,36 @@ void DirectoryCache::MarkStale(const std::string& host_path) {
   if (slash != std::string::npos) mark(ParentOf(host_path, slash));
 }
 
-bool DirectoryCache::ReadOnlyFileSystem(int dir_fd, dev_t device) {
-  if (std::find(writable_devices_.begin(), writable_devices_.end(), device) !=
-      writable_devices_.end()) {
-    return false;
+bool DirectoryCache::ReadOnlyMount(int dir_fd, MountKey mount) {
+  for (const auto& [key, read_only] : mounts_) {
+    if (key == mount) return read_only;
   }
   struct statvfs vfs {};
   if (host_.Fstatvfs(dir_fd, vfs) != 0) return false;  // asked again next time
   const bool read_only = (vfs.f_flag & ST_RDONLY) != 0;
-  // Only a writable one is remembered: a write to it after a remount
-  // read-only still fails as write-protected, while one remounted writable
-  // after the operator was told it is write-protected must work at once.
-  if (!read_only) writable_devices_.push_back(device);
+  // Decided once per mount: a write refused as write-protected asks again
+  // (StillReadOnly), so a mount made writable meanwhile works at once.
+  mounts_.emplace_back(mount, read_only);
   return read_only;
 }
 
+bool DirectoryCache::StillReadOnly(const std::string& host_folder) {
+  const UniqueFd fd(host_, host_.OpenAt(AT_FDCWD, host_folder.c_str(),
+                                        O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
+  struct statvfs vfs {};
+  if (!fd.IsOpen() || host_.Fstatvfs(fd.Get(), vfs) != 0 || (vfs.f_flag & ST_RDONLY) != 0) {
+    return true;
+  }
+  // Writable now: every verdict may be out of date, and what the folder's
+  // entry learned as read-only (the read-only bit of its files) too.
+  mounts_.clear();
+  ++generation_;
+  if (Slot* slot = FindSlot(host_folder)) slot->folder.stale = true;
+  return false;
+}
+
 void DirectoryCache::Clear() {
-  writable_devices_.clear();
+  mounts_.clear();
   ++generation_;
   for (Recent& recent : recent_) recent.slot = nullptr;
   key_filter_.fill(0);

@@ -130,6 +130,11 @@ class DirectoryCache {
   bool StatItemAt(int dir_fd, const char* name, const CachedFolder& folder, CachedItem& item,
                   bool fresh, int& errno_out);
 
+  // Asked before a write is refused as write-protected: whether the mount
+  // of this folder is read-only still. When it has become writable, the
+  // folder is read again on next use.
+  bool StillReadOnly(const std::string& host_folder);
+
   // Our own write into this folder (or of this file): read it again on next use.
   void MarkStale(const std::string& host_path);
   // We created, wrote or deleted this file: its folder's entry takes the
@@ -176,7 +181,13 @@ class DirectoryCache {
   void Erase(Map::iterator it);
   bool Load(const std::string& host_folder, CachedFolder& folder, int& errno_out);
   void ApplyOwnChange(const std::string& host_path, bool exists, bool is_dir);
-  bool ReadOnlyFileSystem(int dir_fd, dev_t device);
+  // A mount: its id where the host tells it, else the device.
+  struct MountKey {
+    bool is_mount_id = false;
+    uint64_t id = 0;
+    bool operator==(const MountKey&) const = default;
+  };
+  bool ReadOnlyMount(int dir_fd, MountKey mount);
   void Evict(const std::string& keep);
   bool Writable(uid_t owner, gid_t group, mode_t mode) const;
 
@@ -232,9 +243,9 @@ class DirectoryCache {
   std::list<std::string> lru_;  // most recently used first
   uid_t euid_;
   std::vector<gid_t> groups_;
-  // The file systems seen mounted writable: asked once per device, not once
+  // Whether each mount seen is read-only: asked once per mount, not once
   // per folder read.
-  std::vector<dev_t> writable_devices_;
+  std::vector<std::pair<MountKey, bool>> mounts_;
 };
 
 // DOS packed date and time of a host time (local time, 2-second steps,

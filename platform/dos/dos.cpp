@@ -467,6 +467,17 @@ struct Dos::State final : FileChanges {
     return upper != name && taken(JoinHost(folder, upper));
   }
 
+  // Locates a name about to be written: a folder on a mount known as
+  // read-only is asked again, and when the mount has become writable the
+  // name is located afresh, so the write works at once.
+  int LocateToWrite(const std::string& name, Located& out, LocateOptions options = {}) {
+    int result = Locate(name, out, options);
+    if (result == kOk && out.read_only_fs && !cache.StillReadOnly(out.folder_host)) {
+      result = Locate(name, out, options);
+    }
+    return result;
+  }
+
   // The file's handle: the lowest free one. A file that finds none is
   // closed again.
   int AllocateHandle(DosFile file, int& handle) {
@@ -838,7 +849,7 @@ int Dos::FindNext(DosSearch& search, FindEntry& entry) {
 int Dos::CreateFile(const std::string& name, uint8_t attribute, int& handle) {
   State& s = *state_;
   Located located;
-  int result = s.Locate(name, located, {.for_create = true});
+  int result = s.LocateToWrite(name, located, {.for_create = true});
   if (result != kOk) return result;
   if (located.last.empty() || HasWildcards(located.last)) return kPathNotFound;
   std::string host;
@@ -869,7 +880,7 @@ int Dos::CreateFile(const std::string& name, uint8_t attribute, int& handle) {
 int Dos::OpenFile(const std::string& name, DosAccess access, int& handle) {
   State& s = *state_;
   Located located;
-  int result = s.Locate(name, located);
+  int result = access == DosAccess::kRead ? s.Locate(name, located) : s.LocateToWrite(name, located);
   if (result != kOk) return result;
   if (located.last.empty() || HasWildcards(located.last) || !located.found) return kFileNotFound;
   if (located.item.is_dir) return kAccessDenied;
@@ -899,7 +910,7 @@ int Dos::CloseFile(int handle) {
 int Dos::DeleteFile(const std::string& name) {
   State& s = *state_;
   Located located;
-  int result = s.Locate(name, located);
+  int result = s.LocateToWrite(name, located);
   if (result != kOk) return result;
   if (located.last.empty() || HasWildcards(located.last)) return kFileNotFound;
   if (!located.found) return kFileNotFound;

@@ -17,6 +17,10 @@ int Host::FstatAt(int dir_fd, const char* path, struct stat& st, int flags) {
 
 int Host::Fstat(int fd, struct stat& st) { return fstat(fd, &st); }
 
+int Host::Statx(int dir_fd, const char* path, int flags, unsigned mask, struct statx& sx) {
+  return statx(dir_fd, path, flags, mask, &sx);
+}
+
 int Host::Fstatvfs(int fd, struct statvfs& vfs) { return fstatvfs(fd, &vfs); }
 
 ssize_t Host::GetDents(int fd, char* buffer, size_t size) {

@@ -21,6 +21,7 @@ class Host {
   virtual int OpenAt(int dir_fd, const char* path, int flags, mode_t mode);
   virtual int FstatAt(int dir_fd, const char* path, struct stat& st, int flags);
   virtual int Fstat(int fd, struct stat& st);
+  virtual int Statx(int dir_fd, const char* path, int flags, unsigned mask, struct statx& sx);
   virtual int Fstatvfs(int fd, struct statvfs& vfs);
   // getdents64: the folder's entries as struct dirent64 records.
   virtual ssize_t GetDents(int fd, char* buffer, size_t size);

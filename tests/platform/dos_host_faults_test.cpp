@@ -202,6 +202,30 @@ TEST_F(DosHostFaultsTest, AWriteProtectedMediumRefusesEveryWriteAndLosesNothing)
   EXPECT_FALSE(std::filesystem::exists(folder / "AREA/NEW.TXT"));
 }
 
+TEST_F(DosHostFaultsTest, AReadOnlyMountIsAskedOnceAndWritesWorkAtOnceWhenItBecomesWritable) {
+  folder.Write("OTHER/C.TXT", "c");
+  host.ReportReadOnly(true);
+  Dos cd(host);
+  cd.MapDrive('D', folder.path());
+  DosSearch search;
+  FindEntry entry;
+  for (const char* pattern : {"D:\\*.*", "D:\\AREA\\*.*", "D:\\AREA\\SUB\\*.*", "D:\\OTHER\\*.*"}) {
+    ASSERT_EQ(cd.FindFirst(pattern, kAllEntries, search, entry), kOk) << pattern;
+  }
+  EXPECT_EQ(host.FileSystemQuestions(), 1);
+  int handle = 0;
+  EXPECT_EQ(cd.CreateFile("D:\\OTHER\\NEW.TXT", 0, handle), kWriteProtected);
+  // Made writable (a remount): the next write works, the one after it too.
+  host.ReportReadOnly(false);
+  ASSERT_EQ(cd.CreateFile("D:\\OTHER\\NEW.TXT", 0, handle), kOk);
+  EXPECT_EQ(cd.CloseFile(handle), kOk);
+  uint8_t attribute = 0;
+  ASSERT_EQ(cd.GetAttributes("D:\\OTHER\\C.TXT", attribute), kOk);
+  EXPECT_EQ(attribute, kArchive);
+  EXPECT_EQ(cd.DeleteFile("D:\\OTHER\\NEW.TXT"), kOk);
+  EXPECT_FALSE(std::filesystem::exists(folder / "OTHER/NEW.TXT"));
+}
+
 TEST_F(DosHostFaultsTest, FoldersWithoutEntryTypesListAsThoseWithThem) {
   folder.Write("AREA/.HIDDEN", "h");
   symlink("A.TXT", (folder / "AREA/LINK.TXT").c_str());

@@ -43,7 +43,10 @@ class FaultHost : public platform::Host {
     hide_types_ = false;
   }
 
-  // How many stats (fstatat, fstat) asked about a path ending in path_end.
+  // How many times the host was asked whether a file system is read-only.
+  int FileSystemQuestions() const { return file_system_questions_; }
+
+  // How many stats (fstatat, fstat, statx) asked about a path ending in path_end.
   int StatsOf(const std::string& path_end) const {
     int count = 0;
     for (const std::string& path : stats_) count += EndsWith(path, path_end);
@@ -68,7 +71,14 @@ class FaultHost : public platform::Host {
     if (Failing(Call::kFstat, paths_[fd])) return -1;
     return Host::Fstat(fd, st);
   }
+  int Statx(int dir_fd, const char* path, int flags, unsigned mask, struct statx& sx) override {
+    const std::string full = path[0] == '\0' ? paths_[dir_fd] : PathAt(dir_fd, path);
+    stats_.push_back(full);
+    if (Failing(path[0] == '\0' ? Call::kFstat : Call::kStat, full)) return -1;
+    return Host::Statx(dir_fd, path, flags, mask, sx);
+  }
   int Fstatvfs(int fd, struct statvfs& vfs) override {
+    ++file_system_questions_;
     const int result = Host::Fstatvfs(fd, vfs);
     if (result == 0 && read_only_) vfs.f_flag |= ST_RDONLY;
     return result;
@@ -145,6 +155,7 @@ class FaultHost : public platform::Host {
   size_t disk_room_ = 0;
   bool read_only_ = false;
   bool hide_types_ = false;
+  int file_system_questions_ = 0;
 };
 
 }  // namespace tarvik::testing
