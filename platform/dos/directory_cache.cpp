@@ -137,27 +137,6 @@ std::string JoinHost(const std::string& folder, std::string_view name) {
   return out;
 }
 
-void DosDateTime(int64_t seconds, uint16_t& date, uint16_t& time) {
-  time_t t = static_cast<time_t>(seconds);
-  tm local{};
-  if (localtime_r(&t, &local) == nullptr) {
-    date = (0 << 9) | (1 << 5) | 1;
-    time = 0;
-    return;
-  }
-  int year = local.tm_year + 1900;
-  int month = local.tm_mon + 1, day = local.tm_mday;
-  int hour = local.tm_hour, minute = local.tm_min, second = local.tm_sec;
-  if (year < 1980) {
-    year = 1980, month = 1, day = 1, hour = 0, minute = 0, second = 0;
-  } else if (year > 2107) {
-    year = 2107, month = 12, day = 31, hour = 23, minute = 59, second = 58;
-  }
-  if (second > 59) second = 59;  // a leap second
-  date = static_cast<uint16_t>(((year - 1980) << 9) | (month << 5) | day);
-  time = static_cast<uint16_t>((hour << 11) | (minute << 5) | (second / 2));
-}
-
 CachedItem* CachedFolder::FindDos(std::string_view dos_name) {
   auto it = std::lower_bound(by_dos.begin(), by_dos.end(), dos_name,
                              [this](uint32_t index, std::string_view key) {
@@ -252,12 +231,12 @@ bool DirectoryCache::Writable(uid_t owner, gid_t group, mode_t mode) const {
 }
 
 bool DirectoryCache::StatHost(const std::string& host_path, bool read_only_fs, HostStat& out,
-                              int& errno_out) const {
+                              int& errno_out) {
   return StatHostAt(AT_FDCWD, host_path.c_str(), read_only_fs, out, errno_out);
 }
 
 bool DirectoryCache::StatHostAt(int dir_fd, const char* name, bool read_only_fs, HostStat& out,
-                                int& errno_out) const {
+                                int& errno_out) {
   struct stat st {};
   if (host_.FstatAt(dir_fd, name, st, 0) != 0) {
     errno_out = errno;
@@ -267,7 +246,7 @@ bool DirectoryCache::StatHostAt(int dir_fd, const char* name, bool read_only_fs,
   return true;
 }
 
-void DirectoryCache::Describe(const struct stat& st, bool read_only_fs, HostStat& out) const {
+void DirectoryCache::Describe(const struct stat& st, bool read_only_fs, HostStat& out) {
   out.is_dir = S_ISDIR(st.st_mode);
   out.attribute = out.is_dir ? kDirectory : kArchive;
   if (!out.is_dir && (read_only_fs || !Writable(st.st_uid, st.st_gid, st.st_mode))) {
@@ -282,7 +261,7 @@ void DirectoryCache::Describe(const struct stat& st, bool read_only_fs, HostStat
   } else {
     out.size = static_cast<int32_t>(st.st_size);
   }
-  DosDateTime(st.st_mtim.tv_sec, out.date, out.time);
+  dates_.Convert(st.st_mtim.tv_sec, out.date, out.time);
 }
 
 bool DirectoryCache::Load(const std::string& host_folder, CachedFolder& folder, int& errno_out) {

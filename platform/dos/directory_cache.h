@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/dos/dos_dates.h"
 #include "platform/dos/dos_names.h"
 #include "platform/dos/host.h"
 
@@ -155,11 +156,15 @@ class DirectoryCache {
   // Host facts of one path in DOS terms (mtime as DOS date and time, size
   // clamped to 2147483647, read-only when we may not write it).
   bool StatHost(const std::string& host_path, bool read_only_fs, HostStat& out,
-                int& errno_out) const;
+                int& errno_out);
   bool StatHostAt(int dir_fd, const char* name, bool read_only_fs, HostStat& out,
-                  int& errno_out) const;
+                  int& errno_out);
   // The same facts from a stat already made.
-  void Describe(const struct stat& st, bool read_only_fs, HostStat& out) const;
+  void Describe(const struct stat& st, bool read_only_fs, HostStat& out);
+  // Dates of folders and files as the kernel shows them.
+  void DosDate(int64_t seconds, uint16_t& date, uint16_t& time) {
+    dates_.Convert(seconds, date, time);
+  }
 
  private:
   struct Slot {
@@ -192,6 +197,7 @@ class DirectoryCache {
   bool Writable(uid_t owner, gid_t group, mode_t mode) const;
 
   Host& host_;
+  DosDates dates_;
   size_t max_bytes_;
   size_t bytes_ = 0;
   uint64_t generation_ = 0;
@@ -248,9 +254,6 @@ class DirectoryCache {
   std::vector<std::pair<MountKey, bool>> mounts_;
 };
 
-// DOS packed date and time of a host time (local time, 2-second steps,
-// clamped to 1980-01-01 00:00:00 .. 2107-12-31 23:59:58).
-void DosDateTime(int64_t seconds, uint16_t& date, uint16_t& time);
 
 // Compares names with a-z upper-cased: <0, 0 or >0.
 int FoldedCompare(std::string_view a, std::string_view b);

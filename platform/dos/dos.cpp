@@ -809,7 +809,7 @@ int Dos::Find(const std::string& pattern, uint8_t mask, SearchKind kind, DosSear
       // Their date is the folder's own mtime, which the revalidation above
       // has just read: no need to ask the host again.
       uint16_t date = 0, time = 0;
-      DosDateTime(folder->mtime_sec, date, time);
+      s.cache.DosDate(folder->mtime_sec, date, time);
       for (const char* name : {".", ".."}) {
         FindEntry dot;
         dot.attribute = kDirectory;
