@@ -1,5 +1,5 @@
-// The DOS kernel: drives over host folders, DOS names resolved through the
-// directory cache, searches, handles.
+// The DOS kernel: the drive table and start-up, the calls of INT 21h over the
+// resolver (walks and lookups), one search, and the files open by handle.
 #include "platform/dos/dos.h"
 
 #include <fcntl.h>
@@ -22,6 +22,7 @@
 #include "platform/dos/drive_table.h"
 #include "platform/dos/dos_names.h"
 #include "platform/dos/drive_map.h"
+#include "platform/dos/resolver.h"
 
 namespace platform {
 
@@ -32,43 +33,9 @@ constexpr int kFirstHandle = 5;
 constexpr int kHandleCount = 20;
 
 
-// What a DOS name points at.
-struct Located {
-  int drive = 0;
-  std::string folder_host;               // host folder holding the last part
-  std::vector<std::string> folder_dos;   // DOS names of that folder from the root
-  std::string last;                      // the last part as given ("" for the root)
-  bool found = false;
-  CachedItem item;                       // a copy, when found
-  std::string host;                      // host path of the item, when found
-  bool read_only_fs = false;
-  bool missing_confirmed = false;        // for a create: checked on the host itself
-  // For an exclusive create: missing from the folder as we know it, the
-  // host not asked; the caller's O_EXCL create asks it.
-  bool missing_unchecked = false;
-};
 
 
-// The item of a folder that a component names: the exact host name first,
-// then the DOS name, then a host name differing only in case.
-CachedItem* FindComponent(CachedFolder& folder, const std::string& component) {
-  if (CachedItem* item = folder.FindHost(component)) return item;
-  const bool upper = std::none_of(component.begin(), component.end(), IsAsciiLower);
-  if (CachedItem* item = folder.FindDos(upper ? component : DosUpper(component))) return item;
-  // With no aliases the DOS index has every host name upper-cased, so the
-  // look just made was the case-blind one. A name without a-z that neither
-  // index holds differs only in case from no host name unless some host
-  // name holds a-z.
-  if (folder.aliased == 0) return nullptr;
-  if (upper && folder.LowerHosts() == 0) return nullptr;
-  return folder.FindHostAnyCase(component);
-}
 
-// The attributes of an item not stat'ed yet as a search for names gives
-// them: the directory bit and the hidden one come with the folder read.
-uint8_t FolderAttribute(const CachedItem& item) {
-  return static_cast<uint8_t>((item.is_dir ? kDirectory : kArchive) | (item.hidden ? kHidden : 0));
-}
 
 bool IsCreatableName(const std::string& name) {
   if (name.empty() || name == "." || name == "..") return false;
@@ -98,385 +65,24 @@ std::string ReadSmallFile(const std::string& path) {
 
 }  // namespace
 
-// How a name is located.
-struct LocateOptions {
-  // Every folder on the way is asked of the host again; otherwise what the
-  // cache holds is trusted, unless the name looked for is missing from it.
-  bool strict = false;
-  // The last part need not exist (a file about to be created).
-  bool for_create = false;
-  // The item found is stat'ed (fresh, unless on a read-only medium).
-  bool stat_found = true;
-  // The caller looks at the name and the directory bit only: an entry of a
-  // read-only medium then needs no stat.
-  bool names_only = false;
-  // The caller creates a new name with O_EXCL (and looks again when that
-  // finds it there after all), so the host need not be asked first.
-  bool exclusive = false;
-};
 
-struct Dos::State final : FileChanges {
-  explicit State(Host& host_in) : host(host_in), cache(DirectoryCache::kDefaultMaxBytes, host_in) {}
+struct Dos::State {
+  explicit State(Host& host_in) : host(host_in), resolver(host_in, drives) {}
 
   Host& host;
   DriveTable drives;
+  Resolver resolver;
   std::string program_path;
-  DirectoryCache cache;
   // The files open by handle, from kFirstHandle on.
   std::array<DosFile, kHandleCount - kFirstHandle> handles;
-  // The last folder walked (see WalkFolders): values only, which stand
-  // while memo_generation is the cache's. The folder's entry is asked of
-  // the cache in each call that uses it.
-  int memo_drive = -1;
-  std::vector<std::string> memo_parts;
-  std::string memo_host;
-  std::vector<std::string> memo_dos;
-  uint64_t memo_generation = 0;
-  // The walked folder held open once a run of lookups in it has begun, so
-  // that each lookup walks one name instead of the whole path; opened by
-  // its path when the run begins, so it is the folder that path names.
-  UniqueFd memo_fd;
-  int memo_stats = 0;                   // lookups in this run that asked the host
-  std::string quick_path;               // QuickFind's host path
-  // The item MemoItem found last: its place among the items of its folder's
-  // entry, and that entry's names_version then (no other entry ever has
-  // it, and the items stay in place while it stands).
-  size_t memo_item_index = 0;
-  uint64_t memo_item_version = 0;
   // Parsed names of the calls that parse one, their room kept: Find's and
-  // ResolveToRead's, Locate's, ChangeDirectory's.
+  // ResolveToRead's, ChangeDirectory's.
   DosPath find_parsed;
-  DosPath locate_parsed;
   DosPath directory_parsed;
   // The same for what walks and looks find: ChangeDirectory's and a
   // search's, Resolve's. Each call sets what it reads of it.
   Located walk_located;
   Located resolve_located;
-  void CloseMemoFolder() {
-    memo_fd.Reset();
-    memo_stats = 0;
-  }
-
-  // A file opened by us was written and closed.
-  void FileWritten(const std::string& host_path, bool still_there) override {
-    if (still_there) {
-      NoteWrittenFile(host_path);
-    } else {
-      NoteWrite(host_path);
-    }
-  }
-
-  // We wrote into this host folder (or this file of it, which may be gone).
-  void NoteWrite(const std::string& host_path) {
-    NoteOwn(host_path, [this, &host_path] { cache.NoteOwnWrite(host_path); });
-  }
-
-  // We just created or wrote this host file and it is there as a regular
-  // file (we hold it open): the host need not be asked.
-  void NoteWrittenFile(const std::string& host_path) {
-    NoteOwn(host_path, [this, &host_path] { cache.NoteOwnFile(host_path, true); });
-  }
-
-  // The walk kept is forgotten (the drives changed).
-  void ForgetWalks() {
-    memo_drive = -1;
-    CloseMemoFolder();
-  }
-
-  // The entry of the folder walked last, while the walk stands and the
-  // cache holds it trusted; nullptr otherwise. Valid within this call only.
-  CachedFolder* MemoFolder() {
-    if (memo_drive < 0 || memo_generation != cache.Generation()) return nullptr;
-    return cache.Held(memo_host);
-  }
-
-  // Whether the folder at host_path is the walked folder at walked or one
-  // it lies in (a path ending in a slash, the host's root, counts as any).
-  static bool OnWalk(const std::string& walked, std::string_view host_path) {
-    if (host_path.empty() || host_path.back() == '/') return true;
-    if (walked.size() < host_path.size()) return false;
-    if (walked.compare(0, host_path.size(), host_path) != 0) return false;
-    return walked.size() == host_path.size() || walked[host_path.size()] == '/';
-  }
-
-  // After a change of the cache that moved its generation from before by
-  // one and touched no entry but those of host_path and the folder holding
-  // it (our own note of a file, or a read of that folder alone): a walk
-  // that does not go through host_path finds what it found before, so it
-  // stands. (The walked folder's own entry, which lookups then use, is the
-  // changed one itself where the change is in it.)
-  void KeepWalksApartFrom(std::string_view host_path, uint64_t before) {
-    const uint64_t now = cache.Generation();
-    if (now != before + 1) return;
-    if (memo_drive >= 0 && memo_generation == before && !OnWalk(memo_host, host_path)) {
-      memo_generation = now;
-    }
-  }
-
-  // Our own note of a file to the cache, keeping the walks it leaves as they were.
-  template <typename Note>
-  void NoteOwn(const std::string& host_path, Note note) {
-    const uint64_t before = cache.Generation();
-    note();
-    KeepWalksApartFrom(host_path, before);
-  }
-
-  static int FolderError(size_t level, int error_number) {
-    // The drive's own folder missing or unreadable is a drive without a disc.
-    if (level == 0) return error_number == EIO ? kGeneralFailure : kDriveNotReady;
-    return DosResultFromErrno(error_number, false, kPathNotFound);
-  }
-
-  // Walks the folders of parts[0, count) from the drive's root. Strict
-  // revalidates every folder; otherwise a cached folder is trusted unless
-  // the name looked for is missing from it.
-  int WalkFolders(int drive, const std::vector<std::string>& parts, size_t count, bool strict,
-                  Located& out) {
-    // Calls on the files of one folder come in runs: the last walk is kept
-    // for as long as the cache has not changed.
-    if (!strict && memo_generation == cache.Generation() && memo_drive == drive &&
-        memo_parts.size() == count) {
-      // From the deepest folder up: walks of one drive differ most at their ends.
-      bool found = true;
-      for (size_t i = count; found && i > 0; --i) found = memo_parts[i - 1] == parts[i - 1];
-      if (found) {
-        out.drive = drive;
-        out.folder_host = memo_host;
-        out.folder_dos = memo_dos;
-        return kOk;
-      }
-    }
-    int result = WalkFoldersUncached(drive, parts, count, strict, out);
-    if (result == kOk) {
-      memo_drive = drive;
-      memo_parts.assign(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(count));
-      memo_host = out.folder_host;
-      memo_dos = out.folder_dos;
-      memo_generation = cache.Generation();
-      CloseMemoFolder();
-    } else {
-      memo_drive = -1;
-    }
-    return result;
-  }
-
-  int WalkFoldersUncached(int drive, const std::vector<std::string>& parts, size_t count,
-                          bool strict, Located& out) {
-    out.drive = drive;
-    out.folder_host.reserve(drives.Root(drive).size() + 16 * count);
-    out.folder_host = drives.Root(drive);
-    out.folder_dos.clear();
-    out.folder_dos.reserve(count);
-    for (size_t level = 0; level < count; ++level) {
-      if (HasWildcards(parts[level])) return kPathNotFound;
-      int error_number = 0;
-      CachedFolder* folder = cache.Get(out.folder_host, strict, error_number);
-      if (folder == nullptr) return FolderError(level, error_number);
-      CachedItem* item = FindComponent(*folder, parts[level]);
-      if (item == nullptr && !strict) {
-        folder = cache.Get(out.folder_host, true, error_number);
-        if (folder == nullptr) return FolderError(level, error_number);
-        item = FindComponent(*folder, parts[level]);
-      }
-      if (item == nullptr || !item->is_dir) return kPathNotFound;
-      out.folder_dos.push_back(item->dos);
-      // The path grows in place: one allocation for the whole walk.
-      AppendHostName(out.folder_host, item->host);
-    }
-    return kOk;
-  }
-
-  // Locates a DOS name: its folder, and its last part when that exists (and
-  // has no wildcards), as the options say.
-  int LocateOnce(const DosPath& parsed, const LocateOptions& options, Located& out) {
-    const bool strict = options.strict, for_create = options.for_create;
-    const bool stat_found = options.stat_found, names_only = options.names_only;
-    const bool exclusive = options.exclusive;
-    size_t count = parsed.parts.size();
-    bool folder_only = count == 0 || parsed.ends_with_separator;
-    size_t folders = folder_only ? count : count - 1;
-    int result = WalkFolders(parsed.drive, parsed.parts, folders, strict, out);
-    if (result != kOk) return result;
-    out.found = false;
-    out.missing_confirmed = false;
-    out.missing_unchecked = false;
-    out.last = folder_only ? std::string() : parsed.parts.back();
-    int error_number = 0;
-    CachedFolder* folder = cache.Get(out.folder_host, strict, error_number);
-    if (folder == nullptr) return FolderError(folders, error_number);
-    out.read_only_fs = folder->read_only_fs;
-    if (out.last.empty() || HasWildcards(out.last)) return kOk;
-    CachedItem* item = FindComponent(*folder, out.last);
-    if (item == nullptr && !strict) {
-      // A folder we keep writing into (the output listings) stays racy; for
-      // a new name, asking the host about that one name is enough, and the
-      // exclusive create of an upper-case name is that question.
-      if (for_create && folder->racy) {
-        if (exclusive && out.last == DosUpper(out.last)) {
-          out.missing_unchecked = true;
-          return kOk;
-        }
-        if (!HostNameTaken(out.folder_host, out.last)) {
-          out.missing_confirmed = true;
-          return kOk;
-        }
-      }
-      uint64_t before = cache.Generation();
-      folder = cache.Get(out.folder_host, true, error_number);
-      if (folder == nullptr) return FolderError(folders, error_number);
-      if (cache.Generation() != before) item = FindComponent(*folder, out.last);
-      // The folder itself is where it was and has no such name.
-      if (item == nullptr) out.missing_confirmed = true;
-    }
-    if (item == nullptr) return kOk;
-    std::string host = JoinHost(out.folder_host, item->host);
-    if (names_only && folder->read_only_fs && !item->have_stat) {
-      out.found = true;
-      out.item = *item;
-      out.item.attribute = FolderAttribute(*item);
-      out.host = std::move(host);
-      return kOk;
-    }
-    // Files on a read-only file system (a CD) cannot change behind our back.
-    if (stat_found &&
-        !cache.StatItem(host, *folder, *item, !folder->read_only_fs, error_number)) {
-      return kOk;
-    }
-    out.found = true;
-    out.item = *item;
-    out.host = std::move(host);
-    return kOk;
-  }
-
-  // The item a name (its last part without wildcards) names in the folder
-  // walked last, as a walk and a trusting look at the folder would find it;
-  // nullptr when the name is of another folder, the walk is out of date or
-  // the entry does not hold it. Again: a name that is likely to be asked
-  // for again next (a folder's listing: counted, named, then read), as the
-  // detailed looks at one file after another are not. Folder is the entry
-  // it is in. Both are valid within this call only.
-  CachedItem* MemoItem(const DosPath& parsed, bool again, CachedFolder*& folder) {
-    size_t count = parsed.parts.size();
-    if (count == 0 || parsed.ends_with_separator || parsed.drive != memo_drive ||
-        memo_parts.size() != count - 1 ||
-        !std::equal(memo_parts.begin(), memo_parts.end(), parsed.parts.begin())) {
-      return nullptr;
-    }
-    folder = MemoFolder();
-    if (folder == nullptr) return nullptr;
-    // The listing of a folder is asked for by its count, its names and its
-    // reading, one after the other: the item found last answers its own
-    // host name (which FindComponent looks for first) while the folder's
-    // names stay as they were.
-    const std::string& last = parsed.parts.back();
-    if (!again) return FindComponent(*folder, last);
-    if (memo_item_version == folder->names_version && memo_item_index < folder->items.size() &&
-        folder->items[memo_item_index].host == last) {
-      return &folder->items[memo_item_index];
-    }
-    CachedItem* item = FindComponent(*folder, last);
-    if (item != nullptr) {
-      memo_item_index = static_cast<size_t>(item - folder->items.data());
-      memo_item_version = folder->names_version;
-    }
-    return item;
-  }
-
-  // The quick way to one named entry (no wildcards) in the folder walked
-  // last: no walk, no copies. False when it cannot answer for sure; the
-  // caller then takes the full way.
-  // Without details (a search for names) an entry of a read-only file
-  // system not stat'ed yet is answered from the folder as read: its files
-  // cannot change behind our back, and the name and the directory bit are
-  // all such a caller looks at.
-  bool QuickFind(const DosPath& parsed, uint8_t mask, bool details, FindEntry& entry) {
-    // The caller has made sure the last part has no wildcards.
-    CachedFolder* folder = nullptr;
-    CachedItem* item = MemoItem(parsed, !details, folder);
-    if (item == nullptr) return false;
-    if (!details && !item->have_stat && folder->read_only_fs) {
-      if (item->is_dir && !(mask & kDirectory)) return false;
-      if (item->hidden && !(mask & kHidden)) return false;
-      entry.attribute = FolderAttribute(*item);
-      entry.time = 0;
-      entry.date = 0;
-      entry.size = 0;
-      entry.name = item->dos;
-      return true;
-    }
-    int error_number = 0;
-    const bool fresh = !folder->read_only_fs;
-    if (fresh || !item->have_stat) {
-      // The third lookup that asks the host begins a run: this is the call
-      // made for every file of every listing. (The two before are the
-      // count and the names of a folder's listings, which every folder of a
-      // walk gets and which opening the folder would not pay for.)
-      if (!memo_fd.IsOpen() && ++memo_stats == 3) {
-        memo_fd = UniqueFd(
-            host, host.OpenAt(AT_FDCWD, memo_host.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
-      }
-      if (memo_fd.IsOpen()) {
-        if (!cache.StatItemAt(memo_fd.Get(), item->host.c_str(), *folder, *item, fresh,
-                              error_number)) {
-          return false;
-        }
-      } else {
-        // The path is put together in a buffer kept for it.
-        quick_path.assign(memo_host);
-        AppendHostName(quick_path, item->host);
-        if (!cache.StatItem(quick_path, *folder, *item, fresh, error_number)) return false;
-      }
-    }
-    if (((item->attribute & (kHidden | kSystem | kDirectory)) & ~mask) != 0) return false;
-    entry.attribute = item->attribute;
-    entry.time = item->time;
-    entry.date = item->date;
-    entry.size = item->size;
-    entry.name = item->dos;
-    return true;
-  }
-
-  // Trusts the cache first and looks again, revalidating every folder on
-  // the way, when anything is missing: a host change is never hidden.
-  int Locate(const std::string& name, Located& out, LocateOptions options = {}) {
-    DosPath& parsed = locate_parsed;
-    int result = ParseDosPath(name, drives, parsed);
-    if (result != kOk) return result;
-    return Locate(parsed, out, options);
-  }
-
-  int Locate(const DosPath& parsed, Located& out, LocateOptions options = {}) {
-    options.strict = false;
-    int result = LocateOnce(parsed, options, out);
-    if (result == kOk && (out.found || out.missing_confirmed || out.missing_unchecked ||
-                          out.last.empty() || HasWildcards(out.last))) {
-      return result;
-    }
-    options.strict = true;
-    options.exclusive = false;
-    return LocateOnce(parsed, options, out);
-  }
-
-  bool HostNameTaken(const std::string& folder, const std::string& name) {
-    struct stat st {};
-    const auto taken = [&](const std::string& path) {
-      return host.FstatAt(AT_FDCWD, path.c_str(), st, AT_SYMLINK_NOFOLLOW) == 0;
-    };
-    if (taken(JoinHost(folder, name))) return true;
-    const std::string upper = DosUpper(name);
-    return upper != name && taken(JoinHost(folder, upper));
-  }
-
-  // Locates a name about to be written: a folder on a mount known as
-  // read-only is asked again, and when the mount has become writable the
-  // name is located afresh, so the write works at once.
-  int LocateToWrite(const std::string& name, Located& out, LocateOptions options = {}) {
-    int result = Locate(name, out, options);
-    if (result == kOk && out.read_only_fs && !cache.StillReadOnly(out.folder_host)) {
-      result = Locate(name, out, options);
-    }
-    return result;
-  }
 
   // The file's handle: the lowest free one. A file that finds none is
   // closed again.
@@ -494,45 +100,7 @@ struct Dos::State final : FileChanges {
   // An open file over fd at host_path; one opened for writing tells this
   // kernel when it closes.
   DosFile MakeFile(int fd, const std::string& host_path, off_t size, bool writing) {
-    return DosFile(host, UniqueFd(host, fd), host_path, size, writing ? this : nullptr);
-  }
-
-  // The DOS path of a host path through the drive map: the deepest drive
-  // root holding it, then each host component's DOS name.
-  bool HostToDos(const std::string& host, int& drive, std::vector<std::string>& parts) {
-    std::string_view rest;
-    const int best = drives.Holding(host, rest);
-    if (best < 0) return false;
-    std::string folder = drives.Root(best);
-    parts.clear();
-    while (!rest.empty()) {
-      size_t slash = rest.find('/');
-      std::string component(rest.substr(0, slash));
-      rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
-      if (component.empty()) continue;
-      int error_number = 0;
-      CachedFolder* cached = cache.Get(folder, true, error_number);
-      if (cached == nullptr) return false;
-      CachedItem* item = cached->FindHost(component);
-      if (item == nullptr) return false;
-      parts.push_back(item->dos);
-      folder = JoinHost(folder, item->host);
-    }
-    drive = best;
-    return true;
-  }
-
-  // Shows a host folder through the map, giving it a letter of its own
-  // when no drive holds it.
-  bool ShowFolder(const std::string& folder, int& drive, std::vector<std::string>& parts) {
-    if (HostToDos(folder, drive, parts)) return true;
-    const int letter = drives.FreeDrive();
-    if (letter < 0) return false;
-    drives.Map(letter, folder);
-    ForgetWalks();
-    drive = letter;
-    parts.clear();
-    return true;
+    return DosFile(host, UniqueFd(host, fd), host_path, size, writing ? &resolver : nullptr);
   }
 };
 
@@ -549,7 +117,7 @@ void Dos::MapDrive(char letter, const std::string& host_folder) {
   std::string base = std::filesystem::current_path(ignored).string();
   state_->drives.Map(letter - 'A', host_folder.empty() ? std::string()
                                    : NormalizeHostPath(host_folder, base.empty() ? "/" : base));
-  state_->ForgetWalks();
+  state_->resolver.ForgetWalks();
 }
 
 std::string Dos::DriveFolder(char letter) const {
@@ -570,7 +138,7 @@ void Dos::ConfigureFromHost(const std::string& argv0, const std::string& host_cw
   folders.push_back(cwd);
   for (const std::string& folder : folders) {
     int error_number = 0;
-    CachedFolder* cached = state_->cache.Get(folder, true, error_number);
+    CachedFolder* cached = state_->resolver.cache().Get(folder, true, error_number);
     if (cached == nullptr) continue;
     CachedItem* item = cached->FindHost("TARVIK.CFG");
     if (item == nullptr) item = cached->FindHostAnyCase("TARVIK.CFG");
@@ -579,7 +147,7 @@ void Dos::ConfigureFromHost(const std::string& argv0, const std::string& host_cw
     break;
   }
   state_->drives.MapAll(drives);
-  state_->ForgetWalks();
+  state_->resolver.ForgetWalks();
   SetStart(program, cwd);
 }
 
@@ -591,16 +159,16 @@ void Dos::SetStart(const std::string& program_host_path, const std::string& host
     std::string folder = HostDirName(file);
     int drive = 0;
     std::vector<std::string> parts;
-    if (s.ShowFolder(folder, drive, parts)) {
+    if (s.resolver.ShowFolder(folder, drive, parts)) {
       int error_number = 0;
       std::string name = file.substr(file.find_last_of('/') + 1);
       // The file's DOS name comes from its own folder.
       std::string host_folder = s.drives.Root(drive);
       Located located;
-      if (s.WalkFolders(drive, parts, parts.size(), true, located) == kOk) {
+      if (s.resolver.WalkFolders(drive, parts, parts.size(), true, located) == kOk) {
         host_folder = located.folder_host;
       }
-      CachedFolder* cached = s.cache.Get(host_folder, true, error_number);
+      CachedFolder* cached = s.resolver.cache().Get(host_folder, true, error_number);
       CachedItem* item = cached ? cached->FindHost(name) : nullptr;
       std::string dos_name = item ? item->dos : DosUpper(name);
       parts.push_back(dos_name);
@@ -610,7 +178,7 @@ void Dos::SetStart(const std::string& program_host_path, const std::string& host
   if (!host_cwd.empty()) {
     int drive = 0;
     std::vector<std::string> parts;
-    if (s.ShowFolder(NormalizeHostPath(host_cwd, "/"), drive, parts)) {
+    if (s.resolver.ShowFolder(NormalizeHostPath(host_cwd, "/"), drive, parts)) {
       s.drives.Select(drive);
       s.drives.SetDirectory(drive, parts);
     }
@@ -642,22 +210,22 @@ int Dos::ChangeDirectory(const std::string& path) {
   // The folder itself must still be there; when anything is amiss, walk
   // again checking every folder to tell a lost drive from a lost folder.
   for (bool strict : {false, true}) {
-    result = s.WalkFolders(parsed.drive, parsed.parts, parsed.parts.size(), strict, located);
+    result = s.resolver.WalkFolders(parsed.drive, parsed.parts, parsed.parts.size(), strict, located);
     if (result == kOk) {
       int error_number = 0;
-      const uint64_t before = s.cache.Generation();
-      CachedFolder* folder = s.cache.Get(located.folder_host, true, error_number);
+      const uint64_t before = s.resolver.cache().Generation();
+      CachedFolder* folder = s.resolver.cache().Get(located.folder_host, true, error_number);
       if (folder == nullptr) {
-        result = State::FolderError(parsed.parts.size(), error_number);
+        result = Resolver::FolderError(parsed.parts.size(), error_number);
       } else {
-        s.KeepWalksApartFrom(located.folder_host, before);
-        if (s.cache.Generation() <= before + 1) {
+        s.resolver.KeepWalksApartFrom(located.folder_host, before);
+        if (s.resolver.cache().Generation() <= before + 1) {
           // At most the folder itself was read (again): the folders above it
           // are as the walk found them, so the walk (which WalkFolders has
           // just made the last one) stands, and the lookups in the new
           // current folder that follow start from its entry.
-          if (s.cache.Generation() != before) s.CloseMemoFolder();
-          s.memo_generation = s.cache.Generation();
+          if (s.resolver.cache().Generation() != before) s.resolver.CloseMemoFolder();
+          s.resolver.KeepWalk();
         }
       }
     }
@@ -704,11 +272,11 @@ int Dos::Find(const std::string& pattern, uint8_t mask, SearchKind kind, DosSear
   if (parsed.parts.empty() || parsed.ends_with_separator) {
     // A folder alone names no entry; but its drive must be there.
     Located located;
-    result = s.WalkFolders(parsed.drive, parsed.parts, parsed.parts.size(), true, located);
+    result = s.resolver.WalkFolders(parsed.drive, parsed.parts, parsed.parts.size(), true, located);
     if (result == kOk) {
       int error_number = 0;
-      if (s.cache.Get(located.folder_host, true, error_number) == nullptr) {
-        result = State::FolderError(parsed.parts.size(), error_number);
+      if (s.resolver.cache().Get(located.folder_host, true, error_number) == nullptr) {
+        result = Resolver::FolderError(parsed.parts.size(), error_number);
       }
     }
     return result == kOk ? kFileNotFound : result;
@@ -722,14 +290,14 @@ int Dos::Find(const std::string& pattern, uint8_t mask, SearchKind kind, DosSear
   if (!HasWildcards(last)) {
     // One named entry: the result is never kept in the search, FindNext
     // has nothing more to give.
-    if (s.QuickFind(parsed, mask, details, entry)) {
+    if (s.resolver.QuickFind(parsed, mask, details, entry)) {
       if (folders != nullptr && IsNamedFolder(entry.attribute, entry.name)) {
         folders->push_back(entry.name);
       }
       return kOk;
     }
     Located located;
-    result = s.Locate(parsed, located, {.names_only = !details});
+    result = s.resolver.Locate(parsed, located, {.names_only = !details});
     if (result != kOk) return result;
     if (!located.found || !wanted(located.item.attribute)) return kFileNotFound;
     if (folders != nullptr) {
@@ -747,19 +315,19 @@ int Dos::Find(const std::string& pattern, uint8_t mask, SearchKind kind, DosSear
     search.entries.push_back(std::move(found));
   } else {
     Located& located = s.walk_located;
-    result = s.WalkFolders(parsed.drive, parsed.parts, parsed.parts.size() - 1, false, located);
+    result = s.resolver.WalkFolders(parsed.drive, parsed.parts, parsed.parts.size() - 1, false, located);
     if (result != kOk) {
-      result = s.WalkFolders(parsed.drive, parsed.parts, parsed.parts.size() - 1, true, located);
+      result = s.resolver.WalkFolders(parsed.drive, parsed.parts, parsed.parts.size() - 1, true, located);
     }
     if (result != kOk) return result;
     int error_number = 0;
-    CachedFolder* folder = s.cache.Get(located.folder_host, true, error_number);
+    CachedFolder* folder = s.resolver.cache().Get(located.folder_host, true, error_number);
     if (folder == nullptr) {
       // The folder went away since we last looked: find out how far.
-      result = s.WalkFolders(parsed.drive, parsed.parts, parsed.parts.size() - 1, true, located);
+      result = s.resolver.WalkFolders(parsed.drive, parsed.parts, parsed.parts.size() - 1, true, located);
       if (result == kOk) {
-        folder = s.cache.Get(located.folder_host, true, error_number);
-        if (folder == nullptr) result = State::FolderError(parsed.parts.size() - 1, error_number);
+        folder = s.resolver.cache().Get(located.folder_host, true, error_number);
+        if (folder == nullptr) result = Resolver::FolderError(parsed.parts.size() - 1, error_number);
       }
       if (result != kOk) return result;
     }
@@ -783,7 +351,7 @@ int Dos::Find(const std::string& pattern, uint8_t mask, SearchKind kind, DosSear
         attribute = FolderAttribute(item);
         return true;
       }
-      if (!item.have_stat && !s.cache.StatItem(JoinHost(located.folder_host, item.host),
+      if (!item.have_stat && !s.resolver.cache().StatItem(JoinHost(located.folder_host, item.host),
                                                *folder, item, false, error_number)) {
         return false;  // gone from the host since the folder was read
       }
@@ -809,7 +377,7 @@ int Dos::Find(const std::string& pattern, uint8_t mask, SearchKind kind, DosSear
       // Their date is the folder's own mtime, which the revalidation above
       // has just read: no need to ask the host again.
       uint16_t date = 0, time = 0;
-      s.cache.DosDate(folder->mtime_sec, date, time);
+      s.resolver.cache().DosDate(folder->mtime_sec, date, time);
       for (const char* name : {".", ".."}) {
         FindEntry dot;
         dot.attribute = kDirectory;
@@ -849,7 +417,7 @@ int Dos::FindNext(DosSearch& search, FindEntry& entry) {
 int Dos::CreateFile(const std::string& name, uint8_t attribute, int& handle) {
   State& s = *state_;
   Located located;
-  int result = s.LocateToWrite(name, located, {.for_create = true});
+  int result = s.resolver.LocateToWrite(name, located, {.for_create = true});
   if (result != kOk) return result;
   if (located.last.empty() || HasWildcards(located.last)) return kPathNotFound;
   std::string host;
@@ -873,14 +441,14 @@ int Dos::CreateFile(const std::string& name, uint8_t attribute, int& handle) {
     struct stat st {};
     if (s.host.Fstat(fd, st) == 0) s.host.ChangeMode(fd, st.st_mode & ~static_cast<mode_t>(0222));
   }
-  s.NoteWrittenFile(host);
+  s.resolver.NoteWrittenFile(host);
   return s.AllocateHandle(s.MakeFile(fd, host, 0, true), handle);
 }
 
 int Dos::OpenFile(const std::string& name, DosAccess access, int& handle) {
   State& s = *state_;
   Located located;
-  int result = access == DosAccess::kRead ? s.Locate(name, located) : s.LocateToWrite(name, located);
+  int result = access == DosAccess::kRead ? s.resolver.Locate(name, located) : s.resolver.LocateToWrite(name, located);
   if (result != kOk) return result;
   if (located.last.empty() || HasWildcards(located.last) || !located.found) return kFileNotFound;
   if (located.item.is_dir) return kAccessDenied;
@@ -910,7 +478,7 @@ int Dos::CloseFile(int handle) {
 int Dos::DeleteFile(const std::string& name) {
   State& s = *state_;
   Located located;
-  int result = s.LocateToWrite(name, located);
+  int result = s.resolver.LocateToWrite(name, located);
   if (result != kOk) return result;
   if (located.last.empty() || HasWildcards(located.last)) return kFileNotFound;
   if (!located.found) return kFileNotFound;
@@ -919,13 +487,13 @@ int Dos::DeleteFile(const std::string& name) {
   if (s.host.UnlinkAt(AT_FDCWD, located.host.c_str()) != 0) {
     return DosResultFromErrno(errno, true, kAccessDenied);
   }
-  s.NoteOwn(located.host, [&s, &located] { s.cache.NoteOwnFile(located.host, false); });
+  s.resolver.NoteDeleted(located.host);
   return kOk;
 }
 
 int Dos::GetAttributes(const std::string& name, uint8_t& attribute) {
   Located located;
-  int result = state_->Locate(name, located);
+  int result = state_->resolver.Locate(name, located);
   if (result != kOk) return result;
   if (located.last.empty()) return kPathNotFound;
   if (HasWildcards(located.last) || !located.found) return kFileNotFound;
@@ -948,7 +516,7 @@ int Dos::Resolve(const std::string& name, bool for_create, std::string& host_pat
                  bool& exclusive, bool exclusive_ok) {
   State& s = *state_;
   Located& located = s.resolve_located;
-  int result = s.Locate(name, located, {.for_create = for_create, .exclusive = exclusive_ok});
+  int result = s.resolver.Locate(name, located, {.for_create = for_create, .exclusive = exclusive_ok});
   // Only a look that succeeded has set the flag for this name: a failed one
   // leaves what an earlier call put in the Located kept between calls.
   exclusive = result == kOk && located.missing_unchecked;
@@ -977,14 +545,14 @@ int Dos::ResolveToRead(const std::string& name, std::string& host_path) {
     // A file of the folder walked last (the listing of the current folder)
     // is put together from the entry without another walk.
     CachedFolder* folder = nullptr;
-    if (const CachedItem* item = s.MemoItem(parsed, true, folder)) {
-      host_path.assign(s.memo_host);
+    if (const CachedItem* item = s.resolver.MemoItem(parsed, true, folder)) {
+      host_path.assign(s.resolver.MemoHost());
       AppendHostName(host_path, item->host);
       return kOk;
     }
   }
   Located located;
-  result = s.LocateOnce(parsed, {.stat_found = false}, located);
+  result = s.resolver.LocateOnce(parsed, {.stat_found = false}, located);
   if (result == kOk && located.found) {
     host_path = located.host;
     return kOk;
@@ -1016,7 +584,7 @@ int Dos::Open(const std::string& name, FileMode mode, DosFile& file) {
   if (fd < 0 && exclusive && errno == EEXIST) {
     // Made by somebody else since the folder was read: look again, and open
     // (or refuse) what is there as any other.
-    s.NoteWrite(host);
+    s.resolver.NoteWrite(host);
     result = Resolve(name, true, host);
     if (result != kOk) return result;
     fd = open_host(0);
@@ -1035,11 +603,11 @@ int Dos::Open(const std::string& name, FileMode mode, DosFile& file) {
   struct stat st {};  // all zero for the new file: its size is 0
   if (!made_new && (s.host.Fstat(fd, st) != 0 || !S_ISREG(st.st_mode))) return kAccessDenied;
   file = s.MakeFile(owned.Release(), host, st.st_size, !input);
-  if (!input) s.NoteWrittenFile(host);
+  if (!input) s.resolver.NoteWrittenFile(host);
   return kOk;
 }
 
-size_t Dos::CacheBytes() const { return state_->cache.Bytes(); }
-size_t Dos::CachedFolders() const { return state_->cache.Folders(); }
+size_t Dos::CacheBytes() const { return state_->resolver.cache().Bytes(); }
+size_t Dos::CachedFolders() const { return state_->resolver.cache().Folders(); }
 
 }  // namespace platform
