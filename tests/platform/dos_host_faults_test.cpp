@@ -226,6 +226,40 @@ TEST_F(DosHostFaultsTest, AReadOnlyMountIsAskedOnceAndWritesWorkAtOnceWhenItBeco
   EXPECT_FALSE(std::filesystem::exists(folder / "OTHER/NEW.TXT"));
 }
 
+// Every descriptor the kernel and the text files open is given back: by the
+// call that is done with it, by the file's closing, or when the kernel and
+// the files go with files left open, on every way through.
+TEST_F(DosHostFaultsTest, EveryDescriptorIsGivenBack) {
+  FaultHost counted;
+  {
+    Dos kernel(counted);
+    kernel.MapDrive('D', folder.path());
+    kernel.SelectDrive(3);
+    TextFiles files(kernel);
+    ASSERT_EQ(kernel.ChangeDirectory("D:\\AREA"), kOk);
+    DosSearch search;
+    FindEntry entry;
+    // Enough lookups in one folder that it is held open for them.
+    for (int i = 0; i < 4; ++i) {
+      ASSERT_EQ(kernel.FindFirst("A.TXT", kAllEntries, search, entry), kOk);
+      ASSERT_EQ(kernel.FindFirst("B.TXT", kAllEntries, search, entry), kOk);
+    }
+    int handle = 0;
+    ASSERT_EQ(kernel.OpenFile("D:\\AREA\\A.TXT", DosAccess::kRead, handle), kOk);
+    ASSERT_EQ(kernel.CreateFile("D:\\AREA\\NEW.TXT", 0, handle), kOk);
+    ASSERT_EQ(kernel.CloseFile(handle), kOk);
+    ASSERT_EQ(files.Open(1, "D:\\AREA\\B.TXT", FileMode::kInput), kOk);
+    ASSERT_EQ(files.Open(2, "D:\\AREA\\OUT.TXT", FileMode::kOutput), kOk);
+    ASSERT_EQ(files.Open(3, "D:\\AREA\\OUT2.TXT", FileMode::kAppend), kOk);
+    ASSERT_EQ(files.Close(3), kOk);
+    // Refused opens leave nothing open either.
+    EXPECT_EQ(files.Open(3, "D:\\AREA\\SUB", FileMode::kInput), kAccessDenied);
+    EXPECT_NE(files.Open(4, "D:\\AREA\\MISSING.TXT", FileMode::kInput), kOk);
+    EXPECT_GT(counted.OpenDescriptors(), 0u);
+  }
+  EXPECT_EQ(counted.OpenDescriptors(), 0u);
+}
+
 TEST_F(DosHostFaultsTest, FoldersWithoutEntryTypesListAsThoseWithThem) {
   folder.Write("AREA/.HIDDEN", "h");
   symlink("A.TXT", (folder / "AREA/LINK.TXT").c_str());

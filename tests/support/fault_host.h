@@ -43,6 +43,9 @@ class FaultHost : public platform::Host {
     hide_types_ = false;
   }
 
+  // How many descriptors opened through this host are open still.
+  size_t OpenDescriptors() const { return paths_.size(); }
+
   // How many times the host was asked whether a file system is read-only.
   int FileSystemQuestions() const { return file_system_questions_; }
 
