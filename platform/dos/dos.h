@@ -1,6 +1,7 @@
 // The DOS kernel over Linux folders: drives A-Z mapped to host folders, each
 // with its own current directory; DOS names resolved to host paths; find
-// first / find next on cached directory snapshots; handles; DOS errors.
+// first / find next on cached directory snapshots; files open by handle or
+// for the numbered text files, each owning its descriptor; DOS errors.
 #pragma once
 
 #include <cstdint>
@@ -47,8 +48,6 @@ struct DosSearch {
   std::vector<FindEntry> entries;
   size_t next = 0;
 };
-
-class DirectoryCache;
 
 class Dos {
  public:
