@@ -76,6 +76,13 @@ void DosDates::Convert(int64_t seconds, uint16_t& date, uint16_t& time) {
   const int64_t utc_day = FloorDiv(seconds, kSecondsPerDay);
   Day& known = days_[static_cast<uint64_t>(utc_day) % kDays];
   if (known.utc_day != utc_day) {
+    // A day seen for the first time is asked of the clock as it stands: most
+    // days of a CD hold one file. A day seen again is worth learning.
+    if (known.first_seen != utc_day) {
+      known.first_seen = utc_day;
+      DosDateTime(seconds, date, time);
+      return;
+    }
     // The day's first and last second: one offset for both, and the clock's
     // fields at both just what the arithmetic gives (no leap seconds
     // counted), and the day has no change of offset in it.

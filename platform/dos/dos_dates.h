@@ -1,5 +1,5 @@
-// DOS packed dates and times of host times in local time. The local clock is
-// asked twice per UTC day seen (a small table keeps the answer); every time
+// DOS packed dates and times of host times in local time. A UTC day asked for
+// again is learned from the local clock (a small table keeps it); every time
 // of a day whose offset from UTC holds all day long is then plain arithmetic.
 #pragma once
 
@@ -22,6 +22,7 @@ class DosDates {
  private:
   struct Day {
     int64_t utc_day = INT64_MIN;  // seconds / 86400, rounded down
+    int64_t first_seen = INT64_MIN;  // a day asked for once, not learned yet
     bool uniform = false;         // one offset all day, as the clock said
     int64_t offset = 0;           // seconds east of UTC
   };
