@@ -287,7 +287,7 @@ int Dos::Find(const std::string& pattern, uint8_t mask, SearchKind kind, DosSear
   };
   const std::string& last = parsed.parts.back();
 
-  if (!HasWildcards(last)) {
+  if (!parsed.wild_last) {
     // One named entry: the result is never kept in the search, FindNext
     // has nothing more to give.
     if (s.resolver.QuickFind(parsed, mask, details, entry)) {
@@ -419,7 +419,7 @@ int Dos::CreateFile(const std::string& name, uint8_t attribute, int& handle) {
   Located located;
   int result = s.resolver.LocateToWrite(name, located, {.for_create = true});
   if (result != kOk) return result;
-  if (located.last.empty() || HasWildcards(located.last)) return kPathNotFound;
+  if (located.last.empty() || located.last_wild) return kPathNotFound;
   std::string host;
   if (located.found) {
     if (located.item.is_dir) return kAccessDenied;
@@ -450,7 +450,7 @@ int Dos::OpenFile(const std::string& name, DosAccess access, int& handle) {
   Located located;
   int result = access == DosAccess::kRead ? s.resolver.Locate(name, located) : s.resolver.LocateToWrite(name, located);
   if (result != kOk) return result;
-  if (located.last.empty() || HasWildcards(located.last) || !located.found) return kFileNotFound;
+  if (located.last.empty() || located.last_wild || !located.found) return kFileNotFound;
   if (located.item.is_dir) return kAccessDenied;
   int flags = O_RDONLY;
   switch (access) {
@@ -480,7 +480,7 @@ int Dos::DeleteFile(const std::string& name) {
   Located located;
   int result = s.resolver.LocateToWrite(name, located);
   if (result != kOk) return result;
-  if (located.last.empty() || HasWildcards(located.last)) return kFileNotFound;
+  if (located.last.empty() || located.last_wild) return kFileNotFound;
   if (!located.found) return kFileNotFound;
   if (located.item.is_dir || (located.item.attribute & kReadOnly)) return kAccessDenied;
   if (located.read_only_fs) return kWriteProtected;
@@ -496,7 +496,7 @@ int Dos::GetAttributes(const std::string& name, uint8_t& attribute) {
   int result = state_->resolver.Locate(name, located);
   if (result != kOk) return result;
   if (located.last.empty()) return kPathNotFound;
-  if (HasWildcards(located.last) || !located.found) return kFileNotFound;
+  if (located.last_wild || !located.found) return kFileNotFound;
   attribute = located.item.attribute;
   return kOk;
 }
@@ -525,7 +525,7 @@ int Dos::Resolve(const std::string& name, bool for_create, std::string& host_pat
     host_path = located.folder_host;
     return kOk;
   }
-  if (HasWildcards(located.last)) return kPathNotFound;
+  if (located.last_wild) return kPathNotFound;
   if (located.found) {
     host_path = located.host;
     return kOk;
@@ -541,7 +541,7 @@ int Dos::ResolveToRead(const std::string& name, std::string& host_path) {
   DosPath& parsed = s.find_parsed;
   int result = ParseDosPath(name, s.drives, parsed);
   if (result != kOk) return result;
-  if (!parsed.parts.empty() && !HasWildcards(parsed.parts.back())) {
+  if (!parsed.parts.empty() && !parsed.wild_last) {
     // A file of the folder walked last (the listing of the current folder)
     // is put together from the entry without another walk.
     CachedFolder* folder = nullptr;

@@ -3,6 +3,7 @@
 // the drive table and nothing else.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,14 @@ struct DosPath {
   // A name ending in a separator, or a bare drive: it names a folder, not
   // an entry of one.
   bool ends_with_separator = false;
+  // The last part holds a wildcard (* or ?), told by the parse's one look
+  // at each character.
+  bool wild_last = false;
+  // Parts [0, size of that directory) hold the current directory of
+  // cwd_drive as it was at cwd_version (-1: none), so the next relative
+  // name of that drive copies nothing while it has not changed.
+  int cwd_drive = -1;
+  uint64_t cwd_version = 0;
 };
 
 // Parses name into out: kOk, kInvalidDrive (no such letter, or not mapped)

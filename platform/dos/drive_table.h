@@ -26,7 +26,10 @@ class DriveTable {
   const std::vector<std::string>& Directory(int drive) const { return drives_[drive].cwd; }
   void SetDirectory(int drive, const std::vector<std::string>& parts) {
     drives_[drive].cwd = parts;
+    ++directory_version_;
   }
+  // Moves whenever any drive's current directory may have changed.
+  uint64_t DirectoryVersion() const { return directory_version_; }
 
   // Maps a drive to a host folder ("" removes it); its current directory
   // becomes its root.
@@ -52,6 +55,7 @@ class DriveTable {
   };
   std::array<Drive, kDriveCount> drives_;
   int current_ = 2;
+  uint64_t directory_version_ = 0;
 };
 
 }  // namespace platform

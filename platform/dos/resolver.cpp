@@ -162,11 +162,12 @@ int Resolver::LocateOnce(const DosPath& parsed, const LocateOptions& options, Lo
   out.missing_confirmed = false;
   out.missing_unchecked = false;
   out.last = folder_only ? std::string() : parsed.parts.back();
+  out.last_wild = !folder_only && parsed.wild_last;
   int error_number = 0;
   CachedFolder* folder = cache_.Get(out.folder_host, strict, error_number);
   if (folder == nullptr) return FolderError(folders, error_number);
   out.read_only_fs = folder->read_only_fs;
-  if (out.last.empty() || HasWildcards(out.last)) return kOk;
+  if (out.last.empty() || out.last_wild) return kOk;
   CachedItem* item = FindComponent(*folder, out.last);
   if (item == nullptr && !strict) {
     // A folder we keep writing into (the output listings) stays racy; for
@@ -293,7 +294,7 @@ int Resolver::Locate(const DosPath& parsed, Located& out, LocateOptions options)
   options.strict = false;
   int result = LocateOnce(parsed, options, out);
   if (result == kOk && (out.found || out.missing_confirmed || out.missing_unchecked ||
-                        out.last.empty() || HasWildcards(out.last))) {
+                        out.last.empty() || out.last_wild)) {
     return result;
   }
   options.strict = true;

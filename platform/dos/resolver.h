@@ -25,6 +25,7 @@ struct Located {
   std::string folder_host;               // host folder holding the last part
   std::vector<std::string> folder_dos;   // DOS names of that folder from the root
   std::string last;                      // the last part as given ("" for the root)
+  bool last_wild = false;                // it holds a wildcard
   bool found = false;
   CachedItem item;                       // a copy, when found
   std::string host;                      // host path of the item, when found
