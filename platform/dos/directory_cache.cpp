@@ -471,6 +471,11 @@ CachedFolder* DirectoryCache::Held(std::string_view host_folder) {
   return slot != nullptr && !slot->folder.stale ? &slot->folder : nullptr;
 }
 
+CachedFolder* DirectoryCache::Held(std::string_view host_folder, HeldMark& mark) {
+  if (mark.generation != generation_) mark = HeldMark{Held(host_folder), generation_};
+  return mark.folder;
+}
+
 CachedFolder* DirectoryCache::Get(const std::string& host_folder, bool revalidate,
                                   int& errno_out) {
   if (Slot* found = FindSlot(host_folder)) {

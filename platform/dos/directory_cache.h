@@ -122,6 +122,17 @@ class DirectoryCache {
   // reading again, or nullptr; the host is not asked and nothing is read.
   // Valid until the next call of the cache.
   CachedFolder* Held(std::string_view host_folder);
+  // Where Held found a folder, so that asking again for the same folder
+  // costs no lookup: the cache answers from it while its generation is the
+  // one noted (no entry read, dropped or marked stale since, so the entry
+  // is where it was) and looks the folder up afresh otherwise. The caller
+  // keeps the mark as an opaque value and never uses what is in it.
+  struct HeldMark {
+    CachedFolder* folder = nullptr;
+    uint64_t generation = UINT64_MAX;
+  };
+  // Held for the folder the mark was made for (or a new mark, reset).
+  CachedFolder* Held(std::string_view host_folder, HeldMark& mark);
 
   // Fills the item's stat fields when they are not known yet (fresh: always).
   // False (and errno_out) when the host file has gone.

@@ -31,6 +31,7 @@ Resolver::Resolver(Host& host, DriveTable& drives)
     : host_(host), drives_(drives), cache_(DirectoryCache::kDefaultMaxBytes, host) {}
 
 void Resolver::CloseMemoFolder() {
+  memo_mark_ = {};
   memo_fd_.Reset();
   memo_stats_ = 0;
 }
@@ -62,7 +63,7 @@ void Resolver::ForgetWalks() {
 
 CachedFolder* Resolver::MemoFolder() {
   if (memo_drive_ < 0 || memo_generation_ != cache_.Generation()) return nullptr;
-  return cache_.Held(memo_host_);
+  return cache_.Held(memo_host_, memo_mark_);
 }
 
 bool Resolver::OnWalk(const std::string& walked, std::string_view host_path) {

@@ -185,6 +185,7 @@ class Resolver final : public FileChanges {
   // that each lookup walks one name instead of the whole path; opened by
   // its path when the run begins, so it is the folder that path names.
   UniqueFd memo_fd_;
+  DirectoryCache::HeldMark memo_mark_;  // the cache's, for MemoFolder
   int memo_stats_ = 0;  // lookups in this run that asked the host
   std::string quick_path_;  // QuickFind's host path
   // The item MemoItem found last: its place among the items of its folder's

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -321,6 +322,47 @@ TEST(DirectoryCacheOwnFilesTest, AliasesOfOurNewFilesAreTheFreeNumberSearchsOwn)
     } else {
       EXPECT_EQ(item, nullptr);
     }
+  }
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+// A mark of where a folder was held answers as a fresh look would, whatever
+// happened to the cache in between: reads, our own files, marks for reading
+// again, entries dropped for room, the folder gone.
+TEST(DirectoryCacheHeldTest, AMarkAnswersAsAFreshLookWould) {
+  TempFolder folder;
+  for (int i = 0; i < 6; ++i) folder.Write("D" + std::to_string(i) + "/A long name.txt", "");
+  DirectoryCache cache(4000);  // room for a few of them only
+  const std::string held = folder / "D0";
+  DirectoryCache::HeldMark mark;
+  int error_number = 0;
+  const std::vector<std::function<void()>> steps = {
+      [] {},
+      [&] { cache.Get(held, true, error_number); },
+      [] {},
+      [&] { cache.NoteOwnFile(held + "/NEW.TXT", true); },
+      [&] { cache.MarkStale(held + "/NEW.TXT"); },
+      [&] { cache.Get(held, false, error_number); },
+      [&] {
+        for (int i = 1; i < 6; ++i) cache.Get(folder / ("D" + std::to_string(i)), true, error_number);
+      },
+      [&] { cache.Get(held, false, error_number); },
+      [&] {
+        std::filesystem::remove_all(held);
+        cache.Get(held, true, error_number);
+      },
+  };
+  for (size_t i = 0; i < steps.size(); ++i) {
+    SCOPED_TRACE(i);
+    steps[i]();
+    CachedFolder* fresh = cache.Held(held);
+    EXPECT_EQ(cache.Held(held, mark), fresh);
+    EXPECT_EQ(cache.Held(held, mark), fresh);  // and again, from the mark
   }
 }
 
