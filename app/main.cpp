@@ -21,7 +21,6 @@
 namespace {
 
 constexpr int kWrongUse = 2;
-constexpr int kFailed = 1;
 
 std::string HostCurrentDirectory() {
   char buffer[PATH_MAX];
@@ -57,7 +56,7 @@ int RunBatch(const tarvik::CommandLine& line, const char* argv0) {
     tarvik::BatchOptions options;
     options.settings_file = m.dos.SettingsPath();
     if (!line.config_file.empty() && options.settings_file.empty()) {
-      result = {kFailed, "no drive letter is left for the folder of " + line.config_file};
+      result = {tarvik::kBatchFailed, "no drive letter is left for the folder of " + line.config_file};
     } else {
       options.append = line.append;
       options.overwrite = line.overwrite;
@@ -65,7 +64,7 @@ int RunBatch(const tarvik::CommandLine& line, const char* argv0) {
       result = tarvik::RunBatch(m, options);
     }
   } catch (const std::exception& e) {
-    result = {kFailed, e.what()};
+    result = {tarvik::kBatchFailed, e.what()};
   }
   std::fflush(stdout);
   if (!result.message.empty()) std::fprintf(stderr, "tarvik: %s\n", result.message.c_str());

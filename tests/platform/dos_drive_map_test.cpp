@@ -131,6 +131,34 @@ TEST(DriveMapTest, SettingsFileInTheStartFolderWhenNoneIsBesideTheProgram) {
   EXPECT_EQ(dos.ProgramPath(), "C:\\TARVIK");
 }
 
+// A settings file named by the caller replaces the one beside the program:
+// its DRIVE lines count (relative to its own folder), the other file's do
+// not, and its DOS name comes through the map, an alias for a long name and
+// a letter of its own for a folder under no drive.
+TEST(DriveMapTest, NamedSettingsFileGivesTheDrivesAndItsDosName) {
+  TempFolder folder;
+  folder.Write("bin/tarvik", "");
+  folder.Write("bin/TARVIK.CFG", "DRIVE Q = .\n");
+  folder.Write("etc/simtel-cd-96.cfg", "DRIVE C =\nDRIVE K = ../bbs\nDRIVE L = cd\n");
+  folder.MakeFolder("bbs");
+  folder.MakeFolder("etc/cd");
+  Dos dos;
+  dos.ConfigureFromHost(folder / "bin/tarvik", folder / "bbs", folder / "etc/simtel-cd-96.cfg");
+  EXPECT_EQ(dos.DriveFolder('Q'), "");
+  EXPECT_EQ(dos.DriveFolder('K'), folder / "bbs");
+  EXPECT_EQ(dos.DriveFolder('L'), folder / "etc/cd");
+  const std::string path = dos.SettingsPath();
+  ASSERT_EQ(path.size(), 15u) << path;
+  EXPECT_EQ(path.substr(1), ":\\SIMTEL~1.CFG") << path;
+  EXPECT_EQ(dos.DriveFolder(path[0]), folder / "etc");
+
+  // Without one, there is no such path.
+  Dos plain;
+  plain.ConfigureFromHost(folder / "bin/tarvik", folder / "bbs");
+  EXPECT_EQ(plain.SettingsPath(), "");
+  EXPECT_EQ(plain.DriveFolder('Q'), folder / "bin");
+}
+
 TEST(DriveMapTest, StartPathsShownThroughTheDeepestDrive) {
   TempFolder folder;
   folder.Write("root/BBS/Long Program Name", "");
