@@ -22,6 +22,17 @@ namespace {
 
 constexpr int kWrongUse = 2;
 
+// Whoever started us may have closed a standard stream (cron jobs, scripts
+// with >&-): its number would go to the next file we open, and the lines
+// meant for the stream would land in that file.
+void OpenClosedStandardStreams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+      open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);  // takes the lowest free number: fd
+    }
+  }
+}
+
 std::string HostCurrentDirectory() {
   char buffer[PATH_MAX];
   if (getcwd(buffer, sizeof buffer) == nullptr) return "/";
@@ -74,6 +85,7 @@ int RunBatch(const tarvik::CommandLine& line, const char* argv0) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  OpenClosedStandardStreams();
   const tarvik::CommandLine line = tarvik::ReadCommandLine(argc, argv);
   switch (line.action) {
     case tarvik::CommandLine::Action::kHelp:

@@ -82,6 +82,25 @@ TEST(BatchRun, WritesWhatTheScreenRunWritesAndPrintsTheScanLines) {
   EXPECT_EQ(written.count("BBS/FILES/FILES103.BBS"), 1u);
 }
 
+// Started with standard output closed (a script's >&-), the run writes the
+// same files, and none of its lines into them: a file opened then must not
+// take the number of standard output. Enough folders that the progress
+// lines fill the output buffer during the scan.
+TEST(BatchRun, ClosedStandardOutputLeavesTheFilesAlone) {
+  auto many_folders = [](const e2e::Scratch& scratch) {
+    for (int i = 0; i < 150; ++i) scratch.Write("CD/MANY/F" + std::to_string(i) + "/FILES.BBS", "");
+  };
+  e2e::Scratch expected("demo");
+  many_folders(expected);
+  ASSERT_EQ(Batch(expected).status, 0);
+  e2e::Scratch scratch("demo");
+  many_folders(scratch);
+  e2e::PlainRun run = e2e::RunPlain((scratch.path() / "tarvik").string(), {"--batch"},
+                                    scratch.path().string(), true);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(BbsFiles(scratch), BbsFiles(expected));
+}
+
 // Two CD-ROMs by two runs: the second starts at the number the first printed
 // and adds to the first one's control file.
 TEST(BatchRun, ASecondRunGoesOnWithTheNextAreaNumber) {

@@ -29,9 +29,12 @@ inline std::string ReadWhole(const std::string& path) {
   return s.str();
 }
 
-// Runs program with args in working_directory ("" for the test's own).
+// Runs program with args in working_directory ("" for the test's own). With
+// stdout_closed the program starts with its standard output closed, as a
+// script's >&- starts it; out then stays empty.
 inline PlainRun RunPlain(const std::string& program, const std::vector<std::string>& args,
-                         const std::string& working_directory = "") {
+                         const std::string& working_directory = "",
+                         bool stdout_closed = false) {
   char out_name[] = "/tmp/tarvik-out-XXXXXX";
   char err_name[] = "/tmp/tarvik-err-XXXXXX";
   const int out_fd = mkstemp(out_name);
@@ -43,6 +46,7 @@ inline PlainRun RunPlain(const std::string& program, const std::vector<std::stri
     dup2(null_fd, 0);
     dup2(out_fd, 1);
     dup2(err_fd, 2);
+    if (stdout_closed) close(1);
     if (!working_directory.empty() && chdir(working_directory.c_str()) != 0) _exit(127);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
