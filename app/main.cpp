@@ -58,7 +58,8 @@ std::string SettingsFileProblem(const std::string& path) {
   return problem;
 }
 
-int RunBatch(const tarvik::CommandLine& line, const char* argv0) {
+// The batch run on the standard streams.
+int RunWithoutScreen(const tarvik::CommandLine& line, const char* argv0) {
   platform::BatchBackend backend(stdout, stderr);
   tarvik::BatchResult result;
   try {
@@ -67,7 +68,8 @@ int RunBatch(const tarvik::CommandLine& line, const char* argv0) {
     tarvik::BatchOptions options;
     options.settings_file = m.dos.SettingsPath();
     if (!line.config_file.empty() && options.settings_file.empty()) {
-      result = {tarvik::kBatchFailed, "no drive letter is left for the folder of " + line.config_file};
+      result = {tarvik::kBatchFailed,
+                "no drive letter is left for the folder of " + line.config_file};
     } else {
       options.append = line.append;
       options.overwrite = line.overwrite;
@@ -111,7 +113,7 @@ int main(int argc, char** argv) {
     }
   }
   const char* argv0 = argv[0] != nullptr ? argv[0] : "tarvik";
-  if (line.batch) return RunBatch(line, argv0);
+  if (line.batch) return RunWithoutScreen(line, argv0);
   return platform::RunOnTerminal("tarvik", [&line, argv0](platform::Machine& m) {
     m.dos.ConfigureFromHost(argv0, HostCurrentDirectory(), line.config_file);
     return tarvik::RunTarvik(m, m.dos.SettingsPath());

@@ -1,5 +1,8 @@
 #include "driver/batch_run.h"
 
+#include <string>
+#include <utility>
+
 #include "driver/settings_file.h"
 #include "driver/settings_validation.h"
 #include "driver/tarvik.h"
@@ -12,7 +15,7 @@ namespace {
 
 BatchResult Refused(std::string reason) { return {kBatchRefused, std::move(reason)}; }
 
-// The validation left an existing control file alone (ExistingControlFile::kKeep).
+// The validation left an existing control file alone (ControlFileChoice::kKeep).
 bool ControlFileKept(Context& c) {
   platform::Machine& m = c.machine;
   const std::string& name = c.run.settings.CTLFILE;
@@ -37,8 +40,8 @@ BatchResult Run(Context& c, const BatchOptions& options) {
   }
   // Starting the file anew waits until every setting has passed: a failed
   // run must leave the file as it was.
-  run.existing_control_file = options.append || options.overwrite ? ExistingControlFile::kAdd
-                                                                  : ExistingControlFile::kKeep;
+  run.ExistingControlFile = options.append || options.overwrite ? ControlFileChoice::kAdd
+                                                                : ControlFileChoice::kKeep;
   const bool passed = ValidateAll(c) == -1;
   if (!options.append && !options.overwrite && ControlFileKept(c)) {
     m.files.CloseAll();

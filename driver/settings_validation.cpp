@@ -135,17 +135,17 @@ void TestControlFile(Context& c, std::string& value, int16_t& ok) {
   if (!creatable) return;
   platform::FileMode mode = platform::FileMode::kOutput;
   if (FileExists(m, value) && FileSize(m, value) > 1) {
-    switch (c.run.existing_control_file) {
-      case ExistingControlFile::kAsk:
+    switch (c.run.ExistingControlFile) {
+      case ControlFileChoice::kAsk:
         c.run.MessageBuffer = value + " already exists.  Should we add" + c.run.LineSeparator +
                               "these areas to this file (Y or N)?";
         if (AskYesNo(c.dialogs, c.run.MessageBuffer, 4) == -1) mode = platform::FileMode::kAppend;
         c.run.MessageBuffer.clear();
         break;
-      case ExistingControlFile::kAdd:
+      case ControlFileChoice::kAdd:
         mode = platform::FileMode::kAppend;
         break;
-      case ExistingControlFile::kKeep:
+      case ControlFileChoice::kKeep:
         // Whoever chose this says why; the file is not opened, so not touched.
         ok = 0;
         return;
