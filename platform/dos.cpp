@@ -715,7 +715,7 @@ void Dos::ConfigureFromHost(const std::string& argv0, const std::string& host_cw
 
   // The settings file named by the caller, else the one beside the program,
   // else the one in the folder current at start.
-  const std::string settings =
+  std::string settings =
       settings_host_path.empty() ? std::string() : NormalizeHostPath(settings_host_path, cwd);
   std::vector<std::string> folders;
   if (!settings.empty()) {
@@ -731,7 +731,10 @@ void Dos::ConfigureFromHost(const std::string& argv0, const std::string& host_cw
     CachedItem* item = cached->FindHost("TARVIK.CFG");
     if (item == nullptr) item = cached->FindHostAnyCase("TARVIK.CFG");
     if (item == nullptr || item->is_dir) continue;
-    ApplyDriveLines(ReadSmallFile(JoinHost(folder, item->host)), folder, drives);
+    // The settings come from the file the drives came from: with none beside
+    // the program (an installed tarvik), the one in the start folder.
+    settings = JoinHost(folder, item->host);
+    ApplyDriveLines(ReadSmallFile(settings), folder, drives);
     break;
   }
   for (int d = 0; d < 26; ++d) {

@@ -55,8 +55,8 @@ class Dos {
   // in host_cwd; the defaults (C: is /, mounted CD/DVD file systems D:, ...);
   // the program's path and the current drive and directory from host_cwd.
   // A settings_host_path replaces the TARVIK.CFG beside the program: its
-  // DRIVE lines are read, relative folders taken from its folder, and its
-  // DOS name is SettingsPath().
+  // DRIVE lines are read, relative folders taken from its folder. The DOS
+  // name of the file whose DRIVE lines were read is SettingsPath().
   void ConfigureFromHost(const std::string& argv0, const std::string& host_cwd,
                          const std::string& settings_host_path = "");
   // Sets the program's own file (a host path) and the folder current at
@@ -92,8 +92,9 @@ class Dos {
   int Version() const { return 5; }                                         // 30h
   // The program's path as DOS started it; "" when no drive holds it.
   std::string ProgramPath() const;
-  // The DOS name of the settings file given to ConfigureFromHost; "" when
-  // none was given (or no drive letter was left for its folder).
+  // The DOS name of the settings file ConfigureFromHost read the drives
+  // from; "" when there was none (or no drive letter was left for its
+  // folder).
   std::string SettingsPath() const;
 
   // --- For the numbered text files ----------------------------------------

@@ -200,6 +200,18 @@ TEST(BatchRun, ConfigFileElsewhereTakesItsDrivesFromItsFolder) {
   EXPECT_EQ(BbsFiles(scratch).size(), 5u);
 }
 
+// An installed tarvik (no TARVIK.CFG beside it) started in the folder of a
+// TARVIK.CFG: the settings come from the file the drives come from.
+TEST(BatchRun, InstalledProgramTakesTheSettingsOfTheStartFolder) {
+  e2e::Scratch scratch("demo");
+  fs::create_directories(scratch.path() / "usr/bin");
+  fs::rename(scratch.path() / "tarvik", scratch.path() / "usr/bin/tarvik");
+  e2e::PlainRun run = e2e::RunPlain((scratch.path() / "usr/bin/tarvik").string(), {"--batch"},
+                                    scratch.path().string());
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, kDemoProgress);
+}
+
 // The storage folder on a small tmpfs: the second output listing finds the
 // disk full. The scan says so on stderr, the status is 1, and the control
 // file keeps every whole block.

@@ -152,11 +152,26 @@ TEST(DriveMapTest, NamedSettingsFileGivesTheDrivesAndItsDosName) {
   EXPECT_EQ(path.substr(1), ":\\SIMTEL~1.CFG") << path;
   EXPECT_EQ(dos.DriveFolder(path[0]), folder / "etc");
 
-  // Without one, there is no such path.
+  // Without one, the file beside the program gives the drives, and is the
+  // settings file.
   Dos plain;
   plain.ConfigureFromHost(folder / "bin/tarvik", folder / "bbs");
-  EXPECT_EQ(plain.SettingsPath(), "");
   EXPECT_EQ(plain.DriveFolder('Q'), folder / "bin");
+  EXPECT_EQ(plain.SettingsPath(), "Q:\\TARVIK.CFG");
+
+  // None beside the program (an installed tarvik): the one in the start
+  // folder gives both the drives and the settings.
+  folder.Write("usr/bin/tarvik", "");
+  folder.Write("bbs/tarvik.cfg", "DRIVE K = .\n");
+  Dos installed;
+  installed.ConfigureFromHost(folder / "usr/bin/tarvik", folder / "bbs");
+  EXPECT_EQ(installed.DriveFolder('K'), folder / "bbs");
+  EXPECT_EQ(installed.SettingsPath(), "K:\\TARVIK.CFG");
+
+  // No settings file anywhere: no path.
+  Dos bare;
+  bare.ConfigureFromHost(folder / "usr/bin/tarvik", folder / "etc/cd");
+  EXPECT_EQ(bare.SettingsPath(), "");
 }
 
 TEST(DriveMapTest, StartPathsShownThroughTheDeepestDrive) {
