@@ -159,6 +159,7 @@ void ShowMessage(Dialogs& d, const std::string& text, int16_t scheme, int16_t mo
     int16_t text_colour = 0, frame_colour = 0;
     SchemeColours(scheme, text_colour, frame_colour);
     TextBox(d, text, LineCount(text), text_colour, frame_colour, 0);
+    m.backend().BoxText(SplitLines(text, LineCount(text)));
     if (mode < 99) {
       PauseSeconds(d, mode);
       TextBox(d, text, 0, 0, 0, 0);
@@ -179,6 +180,7 @@ int16_t AskYesNo(Dialogs& d, const std::string& text, int16_t scheme) {
   int16_t text_colour = 0, frame_colour = 0;
   SchemeColours(scheme, text_colour, frame_colour);
   TextBox(d, question, LineCount(question), text_colour, frame_colour, 1);
+  m.backend().BoxText(SplitLines(question, LineCount(question)));
 
   int16_t answer = 0;
   for (;;) {

@@ -110,15 +110,17 @@ int16_t ReadSettingNumber(const std::string& value) {
   return static_cast<int16_t>(n);
 }
 
-void LoadSettings(Context& c) {
+void LoadSettings(Context& c) { LoadSettings(c, kSettingsFileName); }
+
+void LoadSettings(Context& c, const std::string& file_name) {
   platform::Machine& m = c.machine;
   Settings& s = c.run.settings;
-  if (FileExists(m, kSettingsFileName)) {
+  if (FileExists(m, file_name)) {
     int number = c.run.ControlFileNumber + 1;
     // A number still held by something else would otherwise be reopened
     // under its owner's feet: take the lowest free one instead.
     if (number < 1 || number > 255 || m.files.IsOpen(number)) number = m.files.FreeFile();
-    if (number != 0 && m.files.Open(number, kSettingsFileName, platform::FileMode::kInput) == 0) {
+    if (number != 0 && m.files.Open(number, file_name, platform::FileMode::kInput) == 0) {
       std::string line;
       while (m.files.ReadLine(number, line)) {
         std::string text = Trim(line);

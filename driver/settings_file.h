@@ -14,6 +14,8 @@ inline constexpr const char* kSettingsFileName = "TARVIK.CFG";
 // Reads TARVIK.CFG from the current directory when it is there, then applies
 // the two switch rules (MAKEMULTI over SINGLELINE, GETDATE over REMOVEDATE).
 void LoadSettings(Context& c);
+// The same for a settings file of another name (a DOS name).
+void LoadSettings(Context& c, const std::string& file_name);
 
 // The number a value begins with: optional sign, digits, optional decimal
 // fraction, rounded to the nearest whole number (a half to the even

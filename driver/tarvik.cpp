@@ -67,13 +67,13 @@ void ExitProgram(Context& c) {
   c.run.ProgramEnded = true;
 }
 
-void RunScan(Context& c) {
+bool RunScan(Context& c) {
   platform::Machine& m = c.machine;
   Settings& s = c.run.settings;
   m.console.SetColour(15, 1);
   m.console.ClearScreen();
-  m.console.Locate(25, 20);
-  m.console.Print("Press any key to pause, or Escape to exit");
+  // Written into the screen, not printed: it is no line of the scan's log.
+  PrintAt(m, "Press any key to pause, or Escape to exit", 25, 20, PackColour(15, 1));
   m.console.Locate(1, 1);
   const std::string letter = s.CDROM.substr(0, 1);
   SelectDrive(m, letter);
@@ -89,21 +89,23 @@ void RunScan(Context& c) {
     ShowMessage(c.dialogs, c.run.MessageBuffer, 4, 99);
     AwaitKeyAndClose(c);
     m.console.ShowCursor(false);
-    return;
+    return false;
   }
   int16_t depth = 5;
   WalkDirectory(c, depth, c.run.AbortFlag);
-  if (c.run.ProgramEnded) return;
+  if (c.run.ProgramEnded) return false;
   m.console.ShowCursor(false);
-  if (c.run.AbortFlag != -1) {
+  const bool whole_drive = c.run.AbortFlag != -1;
+  if (whole_drive) {
     m.console.SetColour(15, 1);
     m.console.Print(NumberText(c.run.FilesFound) + " File(s) Found");
     m.console.NewLine();
   }
   ShowAreaNotices(c);
+  return whole_drive;
 }
 
-int RunProgram(Context& c) {
+int RunProgram(Context& c, const std::string& settings_file) {
   platform::Machine& m = c.machine;
   RunState& run = c.run;
   run.LineSeparator = std::string(1, '\x0c');
@@ -118,8 +120,11 @@ int RunProgram(Context& c) {
   run.ControlFileNumber = static_cast<int16_t>(m.files.FreeFile());
   run.SubdirPattern = "*.*";
 
+  // Only the first cycle reads a settings file named on the command line.
+  std::string file_name = settings_file.empty() ? kSettingsFileName : settings_file;
   while (true) {
-    LoadSettings(c);
+    LoadSettings(c, file_name);
+    file_name = kSettingsFileName;
     DrawSettingsForm(c);
     while (true) {
       EditSettings(c);
@@ -144,11 +149,11 @@ int RunProgram(Context& c) {
   }
 }
 
-int RunTarvik(platform::Machine& machine) {
+int RunTarvik(platform::Machine& machine, const std::string& settings_file) {
   Dialogs dialogs(machine);
   RunState run;
   Context c{machine, dialogs, run};
-  return RunProgram(c);
+  return RunProgram(c, settings_file);
 }
 
 }  // namespace tarvik

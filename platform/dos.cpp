@@ -134,6 +134,7 @@ struct Dos::State {
   std::array<Drive, 26> drives;
   int current = 2;
   std::string program_path;
+  std::string settings_path;
   DirectoryCache cache;
   std::array<int, kHandleCount> fds;
   std::array<std::string, kHandleCount> fd_paths;
@@ -657,6 +658,26 @@ struct Dos::State {
     parts.clear();
     return true;
   }
+
+  // The DOS name of a host file (an absolute path), its folder shown through
+  // the map as ShowFolder does; "" when no letter is left for it.
+  std::string ShowFile(const std::string& file) {
+    int drive = 0;
+    std::vector<std::string> parts;
+    if (!ShowFolder(HostDirName(file), drive, parts)) return {};
+    int error_number = 0;
+    std::string name = file.substr(file.find_last_of('/') + 1);
+    // The file's DOS name comes from its own folder.
+    std::string host_folder = drives[drive].root;
+    Located located;
+    if (WalkFolders(drive, parts, parts.size(), true, located) == kOk) {
+      host_folder = located.folder_host;
+    }
+    CachedFolder* cached = cache.Get(host_folder, true, error_number);
+    CachedItem* item = cached ? cached->FindHost(name) : nullptr;
+    parts.push_back(item ? item->dos : DosUpper(name));
+    return std::string(1, static_cast<char>('A' + drive)) + ":\\" + JoinDos(parts);
+  }
 };
 
 Dos::Dos() : state_(std::make_unique<State>()) {}
@@ -685,16 +706,24 @@ std::string Dos::DriveFolder(char letter) const {
   return state_->drives[letter - 'A'].root;
 }
 
-void Dos::ConfigureFromHost(const std::string& argv0, const std::string& host_cwd) {
+void Dos::ConfigureFromHost(const std::string& argv0, const std::string& host_cwd,
+                            const std::string& settings_host_path) {
   const char* path_env = std::getenv("PATH");
   std::string cwd = NormalizeHostPath(host_cwd, "/");
   std::string program = FindProgramFile(argv0, cwd, path_env ? path_env : "");
   DriveFolders drives = DefaultDrives(ReadSmallFile("/proc/self/mounts"));
 
-  // The settings file beside the program, else in the folder current at start.
+  // The settings file named by the caller, else the one beside the program,
+  // else the one in the folder current at start.
+  std::string settings =
+      settings_host_path.empty() ? std::string() : NormalizeHostPath(settings_host_path, cwd);
   std::vector<std::string> folders;
-  if (!program.empty()) folders.push_back(HostDirName(program));
-  folders.push_back(cwd);
+  if (!settings.empty()) {
+    ApplyDriveLines(ReadSmallFile(settings), HostDirName(settings), drives);
+  } else {
+    if (!program.empty()) folders.push_back(HostDirName(program));
+    folders.push_back(cwd);
+  }
   for (const std::string& folder : folders) {
     int error_number = 0;
     CachedFolder* cached = state_->cache.Get(folder, true, error_number);
@@ -702,7 +731,10 @@ void Dos::ConfigureFromHost(const std::string& argv0, const std::string& host_cw
     CachedItem* item = cached->FindHost("TARVIK.CFG");
     if (item == nullptr) item = cached->FindHostAnyCase("TARVIK.CFG");
     if (item == nullptr || item->is_dir) continue;
-    ApplyDriveLines(ReadSmallFile(JoinHost(folder, item->host)), folder, drives);
+    // The settings come from the file the drives came from: with none beside
+    // the program (an installed tarvik), the one in the start folder.
+    settings = JoinHost(folder, item->host);
+    ApplyDriveLines(ReadSmallFile(settings), folder, drives);
     break;
   }
   for (int d = 0; d < 26; ++d) {
@@ -711,31 +743,15 @@ void Dos::ConfigureFromHost(const std::string& argv0, const std::string& host_cw
   }
   state_->ForgetWalks();
   SetStart(program, cwd);
+  state_->settings_path = settings.empty() ? std::string() : state_->ShowFile(settings);
 }
 
 void Dos::SetStart(const std::string& program_host_path, const std::string& host_cwd) {
   State& s = *state_;
   s.program_path.clear();
   if (!program_host_path.empty()) {
-    std::string file = NormalizeHostPath(program_host_path, host_cwd.empty() ? "/" : host_cwd);
-    std::string folder = HostDirName(file);
-    int drive = 0;
-    std::vector<std::string> parts;
-    if (s.ShowFolder(folder, drive, parts)) {
-      int error_number = 0;
-      std::string name = file.substr(file.find_last_of('/') + 1);
-      // The file's DOS name comes from its own folder.
-      std::string host_folder = s.drives[drive].root;
-      Located located;
-      if (s.WalkFolders(drive, parts, parts.size(), true, located) == kOk) {
-        host_folder = located.folder_host;
-      }
-      CachedFolder* cached = s.cache.Get(host_folder, true, error_number);
-      CachedItem* item = cached ? cached->FindHost(name) : nullptr;
-      std::string dos_name = item ? item->dos : DosUpper(name);
-      parts.push_back(dos_name);
-      s.program_path = std::string(1, static_cast<char>('A' + drive)) + ":\\" + JoinDos(parts);
-    }
+    s.program_path =
+        s.ShowFile(NormalizeHostPath(program_host_path, host_cwd.empty() ? "/" : host_cwd));
   }
   if (!host_cwd.empty()) {
     int drive = 0;
@@ -1074,6 +1090,8 @@ int Dos::GetAttributes(const std::string& name, uint8_t& attribute) {
 }
 
 std::string Dos::ProgramPath() const { return state_->program_path; }
+
+std::string Dos::SettingsPath() const { return state_->settings_path; }
 
 int Dos::Resolve(const std::string& name, bool for_create, std::string& host_path) {
   bool exclusive = false;

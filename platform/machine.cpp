@@ -139,6 +139,7 @@ void Console::Scroll() {
 }
 
 void Console::Print(std::string_view text) {
+  machine_.backend_.TeletypeText(text);
   const int old_row = row_, old_column = column_;
   // A row's worth at a time: the bytes up to column 80 go in one write,
   // then the cursor moves as it would byte by byte.
@@ -170,6 +171,7 @@ void Console::Print(std::string_view text) {
 }
 
 void Console::NewLine() {
+  machine_.backend_.TeletypeLineEnd();
   // A line that filled its 80 columns has already moved on to the next row;
   // ending it must not add an empty line.
   if (wrapped_) {

@@ -1,6 +1,7 @@
 #include "scan/area_notices.h"
 
 #include "dialogs/message_box.h"
+#include "primitives/keyboard_timer.h"
 #include "scan/number_text.h"
 
 namespace tarvik {
@@ -21,8 +22,7 @@ void ShowAreaNotices(Context& c) {
   c.run.MessageBuffer = text;
   ShowMessage(c.dialogs, c.run.MessageBuffer, 4, 99);
   c.machine.keyboard.Clear();
-  while (c.machine.keyboard.ReadKey().empty()) {
-  }
+  WaitForKey(c.machine);
   ShowMessage(c.dialogs, c.run.MessageBuffer, 4, -27);
 }
 

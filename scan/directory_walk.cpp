@@ -9,6 +9,7 @@
 #include "dialogs/message_box.h"
 #include "platform/dos_errors.h"
 #include "primitives/dos_files.h"
+#include "primitives/keyboard_timer.h"
 #include "primitives/strings.h"
 #include "scan/area_block.h"
 #include "scan/listing_conversion.h"
@@ -42,8 +43,7 @@ void EndScanWithMessage(Context& c, std::initializer_list<std::string> lines,
   ShowMessage(c.dialogs, c.run.MessageBuffer, 4, 99);
   // A key typed ahead to pause the scan must not take the box away unread.
   c.machine.keyboard.Clear();
-  while (c.machine.keyboard.ReadKey().empty()) {
-  }
+  WaitForKey(c.machine);
   ShowMessage(c.dialogs, c.run.MessageBuffer, 4, -27);
   abort_flag = -1;
 }
@@ -74,8 +74,7 @@ bool CheckKeyboard(Context& c, int16_t& abort_flag) {
     }
     return true;
   }
-  while (m.keyboard.ReadKey().empty()) {
-  }
+  WaitForKey(m);
   return true;
 }
 

@@ -42,6 +42,11 @@ struct AreaNotice {
   std::string reason;
 };
 
+// What the control-file test does with a control file that is already
+// there and not empty: ask the operator (on the screen), or, for a batch run,
+// add the new areas to it, or leave it alone and fail the setting.
+enum class ControlFileChoice { kAsk, kAdd, kKeep };
+
 struct RunState {
   Settings settings;
   std::string MessageBuffer;
@@ -61,6 +66,7 @@ struct RunState {
   // Area number 32767 has been given out: the numbers are not wrapped to
   // negative ones, the next area stops the scan with a message instead.
   bool AreaNumbersUsedUp = false;
+  ControlFileChoice ExistingControlFile = ControlFileChoice::kAsk;
   // The notices of the CD-ROM being scanned, in the order the areas were made.
   std::vector<AreaNotice> AreaNotices;
 };

@@ -129,6 +129,27 @@ TEST(TarvikStart, NoTerminalIsAOneLineErrorAndStatusTwo) {
   EXPECT_EQ(output.find('\n'), output.size() - 1) << output;
 }
 
+// --config on the screen: the form of the first cycle shows the settings of
+// the named file; no TARVIK.CFG lies beside the program.
+TEST(TarvikStart, ConfigFileFillsTheFirstForm) {
+  Scratch scratch;
+  std::string settings = scratch.Read("TARVIK.CFG");
+  fs::remove(scratch.path() / "TARVIK.CFG");
+  scratch.Write("OTHER/simtel.cfg", settings + "TYPE=FROM CONFIG\r\nSTARTAREA=77\r\n");
+  e2e::VtermSession s;
+  std::string error;
+  e2e::SessionOptions options = scratch.Options();
+  options.args = {"--config", "OTHER/simtel.cfg"};
+  ASSERT_TRUE(s.Start(options, error)) << error;
+  ASSERT_TRUE(s.WaitForText("<F10> to accept settings", 8000)) << s.ScreenText();
+  EXPECT_EQ(Cells(s, 3, 51, 11), "FROM CONFIG");
+  EXPECT_EQ(Cells(s, 11, 38, 3), " 77");
+  s.SendKeys("\x1b");
+  ASSERT_TRUE(s.WaitForText("exit program", 3000)) << s.ScreenText();
+  s.SendKeys("y");
+  e2e::ExpectNormalExit(s);
+}
+
 INSTANTIATE_TEST_SUITE_P(Terminals, TarvikSession,
                          ::testing::Values(Terminal{"xterm-256color", "C.UTF-8"},
                                            Terminal{"linux", "C"}),

@@ -312,7 +312,7 @@ TEST(TermdemoTerminal, StopAndContinueGiveBackAndTakeTheTerminalAgain) {
 
 TEST(TermdemoTerminal, RefusesToRunWithoutATerminal) {
   std::string errors = testing::TempDir() + "/termdemo_errors.txt";
-  std::string command = VtermSession::AppDirectory() + "/termdemo </dev/null >/dev/null 2>" +
+  std::string command = VtermSession::DemoDirectory() + "/termdemo </dev/null >/dev/null 2>" +
                         errors;
   int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));

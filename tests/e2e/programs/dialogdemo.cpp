@@ -9,13 +9,11 @@
 #include "dialogs/field_step.h"
 #include "dialogs/message_box.h"
 #include "platform/machine.h"
-#include "platform/terminal/terminal_backend.h"
+#include "platform/terminal/terminal_session.h"
 #include "primitives/screen.h"
 
 namespace {
 
-constexpr int kNoTerminal = 2;
-constexpr int kStartFailed = 1;
 const std::string kSep = "\x0c";
 
 struct Answers {
@@ -61,22 +59,12 @@ Answers RunDemo(platform::Machine& m) {
 }  // namespace
 
 int main() {
-  if (!platform::TerminalBackend::StdioIsTerminal()) {
-    std::fputs("dialogdemo: standard input and output must be a terminal\n", stderr);
-    return kNoTerminal;
-  }
-  platform::TerminalBackend term;
-  std::string error;
-  if (!term.Start(error)) {
-    std::fprintf(stderr, "dialogdemo: %s\n", error.c_str());
-    return kStartFailed;
-  }
   Answers a;
-  {
-    platform::Machine m(term);
+  const int status = platform::RunOnTerminal("dialogdemo", [&a](platform::Machine& m) {
     a = RunDemo(m);
-  }
-  term.Stop();
+    return 0;
+  });
+  if (status != 0) return status;
   std::printf("dialogdemo: answer %s, text [%s], exit key %d\n", a.answer == -1 ? "Y" : "N",
               a.text.c_str(), a.exit_key);
   return 0;
