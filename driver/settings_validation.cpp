@@ -136,7 +136,9 @@ void TestControlFile(Context& c, std::string& value, int16_t& ok) {
   if (FileExists(m, value) && FileSize(m, value) > 1) {
     c.run.MessageBuffer = value + " already exists.  Should we add" + c.run.LineSeparator +
                           "these areas to this file (Y or N)?";
-    if (AskYesNo(c.dialogs, c.run.MessageBuffer, 4) == -1) mode = platform::FileMode::kAppend;
+    if (AskYesNo(c.dialogs, c.run.MessageBuffer, kSchemeWarning) == -1) {
+      mode = platform::FileMode::kAppend;
+    }
     c.run.MessageBuffer.clear();
   }
   // The probes above cannot see a write-protected file that is already
@@ -241,7 +243,7 @@ void ValidateSetting(Context& c, const std::string& name, std::string& value, in
   RunTest(c, name, value, ok);
   if (!c.run.MessageBuffer.empty()) {
     c.run.MessageBuffer += kPressAnyKey;
-    ShowMessage(c.dialogs, c.run.MessageBuffer, 4, 99);
+    ShowMessage(c.dialogs, c.run.MessageBuffer, kSchemeWarning, kModeKeep);
     AwaitKeyAndClose(c);
   }
 }
@@ -282,7 +284,7 @@ void AwaitKeyAndClose(Context& c) {
   m.console.ShowCursor(false);
   while (m.keyboard.ReadKey().empty()) {
   }
-  ShowMessage(c.dialogs, c.run.MessageBuffer, 4, -27);
+  ShowMessage(c.dialogs, c.run.MessageBuffer, kSchemeWarning, kModeRemove);
 }
 
 }  // namespace tarvik

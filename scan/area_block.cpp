@@ -120,7 +120,7 @@ void PromptDescription(Context& c, int16_t area, std::string& description,
   const int column = m.console.CursorColumn();
 
   c.run.MessageBuffer = DescriptionPreview(c, area, description, download_path, file_list_path);
-  ShowMessage(d, c.run.MessageBuffer, 6, 99);
+  ShowMessage(d, c.run.MessageBuffer, kSchemeInfo, kModeKeep);
 
   const int16_t colour = PackColour(15, 4);
   d.field_request.Row = kFieldRow;
@@ -136,14 +136,14 @@ void PromptDescription(Context& c, int16_t area, std::string& description,
 
   if (d.exit_key == 27) {
     c.run.MessageBuffer = "Are you sure you wish to end processing (Y or N)?";
-    abort_flag = AskYesNo(d, c.run.MessageBuffer, 4);
+    abort_flag = AskYesNo(d, c.run.MessageBuffer, kSchemeWarning);
     if (abort_flag != 0) {
-      ShowMessage(d, c.run.MessageBuffer, 6, -27);
+      ShowMessage(d, c.run.MessageBuffer, kSchemeInfo, kModeRemove);
       PaintBackdrop(m, 6);
       return;
     }
   }
-  ShowMessage(d, c.run.MessageBuffer, 6, -27);
+  ShowMessage(d, c.run.MessageBuffer, kSchemeInfo, kModeRemove);
   m.console.SetColour(15, 1);
   m.console.Locate(row, column);
 }
