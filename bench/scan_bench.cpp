@@ -47,6 +47,7 @@
 #include "platform/terminal/terminal_backend.h"
 #include "scan/directory_walk.h"
 #include "scan/run_state.h"
+#include "tests/support/valid_settings.h"
 
 namespace {
 
@@ -91,33 +92,18 @@ std::string ReadAll(const std::string& path) {
   return s.str();
 }
 
-void Configure(tarvik::Settings& s, bool getdate) {
-  s.CDROM = "D";
-  s.TYPE = "CDROM";
-  s.STORAGE = "C:\\OUT\\";
-  s.UPLOAD = "C:\\UPLOAD\\";
-  s.ACCESS = "NORMAL";
-  s.FILESBBS = "FILES.BBS";
-  s.CTLFILE = "C:\\AREAS.CTL";
-  s.STARTAREA = 1;
-  s.LINELENGTH = 70;
-  s.LEFTMARGIN = 31;
-  s.STARTCOLUMN = 14;
-  s.ENDCOLUMN = 31;
-  s.GETDESCRIPTION = 0;
-  s.MAKEMULTI = -1;
-  s.SINGLELINE = 0;
-  s.REMOVEDATE = getdate ? 0 : -1;
-  s.GETDATE = getdate ? -1 : 0;
-}
+// Where the valid settings put the scan's outputs when C: is the work
+// folder: C:\MAX\FILES\ and C:\MAX\AREAS.CTL.
+std::string StorageFolder(const std::string& work) { return work + "/MAX/FILES"; }
+std::string ControlFile(const std::string& work) { return work + "/MAX/AREAS.CTL"; }
 
 // One whole scan on the given back end, as the driver runs it; the time
 // includes closing (and so flushing) every file.
 double RunScan(platform::Backend& backend, const std::string& cd, const std::string& work,
                bool getdate, int16_t& areas, Cpu& cpu) {
-  std::filesystem::remove_all(work + "/OUT");
-  std::filesystem::create_directories(work + "/OUT");
-  std::filesystem::create_directories(work + "/UPLOAD");
+  std::filesystem::remove_all(StorageFolder(work));
+  std::filesystem::create_directories(StorageFolder(work));
+  std::filesystem::create_directories(work + "/MAX/UPLOAD");
   platform::Machine machine(backend);
   tarvik::Dialogs dialogs(machine);
   tarvik::RunState run;
@@ -126,7 +112,10 @@ double RunScan(platform::Backend& backend, const std::string& cd, const std::str
   machine.dos.MapDrive('D', cd);
   machine.dos.SetStart(work + "/TARVIK.EXE", work);
   tarvik::SetupFieldTypes(dialogs);
-  Configure(run.settings, getdate);
+  run.settings = tarvik::testing::ValidSettings();
+  run.settings.REMOVEDATE = getdate ? 0 : -1;
+  run.settings.GETDATE = getdate ? -1 : 0;
+  const int16_t first_area = run.settings.STARTAREA;
 
   Mark(kMarkStart);
   const Cpu cpu_start = Cpu::Now();
@@ -148,7 +137,7 @@ double RunScan(platform::Backend& backend, const std::string& cd, const std::str
   const double seconds = Seconds(start);
   cpu = Cpu::Now().Since(cpu_start);
   Mark(kMarkEnd);
-  areas = static_cast<int16_t>(run.settings.STARTAREA - 1);
+  areas = static_cast<int16_t>(run.settings.STARTAREA - first_area);
   if (run.AbortFlag != 0) {
     std::fprintf(stderr, "scan_bench: the scan ended early\n");
     std::exit(1);
@@ -190,30 +179,32 @@ Folder ReadFolder(const std::string& host, const std::string& dos) {
 // What the scan wrote, read before a floor is timed: the floor writes the
 // same bytes, and afterwards its files are checked against these.
 struct ScanOutputs {
-  std::vector<std::string> listings;  // FILESn.BBS, by area
+  size_t first_area = tarvik::testing::ValidSettings().STARTAREA;
+  std::vector<std::string> listings;  // FILESn.BBS, the first area's first
   std::string control;
 
   static ScanOutputs Load(const std::string& work) {
     ScanOutputs outputs;
-    for (size_t area = 1;; ++area) {
-      const std::string path = work + "/OUT/" + ListingName(area);
+    for (size_t nth = 1;; ++nth) {
+      const std::string path = StorageFolder(work) + "/" + outputs.ListingName(nth);
       if (!std::filesystem::exists(path)) break;
       outputs.listings.push_back(ReadAll(path));
     }
-    outputs.control = ReadAll(work + "/AREAS.CTL");
+    outputs.control = ReadAll(ControlFile(work));
     return outputs;
   }
 
-  static std::string ListingName(size_t area) {
-    return "FILES" + std::to_string(area) + ".BBS";
+  // The file name of the nth area the scan made (counted from 1).
+  std::string ListingName(size_t nth) const {
+    return "FILES" + std::to_string(first_area + nth - 1) + ".BBS";
   }
 
-  // The bytes of an area's listing; empty past the last area the scan made,
-  // so that a floor that finds more listings than the scan still writes
-  // something and the check after it names the difference.
-  const std::string& Listing(size_t area) const {
+  // The bytes of the nth area's listing; empty past the last area the scan
+  // made, so that a floor that finds more listings than the scan still
+  // writes something and the check after it names the difference.
+  const std::string& Listing(size_t nth) const {
     static const std::string kNone;
-    return area <= listings.size() ? listings[area - 1] : kNone;
+    return nth <= listings.size() ? listings[nth - 1] : kNone;
   }
 
   // Exits with status 3 unless `folder` holds exactly the scan's files.
@@ -227,9 +218,9 @@ struct ScanOutputs {
       fail("it found " + std::to_string(areas) + " listings, the scan " +
            std::to_string(listings.size()));
     }
-    for (size_t area = 1; area <= areas; ++area) {
-      if (ReadAll(folder + "/" + ListingName(area)) != listings[area - 1]) {
-        fail(ListingName(area));
+    for (size_t nth = 1; nth <= areas; ++nth) {
+      if (ReadAll(folder + "/" + ListingName(nth)) != listings[nth - 1]) {
+        fail(ListingName(nth));
       }
     }
     if (std::filesystem::exists(folder + "/" + ListingName(areas + 1))) {
@@ -292,7 +283,7 @@ struct Floor {
         });
       }
       ++area;
-      Write(target + "/" + ScanOutputs::ListingName(area), outputs->Listing(area));
+      Write(target + "/" + outputs->ListingName(area), outputs->Listing(area));
     }
     for (const std::string& name : f.subfolders) {
       Visit(host + "/" + name, (dos == "\\" ? "" : dos) + "\\" + name);
@@ -375,7 +366,7 @@ struct TightFloor {
         });
       }
       ++area;
-      const std::string name = ScanOutputs::ListingName(area);
+      const std::string name = outputs->ListingName(area);
       WriteOrExit(openat(target, name.c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644),
                   outputs->Listing(area), name);
     }
@@ -397,7 +388,8 @@ size_t PrintedText(const std::string& host, const std::string& dos, size_t& area
     ++area;
     bytes += std::string("Found FILES.BBS.  ").size() + 1;
     bytes +=
-        std::string("Transferring FILES.BBS to C:\\OUT\\FILES" + std::to_string(area) + ".BBS now.")
+        std::string("Transferring FILES.BBS to C:\\MAX\\FILES\\FILES" + std::to_string(area) +
+                    ".BBS now.")
             .size() +
         1;
   }
@@ -516,7 +508,7 @@ int main(int argc, char** argv) {
     close(slave);
     drain.join();
     close(master);
-    size_t area = 0;
+    size_t area = tarvik::testing::ValidSettings().STARTAREA - 1;
     const size_t text = PrintedText(cd, "\\", area);
     std::printf("term_bytes=%llu text_bytes=%zu ratio=%.3f frames=%llu seconds=%.4f\n",
                 static_cast<unsigned long long>(sent), text,
