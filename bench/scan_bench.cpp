@@ -181,6 +181,7 @@ Folder ReadFolder(const std::string& host, const std::string& dos) {
 struct ScanOutputs {
   size_t first_area = tarvik::testing::ValidSettings().STARTAREA;
   std::vector<std::string> listings;  // FILESn.BBS, the first area's first
+  std::vector<std::string> folders;   // the Download folder of each area, D:\...
   std::string control;
 
   static ScanOutputs Load(const std::string& work) {
@@ -191,6 +192,13 @@ struct ScanOutputs {
       outputs.listings.push_back(ReadAll(path));
     }
     outputs.control = ReadAll(ControlFile(work));
+    constexpr std::string_view kDownload = "\r\n    Download ";
+    for (size_t at = outputs.control.find(kDownload); at != std::string::npos;
+         at = outputs.control.find(kDownload, at + 1)) {
+      const size_t start = outputs.control.find_first_not_of(' ', at + kDownload.size());
+      const size_t end = outputs.control.find('\r', start);
+      outputs.folders.push_back(outputs.control.substr(start, end - start));
+    }
     return outputs;
   }
 
@@ -207,16 +215,26 @@ struct ScanOutputs {
     return nth <= listings.size() ? listings[nth - 1] : kNone;
   }
 
-  // Exits with status 3 unless `folder` holds exactly the scan's files.
-  void Check(const std::string& folder, size_t areas, const char* floor) const {
+  // Exits with status 3 unless the floor found the scan's listing folders in
+  // the scan's order and `folder` holds exactly the scan's files.
+  void Check(const std::string& folder, const std::vector<std::string>& found,
+             const char* floor) const {
     auto fail = [&](const std::string& what) {
       std::fprintf(stderr, "scan_bench: the %s floor's output differs from the scan's: %s\n",
                    floor, what.c_str());
       std::exit(3);
     };
-    if (areas != listings.size()) {
+    const size_t areas = found.size();
+    if (areas != listings.size() || areas != folders.size()) {
       fail("it found " + std::to_string(areas) + " listings, the scan " +
-           std::to_string(listings.size()));
+           std::to_string(listings.size()) + " (" + std::to_string(folders.size()) +
+           " blocks)");
+    }
+    for (size_t nth = 1; nth <= areas; ++nth) {
+      if (found[nth - 1] != folders[nth - 1]) {
+        fail(ListingName(nth) + " is of " + found[nth - 1] + ", the scan's of " +
+             folders[nth - 1]);
+      }
     }
     for (size_t nth = 1; nth <= areas; ++nth) {
       if (ReadAll(folder + "/" + ListingName(nth)) != listings[nth - 1]) {
@@ -267,6 +285,7 @@ struct Floor {
   std::string target;
   size_t area = 0;
   size_t stats = 0;
+  std::vector<std::string> found;  // each listing's folder, D:\...
 
   void Write(const std::string& path, const std::string& bytes) const {
     WriteOrExit(open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644), bytes, path);
@@ -283,6 +302,7 @@ struct Floor {
         });
       }
       ++area;
+      found.push_back("D:" + dos);
       Write(target + "/" + outputs->ListingName(area), outputs->Listing(area));
     }
     for (const std::string& name : f.subfolders) {
@@ -302,6 +322,7 @@ struct TightFloor {
   int target = -1;  // the output folder
   size_t area = 0;
   size_t stats = 0;
+  std::vector<std::string> found;  // each listing's folder, D:\...
   std::vector<char> listing = std::vector<char>(1 << 16);
 
   struct Entries {
@@ -354,7 +375,8 @@ struct TightFloor {
     return {listing.data(), size};
   }
 
-  void Visit(int folder) {
+  // `dos` is the folder's DOS path, which the area block names.
+  void Visit(int folder, const std::string& dos) {
     const Entries e = ReadEntries(folder);
     if (e.has_listing) {
       const std::string_view text = ReadListing(folder);
@@ -366,6 +388,7 @@ struct TightFloor {
         });
       }
       ++area;
+      found.push_back("D:" + dos);
       const std::string name = outputs->ListingName(area);
       WriteOrExit(openat(target, name.c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644),
                   outputs->Listing(area), name);
@@ -373,7 +396,7 @@ struct TightFloor {
     for (const std::string& name : e.subfolders) {
       const int sub = openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
       if (sub < 0) continue;
-      Visit(sub);
+      Visit(sub, (dos == "\\" ? "" : dos) + "\\" + name);
       close(sub);
     }
   }
@@ -430,7 +453,8 @@ int main(int argc, char** argv) {
     const std::string target = work + (tight ? "/TIGHT" : "/FLOOR");
     std::filesystem::remove_all(target);
     std::filesystem::create_directories(target);
-    size_t areas = 0, stats = 0;
+    size_t stats = 0;
+    std::vector<std::string> found;
     Mark(kMarkStart);
     const Cpu cpu_start = Cpu::Now();
     const Clock::time_point start = Clock::now();
@@ -444,12 +468,12 @@ int main(int argc, char** argv) {
         std::perror("scan_bench");
         return 1;
       }
-      floor.Visit(root);
+      floor.Visit(root, "\\");
       close(root);
       WriteOrExit(openat(floor.target, "AREAS.CTL", O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644),
                   outputs.control, "AREAS.CTL");
       close(floor.target);
-      areas = floor.area;
+      found = std::move(floor.found);
       stats = floor.stats;
     } else {
       Floor floor;
@@ -458,15 +482,15 @@ int main(int argc, char** argv) {
       floor.target = target;
       floor.Visit(cd, "\\");
       floor.Write(target + "/AREAS.CTL", outputs.control);
-      areas = floor.area;
+      found = std::move(floor.found);
       stats = floor.stats;
     }
     const double seconds = Seconds(start);
     const Cpu cpu = Cpu::Now().Since(cpu_start);
     Mark(kMarkEnd);
-    outputs.Check(target, areas, tight ? "tight" : "plain");
+    outputs.Check(target, found, tight ? "tight" : "plain");
     std::printf("seconds=%.4f user=%.4f system=%.4f areas=%zu stats=%zu\n", seconds, cpu.user,
-                cpu.system, areas, stats);
+                cpu.system, found.size(), stats);
     return 0;
   }
   if (mode == "terminal") {
