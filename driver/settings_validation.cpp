@@ -139,7 +139,7 @@ void TestControlFile(Context& c, std::string& value, int16_t& ok) {
       case ControlFileChoice::kAsk:
         c.run.MessageBuffer = value + " already exists.  Should we add" + c.run.LineSeparator +
                               "these areas to this file (Y or N)?";
-        if (AskYesNo(c.dialogs, c.run.MessageBuffer, 4) == -1) mode = platform::FileMode::kAppend;
+        if (AskYesNo(c.dialogs, c.run.MessageBuffer, kSchemeWarning) == -1) mode = platform::FileMode::kAppend;
         c.run.MessageBuffer.clear();
         break;
       case ControlFileChoice::kAdd:
@@ -253,7 +253,7 @@ void ValidateSetting(Context& c, const std::string& name, std::string& value, in
   RunTest(c, name, value, ok);
   if (!c.run.MessageBuffer.empty()) {
     c.run.MessageBuffer += kPressAnyKey;
-    ShowMessage(c.dialogs, c.run.MessageBuffer, 4, 99);
+    ShowMessage(c.dialogs, c.run.MessageBuffer, kSchemeWarning, kModeKeep);
     AwaitKeyAndClose(c);
   }
 }
@@ -293,7 +293,7 @@ void AwaitKeyAndClose(Context& c) {
   m.console.Locate(1, 1);
   m.console.ShowCursor(false);
   WaitForKey(m);
-  ShowMessage(c.dialogs, c.run.MessageBuffer, 4, -27);
+  ShowMessage(c.dialogs, c.run.MessageBuffer, kSchemeWarning, kModeRemove);
 }
 
 }  // namespace tarvik

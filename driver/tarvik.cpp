@@ -25,7 +25,7 @@ bool AnotherCdrom(Context& c) {
   PauseSeconds(c.dialogs, 2);
   c.run.MessageBuffer = JoinLines(
       c.run, {"This CD-ROM has been processed.  Do you", "wish to process another (Y or N)?"});
-  int16_t answer = AskYesNo(c.dialogs, c.run.MessageBuffer, 6);
+  int16_t answer = AskYesNo(c.dialogs, c.run.MessageBuffer, kSchemeInfo);
   c.machine.files.CloseAll();
   return answer == -1;
 }
@@ -54,7 +54,7 @@ void ExitProgram(Context& c) {
   PaintBackdrop(m, 6);
   c.run.MessageBuffer = JoinLines(
       c.run, {"Thank you for using ....", "", "VORLANDIS - TARVIK", "", "A Maximus CD Utility"});
-  ShowMessage(c.dialogs, c.run.MessageBuffer, 6, 1);
+  ShowMessage(c.dialogs, c.run.MessageBuffer, kSchemeInfo, 1);
   m.files.CloseAll();
   if (!c.run.StartDrive.empty()) {
     SelectDrive(m, c.run.StartDrive.substr(0, 1));
@@ -86,7 +86,7 @@ bool RunScan(Context& c) {
     c.run.MessageBuffer = JoinLines(
         c.run, {"Drive " + letter + ": can not be read.  Is a CD-ROM in the drive?", "",
                 "Press <ANY KEY> to continue."});
-    ShowMessage(c.dialogs, c.run.MessageBuffer, 4, 99);
+    ShowMessage(c.dialogs, c.run.MessageBuffer, kSchemeWarning, kModeKeep);
     AwaitKeyAndClose(c);
     m.console.ShowCursor(false);
     return false;
@@ -114,7 +114,7 @@ int RunProgram(Context& c, const std::string& settings_file) {
   PaintBackdrop(m, 6);
   run.MessageBuffer = JoinLines(run, {"Welcome to.......", "", "VORLANDIS - TARVIK", "",
                                       "A Maximus CD Utility - Version 1.4"});
-  ShowMessage(c.dialogs, run.MessageBuffer, 6, 2);
+  ShowMessage(c.dialogs, run.MessageBuffer, kSchemeInfo, 2);
   FindProgramDirectory(c);
   SetupFieldTypes(c.dialogs);
   run.ControlFileNumber = static_cast<int16_t>(m.files.FreeFile());

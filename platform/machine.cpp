@@ -272,7 +272,6 @@ void Speaker::Sound(uint16_t divisor, int ticks) {
   const int effective = divisor == 0 ? 65536 : divisor;
   const int hz = 1190000 / effective;
   const int ms = ticks > 0 ? static_cast<int>(std::lround(ticks * 1000.0 / 18.2065)) : 0;
-  history_.push_back({hz, divisor, ticks});
   machine_.backend().Tone(hz, ms);
 }
 

@@ -126,23 +126,15 @@ class Clock {
   Machine& machine_;
 };
 
-struct ToneRecord {
-  int hz;        // 1190000 / divisor, as the speaker plays it
-  int divisor;   // what was written to the timer
-  int ticks;
-};
-
 // Channel 2 of the interval timer and the speaker gate.
 class Speaker {
  public:
   explicit Speaker(Machine& machine) : machine_(machine) {}
   // Starts the tone of this divisor (of 1,190,000) for the given ticks.
   void Sound(uint16_t divisor, int ticks);
-  const std::vector<ToneRecord>& history() const { return history_; }
 
  private:
   Machine& machine_;
-  std::vector<ToneRecord> history_;
 };
 
 class Machine {

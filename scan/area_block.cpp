@@ -1,6 +1,5 @@
 #include "scan/area_block.h"
 
-#include <charconv>
 #include <string_view>
 
 #include "dialogs/field_editor.h"
@@ -48,12 +47,9 @@ void AppendAreaBlock(std::string& out, const Settings& s, int16_t area,
                      const std::string& file_list_path) {
   const std::string* values[] = {&s.TYPE,        &s.ACCESS, &description,
                                  &download_path, &s.UPLOAD, &file_list_path};
-  // The number as NumberText writes it, without making a string of it.
-  char number[8];
-  char* number_end = number;
-  if (area >= 0) *number_end++ = ' ';
-  number_end = std::to_chars(number_end, number + sizeof number, area).ptr;
-  const std::string_view number_text(number, static_cast<size_t>(number_end - number));
+  char number[kNumberTextRoom];
+  const std::string_view number_text(number,
+                                     static_cast<size_t>(PutNumberText(number, area) - number));
   // The block's size first, so that it is made in place in one piece.
   size_t size = kHead.size() + number_text.size() + 2 + kEnd.size();
   for (const std::string* value : values) size += kIndent.size() + kKeywordWidth + value->size() + 2;
@@ -120,7 +116,7 @@ void PromptDescription(Context& c, int16_t area, std::string& description,
   const int column = m.console.CursorColumn();
 
   c.run.MessageBuffer = DescriptionPreview(c, area, description, download_path, file_list_path);
-  ShowMessage(d, c.run.MessageBuffer, 6, 99);
+  ShowMessage(d, c.run.MessageBuffer, kSchemeInfo, kModeKeep);
 
   const int16_t colour = PackColour(15, 4);
   d.field_request.Row = kFieldRow;
@@ -136,14 +132,14 @@ void PromptDescription(Context& c, int16_t area, std::string& description,
 
   if (d.exit_key == 27) {
     c.run.MessageBuffer = "Are you sure you wish to end processing (Y or N)?";
-    abort_flag = AskYesNo(d, c.run.MessageBuffer, 4);
+    abort_flag = AskYesNo(d, c.run.MessageBuffer, kSchemeWarning);
     if (abort_flag != 0) {
-      ShowMessage(d, c.run.MessageBuffer, 6, -27);
+      ShowMessage(d, c.run.MessageBuffer, kSchemeInfo, kModeRemove);
       PaintBackdrop(m, 6);
       return;
     }
   }
-  ShowMessage(d, c.run.MessageBuffer, 6, -27);
+  ShowMessage(d, c.run.MessageBuffer, kSchemeInfo, kModeRemove);
   m.console.SetColour(15, 1);
   m.console.Locate(row, column);
 }

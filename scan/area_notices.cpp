@@ -20,10 +20,10 @@ void ShowAreaNotices(Context& c) {
   text += c.run.LineSeparator + c.run.LineSeparator + "Press <ANY KEY> to continue.";
   c.run.AreaNotices.clear();
   c.run.MessageBuffer = text;
-  ShowMessage(c.dialogs, c.run.MessageBuffer, 4, 99);
+  ShowMessage(c.dialogs, c.run.MessageBuffer, kSchemeWarning, kModeKeep);
   c.machine.keyboard.Clear();
   WaitForKey(c.machine);
-  ShowMessage(c.dialogs, c.run.MessageBuffer, 4, -27);
+  ShowMessage(c.dialogs, c.run.MessageBuffer, kSchemeWarning, kModeRemove);
 }
 
 }  // namespace tarvik

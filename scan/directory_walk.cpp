@@ -40,11 +40,11 @@ int SearchResult(platform::Machine& m, const std::string& pattern, uint8_t mask)
 void EndScanWithMessage(Context& c, std::initializer_list<std::string> lines,
                         int16_t& abort_flag) {
   c.run.MessageBuffer = JoinLines(c.run, lines);
-  ShowMessage(c.dialogs, c.run.MessageBuffer, 4, 99);
+  ShowMessage(c.dialogs, c.run.MessageBuffer, kSchemeWarning, kModeKeep);
   // A key typed ahead to pause the scan must not take the box away unread.
   c.machine.keyboard.Clear();
   WaitForKey(c.machine);
-  ShowMessage(c.dialogs, c.run.MessageBuffer, 4, -27);
+  ShowMessage(c.dialogs, c.run.MessageBuffer, kSchemeWarning, kModeRemove);
   abort_flag = -1;
 }
 
@@ -67,7 +67,7 @@ bool CheckKeyboard(Context& c, int16_t& abort_flag) {
   if (key.empty()) return true;
   if (key == "\x1b") {
     c.run.MessageBuffer = "Are you sure you wish to exit program (Y or N)?";
-    abort_flag = AskYesNo(c.dialogs, c.run.MessageBuffer, 4);
+    abort_flag = AskYesNo(c.dialogs, c.run.MessageBuffer, kSchemeWarning);
     if (abort_flag != 0) {
       if (c.run.ExitProgram) c.run.ExitProgram();
       return false;

@@ -90,14 +90,6 @@ void AppendLine(std::string& out, std::string_view text) {
   to[1] = '\n';
 }
 
-// Pad2 of the number, written in place: two characters.
-char* PutPad2(char* to, int16_t n) {
-  if (n < 0) return Put(to, Pad2(n));
-  to[0] = static_cast<char>('0' + n / 10 % 10);
-  to[1] = static_cast<char>('0' + n % 10);
-  return to + 2;
-}
-
 // Sizes and dates are put in for a real file only: a header line made of
 // stars or question marks would otherwise pick up whatever file matches it.
 bool HasWildcard(std::string_view name) {

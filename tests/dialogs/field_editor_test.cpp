@@ -54,7 +54,7 @@ class FieldEditorTest : public DialogTest {
 
   int Tones250() const {
     int n = 0;
-    for (const auto& t : machine.speaker.history()) n += (t.divisor == 4760 && t.ticks == 1);
+    for (const auto& [hz, ms] : backend.Tones()) n += (hz == 250 && ms == 55);  // one tick
     return n;
   }
 };

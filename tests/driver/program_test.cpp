@@ -19,11 +19,9 @@ namespace {
 constexpr int kScanTicks = 20;
 
 std::string SettingsFile(const std::string& cdrom, const std::string& extra = "") {
-  return CrLf({"% settings for the test", "CDROM=" + cdrom, "TYPE=CD-ROM",
-               "STORAGE=C:\\MAX\\FILES\\", "UPLOAD=C:\\MAX\\UPLOAD\\", "ACCESS=NORMAL",
-               "FILESBBS=FILES.BBS", "CTLFILE=C:\\MAX\\AREAS.CTL", "STARTAREA=12",
-               "MAKEMULTI=TRUE", "LEFTMARGIN=31", "LINELENGTH=70", "REMOVEDATE=TRUE",
-               "STARTCOLUMN=14", "ENDCOLUMN=31", extra});
+  Settings s = ValidSettings();
+  s.CDROM = cdrom;
+  return "% settings for the test\r\n" + CrLf(SettingsFileLines(s)) + CrLf({extra});
 }
 
 std::string ListingLine(const std::string& name, const std::string& text) {

@@ -104,6 +104,25 @@ TEST(LoadSettings, EachKindOfLine) {
   }
 }
 
+// The file the tests write from a record reads back as that record, every
+// switch both ways, so a test that writes a settings file gets what it meant.
+TEST(LoadSettings, SettingsWrittenAsAFileReadBackTheSame) {
+  DriverRig rig;
+  Settings other = GoodSettings(rig.c_drive);
+  other.STARTAREA = 3;
+  other.GETDESCRIPTION = -1;
+  other.MAKEMULTI = 0;
+  other.SINGLELINE = -1;
+  other.REMOVEDATE = 0;
+  other.GETDATE = -1;
+  for (const Settings& written : {GoodSettings(rig.c_drive), other}) {
+    rig.c_drive.Write("TARVIK.CFG", CrLf(SettingsFileLines(written)));
+    rig.run.settings = Marked();
+    LoadSettings(rig.context);
+    EXPECT_EQ(SettingsFileLines(rig.run.settings), SettingsFileLines(written));
+  }
+}
+
 TEST(LoadSettings, MissingFileKeepsValuesButAppliesSwitchRules) {
   DriverRig rig;
   rig.run.settings = Marked();

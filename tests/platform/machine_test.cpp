@@ -279,11 +279,8 @@ TEST_F(MachineTest, ClockCountsTicksAndWaitNextTickSleepsToTheBoundary) {
 TEST_F(MachineTest, SpeakerPlaysTheDivisorsToneForItsTicks) {
   machine.speaker.Sound(4760, 1);
   machine.speaker.Sound(32162, 18);
-  ASSERT_EQ(machine.speaker.history().size(), 2u);
-  EXPECT_EQ(machine.speaker.history()[0].hz, 250);
-  EXPECT_EQ(machine.speaker.history()[0].divisor, 4760);
-  EXPECT_EQ(machine.speaker.history()[1].ticks, 18);
-  const std::vector<std::pair<int, int>> expected = {{250, 55}, {37, 989}};
+  machine.speaker.Sound(0, 0);  // the timer counts a divisor of 0 as 65,536
+  const std::vector<std::pair<int, int>> expected = {{250, 55}, {37, 989}, {18, 0}};
   EXPECT_EQ(backend.Tones(), expected);
 }
 

@@ -27,12 +27,13 @@ Answers RunDemo(platform::Machine& m) {
   tarvik::SetupFieldTypes(d);
   tarvik::PaintBackdrop(m, 6);
   Answers a;
-  a.answer = tarvik::AskYesNo(d, "Do you want to type a new description (Y or N)?", 4);
+  a.answer = tarvik::AskYesNo(d, "Do you want to type a new description (Y or N)?",
+                              tarvik::kSchemeWarning);
 
   // A box with room for a 40-cell field on its third text row (row 13).
   std::string prompt = "Type a description, then press Enter:";
   prompt.resize(44, ' ');
-  tarvik::ShowMessage(d, prompt + kSep + kSep, 6, 99);
+  tarvik::ShowMessage(d, prompt + kSep + kSep, tarvik::kSchemeInfo, tarvik::kModeKeep);
   tarvik::FieldRequest& r = d.field_request;
   r.Row = 13;
   r.Column = 20;
@@ -42,17 +43,17 @@ Answers RunDemo(platform::Machine& m) {
   tarvik::PrintAt(m, std::string(40, ' '), r.Row, r.Column, r.Colour);
   a.text = tarvik::EditField(d);
   a.exit_key = d.exit_key;
-  tarvik::ShowMessage(d, "", 6, -27);
+  tarvik::ShowMessage(d, "", tarvik::kSchemeInfo, tarvik::kModeRemove);
 
   const std::string result = std::string("Answer: ") + (a.answer == -1 ? "Y" : "N") + kSep +
                              "Text: [" + a.text + "]" + kSep + "Exit key: " +
                              std::to_string(a.exit_key) + kSep + kSep +
                              "Press any key to end.";
-  tarvik::ShowMessage(d, result, 6, 99);
+  tarvik::ShowMessage(d, result, tarvik::kSchemeInfo, tarvik::kModeKeep);
   m.console.ShowCursor(false);
   while (m.keyboard.ReadKey().empty()) {
   }
-  tarvik::ShowMessage(d, "", 6, -27);
+  tarvik::ShowMessage(d, "", tarvik::kSchemeInfo, tarvik::kModeRemove);
   return a;
 }
 
