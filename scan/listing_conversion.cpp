@@ -113,10 +113,10 @@ bool HoldsText(std::string_view text) {
                      [](char c) { return static_cast<unsigned char>(c) > ' '; });
 }
 
-// A file line written counts as an entry when its first character could
-// start a name: a line of a lone page break lists nothing.
-int IsEntry(std::string_view line) {
-  return !line.empty() && static_cast<unsigned char>(line[0]) > ' ' ? 1 : 0;
+// A file line written counts as an entry when its first character is one
+// above the blank: a line of a lone page break lists nothing.
+bool StartsEntry(std::string_view line) {
+  return !line.empty() && static_cast<unsigned char>(line[0]) > ' ';
 }
 
 // The column of a line's first character that is neither a blank nor a
@@ -402,9 +402,9 @@ inline void MultiLineConverter::MakeLine(size_t prefix, std::string_view text) {
     return;
   }
   started_ = true;
-  const int entry = IsEntry(line);
-  entries_ += entry;
-  text_lines_ += entry != 0 || HoldsText(line) ? 1 : 0;
+  const bool entry = StartsEntry(line);
+  entries_ += entry ? 1 : 0;
+  text_lines_ += entry || HoldsText(line) ? 1 : 0;
   std::string_view text = TrimmedView(line);
   // The size and date columns are blanked only where they hold a size and
   // a date (or nothing): a heading, a rule of box characters or a
@@ -557,8 +557,10 @@ void SingleLineConverter::FlushEntry(std::string& out) {
   // Each step writes the entry's next form into scratch_ and swaps, so both
   // buffers are kept for the next entry.
   std::string& entry = pending_;
-  // An entry whose size and date columns hold other text is left as it is,
-  // gap and all, as a short one is left by the removal.
+  // An entry whose size and date columns hold other text (a heading, a
+  // description that starts early) keeps every character: nothing is
+  // blanked, and the gap after its name is neither widened nor closed.
+  // Shorter entries are not looked at: they lose no columns.
   const bool remove = On(settings_.REMOVEDATE) &&
                       (entry.size() < 34 ||
                        HoldsSizeAndDate(entry, settings_.STARTCOLUMN, settings_.ENDCOLUMN));
@@ -590,7 +592,7 @@ void SingleLineConverter::FlushEntry(std::string& out) {
     }
   }
   if (!entry.empty()) {
-    entries_ += IsEntry(entry);
+    entries_ += StartsEntry(entry) ? 1 : 0;
     AppendLine(out, entry);
   }
   entry.clear();
