@@ -561,9 +561,9 @@ void SingleLineConverter::FlushEntry(std::string& out) {
   // description that starts early) keeps every character: nothing is
   // blanked, and the gap after its name is neither widened nor closed.
   // Shorter entries are not looked at: they lose no columns.
-  const bool remove = On(settings_.REMOVEDATE) &&
-                      (entry.size() < 34 ||
-                       HoldsSizeAndDate(entry, settings_.STARTCOLUMN, settings_.ENDCOLUMN));
+  const bool remove =
+      On(settings_.REMOVEDATE) &&
+      (entry.size() < 34 || HoldsSizeAndDate(entry, settings_.STARTCOLUMN, settings_.ENDCOLUMN));
   if (remove && entry.size() >= 34) {
     RemoveSizeDate(settings_, entry, 4, scratch_);
     entry.swap(scratch_);

@@ -391,7 +391,8 @@ TEST_F(ConversionTest, EmptyListingAndListingWithoutFileLines) {
 }
 
 // A rule of CP437 box characters, as listings open with.
-const std::string kBoxRule = "\xC9" + std::string(5, '\xCD') + "\xD1" + std::string(40, '\xCD') + "\xBB";
+const std::string kBoxRule =
+    "\xC9" + std::string(5, '\xCD') + "\xD1" + std::string(40, '\xCD') + "\xBB";
 const std::string kHeading = "VORLANDIS DEMO CD - files in the root directory";
 
 TEST_F(ConversionTest, SizeAndDateColumnsAreBlankedOnlyWhereTheyHoldThem) {
@@ -400,7 +401,8 @@ TEST_F(ConversionTest, SizeAndDateColumnsAreBlankedOnlyWhereTheyHoldThem) {
   // whole; the fields as listings write them are still taken out.
   const std::vector<Case> kept = {
       {"a heading in column 1", {kHeading}, {kHeading}},
-      {"a date line", {"List created on 12/03/93 at 14:39:05"},
+      {"a date line",
+       {"List created on 12/03/93 at 14:39:05"},
        {"List created on 12/03/93 at 14:39:05"}},
       {"a description from column 13, no size or date",
        {"PACMAN.ZIP  The classic maze game with ghosts"},
@@ -408,15 +410,19 @@ TEST_F(ConversionTest, SizeAndDateColumnsAreBlankedOnlyWhereTheyHoldThem) {
       {"a description that starts inside the columns",
        {"PACMAN.ZIP   123456 01-02-95 The classic maze game"},
        {"PACMAN.ZIP   123456 01-02-95 The classic maze game"}},
-      {"a size without a date", {"PACMAN.ZIP    123456    Total of the whole area"},
+      {"a size without a date",
+       {"PACMAN.ZIP    123456    Total of the whole area"},
        {"PACMAN.ZIP    123456    Total of the whole area"}},
   };
   const std::vector<Case> removed = {
-      {"grouped size, slashed date", {Listed("A.ZIP", "1,234", "01/02/95", "text a")},
+      {"grouped size, slashed date",
+       {Listed("A.ZIP", "1,234", "01/02/95", "text a")},
        {"A.ZIP" + Spaces(10) + "text a"}},
-      {"size in K, dotted date", {Listed("B.ZIP", "640K", "31.12.95", "text b")},
+      {"size in K, dotted date",
+       {Listed("B.ZIP", "640K", "31.12.95", "text b")},
        {"B.ZIP" + Spaces(10) + "text b"}},
-      {"size in MB, year first", {"C.ZIP         1.2MB  1995-12-31  text c"},
+      {"size in MB, year first",
+       {"C.ZIP         1.2MB  1995-12-31  text c"},
        {"C.ZIP" + Spaces(10) + "text c"}},
   };
   for (const std::vector<Case>* table : {&kept, &removed}) {
@@ -451,10 +457,8 @@ TEST_F(ConversionTest, ConversionCountsLinesAndEntries) {
       {"every entry indented by one blank", false, {" " + entry, " " + entry}, 2, 2, 0},
       {"indented with tabs", false, {"\t" + entry, "\t" + entry}, 2, 2, 0},
       {"indented, single-line", true, {" " + entry, "   " + entry}, 2, 2, 0},
-      {"indented with a page break in column 1", true, {" " + entry, "\f", " " + entry}, 3, 2,
-       0},
-      {"a header of tildes, the entries indented", true, {"~~~ FILES ~~~", " " + entry}, 2, 2,
-       0},
+      {"indented with a page break in column 1", true, {" " + entry, "\f", " " + entry}, 3, 2, 0},
+      {"a header of tildes, the entries indented", true, {"~~~ FILES ~~~", " " + entry}, 2, 2, 0},
       {"blank lines and page breaks only", false, {"", "   ", "\f", "\t"}, 4, 0, 0},
       {"entries, single-line", true, {entry, Spaces(20) + "more", entry}, 3, 3, 2},
   };
@@ -528,7 +532,8 @@ TEST_F(ConversionTest, TrueSizesForNamesWrittenOtherwise) {
       {"an eight-plus-three name with a one-letter extension",
        {"COPYRIGH T    1234  notice"},
        {Dated("COPYRIGH T  ", "33", "05-06-93", "1234  notice")}},
-      {"a two-letter extension", {"DCMOT1   K1   1234  motor"},
+      {"a two-letter extension",
+       {"DCMOT1   K1   1234  motor"},
        {Dated("DCMOT1   K1 ", "44", "07-08-92", "1234  motor")}},
       {"a name followed by a size from column 11",
        {"2all.zip  12345  01-02-95  all in one"},
@@ -550,13 +555,16 @@ TEST_F(ConversionTest, LinesThatNameNoFileGetNoSizeField) {
   run.settings.MAKEMULTI = 0;
   const std::vector<Case> cases = {
       {"a heading", {"GAMES FOR DOS"}, {"GAMES FOR DOS"}},
-      {"a heading with a short word past column 9", {"CATEGORY  ART AND MUSIC"},
+      {"a heading with a short word past column 9",
+       {"CATEGORY  ART AND MUSIC"},
        {"CATEGORY  ART AND MUSIC"}},
       {"a long heading", {kHeading}, {kHeading}},
       // Named files that are not there keep the blank fields.
-      {"a name with its extension apart", {"MISSING .BAS  text"},
+      {"a name with its extension apart",
+       {"MISSING .BAS  text"},
        {"MISSING .BAS" + Spaces(21) + "text"}},
-      {"a name and a size from column 11", {"2gone.zip 12345  x"},
+      {"a name and a size from column 11",
+       {"2gone.zip 12345  x"},
        {"2gone.zip 12" + Spaces(21) + "345  x"}},
   };
   for (const Case& c : cases) {
@@ -586,11 +594,14 @@ TEST_F(ConversionTest, TabIndentedLinesContinueTheEntry) {
   // reach column 33, two column 17, one only column 9 (an other line, as a
   // text indented by blanks to there).
   const std::vector<Case> single = {
-      {"four tabs and a bar", {"A.ZIP       first", "\t\t\t\t| more"},
+      {"four tabs and a bar",
+       {"A.ZIP       first", "\t\t\t\t| more"},
        {Dated("A.ZIP       ", "10", "01-02-95", "first more")}},
-      {"two tabs", {"A.ZIP       first", "\t\tmore"},
+      {"two tabs",
+       {"A.ZIP       first", "\t\tmore"},
        {Dated("A.ZIP       ", "10", "01-02-95", "first more")}},
-      {"blanks, then a tab, then blanks to column 13", {"A.ZIP       first", "   \t    more"},
+      {"blanks, then a tab, then blanks to column 13",
+       {"A.ZIP       first", "   \t    more"},
        {Dated("A.ZIP       ", "10", "01-02-95", "first more")}},
       {"one tab", {"A.ZIP       first", "\tlost", Spaces(20) + "lost too"}, {a}},
       {"a tab before the entry", {"\tA.ZIP       first"}, {}},

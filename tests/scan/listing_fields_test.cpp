@@ -96,15 +96,14 @@ TEST(ListingFields, ColumnsThatHoldSizeAndDate) {
       {"nothing but blanks", name + std::string(18, ' ') + "  Far out", 14, 31, true},
       {"columns past the end", "A.ZIP", 14, 31, true},
       {"a start after the end", name + " 1  01-02-95  x", 20, 19, true},
-      {"a size that starts before the first column", "ABCDEFGH.ZIP 1234567  01-02-95", 16,
-       31, true},
-      {"a word that starts in the name columns is taken whole", "TOTAL BYTES:1234  01-02-95  x",
-       14, 31, false},
+      {"a size that starts before the first column", "ABCDEFGH.ZIP 1234567  01-02-95", 16, 31,
+       true},
+      {"a word that starts in the name columns is taken whole", "TOTAL BYTES:1234  01-02-95  x", 14,
+       31, false},
       {"a date glued to the description is taken whole", name + " 1234  01-02-95Game", 14, 28,
        false},
       {"a date that runs past the last column", name + " 1234  01-02-1995 x", 14, 28, true},
-      {"a description that starts inside them", name + "  1234  01-02-95 The game", 14, 33,
-       false},
+      {"a description that starts inside them", name + "  1234  01-02-95 The game", 14, 33, false},
       {"a description word cut by the last column", name + " 1234 01-02-95 The", 14, 30, false},
       {"a size alone", name + " 1234    Total", 14, 20, false},
       {"a date alone", name + "        01-02-95  x", 14, 31, false},
@@ -113,11 +112,11 @@ TEST(ListingFields, ColumnsThatHoldSizeAndDate) {
       {"a word that is no time", name + " 1  01-02-95  x", 14, 31, false},
       {"a heading", "VORLANDIS DEMO CD - files in the root directory", 14, 31, false},
       {"a listing's date line", "List created on 12/03/93 at 14:39", 14, 31, false},
-      {"box characters", "\xC9\xCD\xCD\xCD\xCD\xCD\xD1\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD"
-                         "\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBB",
+      {"box characters",
+       "\xC9\xCD\xCD\xCD\xCD\xCD\xD1\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD"
+       "\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBB",
        14, 31, false},
-      {"a name longer than the name columns", "LONGERNAME12.ZIP 1234 01-02-95 x", 14, 31,
-       false},
+      {"a name longer than the name columns", "LONGERNAME12.ZIP 1234 01-02-95 x", 14, 31, false},
   };
   for (const ColumnsCase& c : cases) {
     EXPECT_EQ(HoldsSizeAndDate(c.text, c.first, c.last), c.holds) << c.what;
