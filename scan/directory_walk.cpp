@@ -147,7 +147,7 @@ bool MakeArea(Context& c, const std::string& found, const std::string& path, Fil
   // The area is made all the same: the layout is not guessed at, the
   // operator is told.
   if (status.text_lines > 0 && status.entries_written == 0) {
-    NoteArea(c, area, "no entry of " + found + " starts in column 1; the list is empty");
+    NoteArea(c, area, found + " has no entry in column 1; the list is empty");
   }
   return true;
 }

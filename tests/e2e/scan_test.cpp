@@ -97,8 +97,7 @@ TEST(ScanSession, DemoCdThenASecondCdRomWithDescriptionsTyped) {
   // The area whose list came out empty: listed in the box at the end of the
   // CD-ROM, and said on the scan screen below its progress lines, which the
   // box gives back when a key takes it away.
-  const std::string notice =
-      "Area 106: no entry of FILES.BBS starts in column 1; the list is empty";
+  const std::string notice = "Area 106: FILES.BBS has no entry in column 1; the list is empty";
   ASSERT_TRUE(s.WaitForText("Maximus will not read these areas as meant:")) << s.ScreenText();
   EXPECT_GT(RowOf(s, "  " + notice + "  "), 0) << s.ScreenText();
   s.SendKeys(" ");

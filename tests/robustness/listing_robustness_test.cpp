@@ -127,7 +127,7 @@ TEST_P(BadListing, ScanCompletesWithOneWholeBlockAndWholeLines) {
   std::string extra = c.single_line ? CrLf({"MAKEMULTI=FALSE", "SINGLELINE=TRUE"}) : "";
   if (c.get_date) extra += CrLf({"GETDATE=TRUE"});
   EXPECT_EQ(rig.RunOneScan(GoodSettingsFile(extra), c.empty_list), 0);
-  EXPECT_EQ(rig.notice_screen.find("Area 12: no entry of FILES.BBS starts in column 1") !=
+  EXPECT_EQ(rig.notice_screen.find("Area 12: FILES.BBS has no entry in column 1") !=
                 std::string::npos,
             c.empty_list)
       << rig.notice_screen;

@@ -485,7 +485,7 @@ TEST_F(ConversionTest, AListingWhoseEntriesAreAllIndentedIsNoted) {
   cd.Write("INDENT/FILES.BBS", CrLf({" GAMES FOR DOS", "", " " + entry, " " + entry}));
   cd.Write("BLANK/FILES.BBS", CrLf({"", "  "}));
   Walk();
-  const std::string reason = "no entry of FILES.BBS starts in column 1; the list is empty";
+  const std::string reason = "FILES.BBS has no entry in column 1; the list is empty";
   // Areas: 12 the root, then the folders in the order the search gives.
   ASSERT_EQ(run.AreaNotices.size(), 1u);
   const int noted = run.AreaNotices[0].area;
@@ -506,6 +506,19 @@ TEST_F(ConversionTest, AListingWhoseEntriesAreAllIndentedIsNoted) {
   // A listing whose lines are only blank, and one with entries, are not
   // noted.
   EXPECT_EQ(Listing(12), CrLf({"PACMAN.ZIP     The classic maze game"}));
+}
+
+TEST_F(ConversionTest, TheNoticeNamesTheListingFound) {
+  // A pattern finds the listing: the notice names the file, at the longest
+  // name and area number still one line of the box.
+  run.settings.FILESBBS = "*.TXT";
+  run.settings.STARTAREA = 32000;
+  cd.Write("CATALOG1.TXT", CrLf({"  indented entry", "  another"}));
+  Walk();
+  ASSERT_EQ(run.AreaNotices.size(), 1u);
+  const std::string line = "Area 32000: CATALOG1.TXT has no entry in column 1; the list is empty";
+  EXPECT_LE(line.size(), 72u);
+  EXPECT_TRUE(ScreenHas(line)) << Dump();
 }
 
 TEST_F(ConversionTest, TrueSizesForNamesWrittenOtherwise) {
