@@ -6,8 +6,6 @@ namespace tarvik {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\0'; }
-
 char FoldCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
 bool MatchesAt(const std::string& text, size_t at, const std::string& pattern, bool fold) {

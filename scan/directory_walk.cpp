@@ -12,6 +12,7 @@
 #include "primitives/keyboard_timer.h"
 #include "primitives/strings.h"
 #include "scan/area_block.h"
+#include "scan/area_notices.h"
 #include "scan/listing_conversion.h"
 #include "scan/number_text.h"
 
@@ -78,7 +79,8 @@ bool CheckKeyboard(Context& c, int16_t& abort_flag) {
   return true;
 }
 
-// Step B for one accepted name. False when the scan ends here.
+// Makes the area of one accepted listing: its progress lines, its block in
+// the control file and its output listing. False when the scan ends here.
 bool MakeArea(Context& c, const std::string& found, const std::string& path, FileInfoRecord& info,
               int16_t& abort_flag) {
   platform::Machine& m = c.machine;
@@ -140,6 +142,11 @@ bool MakeArea(Context& c, const std::string& found, const std::string& path, Fil
   if (closed != platform::kOk) {
     StopScan(c, "The output listing can not be written:", file_list, closed, abort_flag);
     return false;
+  }
+  // The area is made all the same: the layout is not guessed at, the
+  // operator is told.
+  if (status.text_lines > 0 && status.entries_written == 0) {
+    NoteArea(c, area, found + " has no entry in column 1; the list is empty");
   }
   return true;
 }

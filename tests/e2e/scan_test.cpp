@@ -1,7 +1,7 @@
 // The scan in a real pseudo-terminal: the demo CD and a second CD-ROM in one
 // run of tarvik, the description prompt on, a description typed for one area
-// of each, and the control file and output listings compared with the files
-// expected.
+// of each, the notice for a listing whose entries are all indented, and the
+// control file and output listings compared with the files expected.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -25,6 +25,10 @@ class ScanScratch : public e2e::Scratch {
     Write("CD2/FILES.BBS",
           CrLf({"4DOS.ZIP      456789  03-03-95  The command shell that replaces COMMAND.COM"}));
     Write("CD2/TOOLS/FILES.BBS", CrLf({"ARJ241.EXE    245000  05-05-94  ARJ archiver"}));
+    // Every entry indented by one blank: nothing starts in column 1.
+    Write("CD2/VARIOUS/FILES.BBS",
+          CrLf({" VARIOUS UTILITIES", "", " LHA213.EXE    70000  02-02-93  LHA archiver",
+                " PKUNZIP.EXE   29378  02-01-93  Unpacks ZIP files"}));
   }
 };
 
@@ -89,6 +93,25 @@ TEST(ScanSession, DemoCdThenASecondCdRomWithDescriptionsTyped) {
   s.SendKeys("y");
   AnswerPrompt(s, 104, "E:\\", "\r");
   AnswerPrompt(s, 105, "E:\\TOOLS", "Sysop Tools\r");
+  AnswerPrompt(s, 106, "E:\\VARIOUS", "\r");
+  // The area whose list came out empty: listed in the box at the end of the
+  // CD-ROM, and said on the scan screen below its progress lines, which the
+  // box gives back when a key takes it away.
+  const std::string notice = "Area 106: FILES.BBS has no entry in column 1; the list is empty";
+  ASSERT_TRUE(s.WaitForText("Maximus will not read these areas as meant:")) << s.ScreenText();
+  EXPECT_GT(RowOf(s, "  " + notice + "  "), 0) << s.ScreenText();
+  s.SendKeys(" ");
+  // Seen in the two seconds before the question box covers it again.
+  ASSERT_TRUE(s.WaitUntil([&] {
+    return RowOf(s, "Maximus will not read these areas") == 0 && RowOf(s, notice) > 0;
+  })) << s.ScreenText();
+  const int notice_row = RowOf(s, notice);
+  EXPECT_EQ(Cells(s, notice_row, 1, static_cast<int>(notice.size()) + 1), notice + " ")
+      << s.ScreenText();
+  EXPECT_EQ(Cells(s, notice_row - 1, 1, 56),
+            "Transferring FILES.BBS to C:\\BBS\\FILES\\FILES106.BBS now.")
+      << s.ScreenText();
+  EXPECT_EQ(Cells(s, notice_row - 3, 1, 11), "E:\\VARIOUS ") << s.ScreenText();
   ASSERT_TRUE(s.WaitForText("This CD-ROM has been processed.  Do you")) << s.ScreenText();
   s.SendKeys("n");
 
@@ -100,11 +123,11 @@ TEST(ScanSession, DemoCdThenASecondCdRomWithDescriptionsTyped) {
             Block(100, "D:\\", "D:\\") + Block(101, "Games for DOS", "D:\\GAMES") +
                 Block(102, "D:\\GAMES\\ARCADE", "D:\\GAMES\\ARCADE") +
                 Block(103, "D:\\UTILS", "D:\\UTILS") + Block(104, "E:\\", "E:\\") +
-                Block(105, "Sysop Tools", "E:\\TOOLS"));
-  // The root listing's heading is a file line by its first character: its
-  // columns 14 to 31 go as a size and date would.
+                Block(105, "Sysop Tools", "E:\\TOOLS") + Block(106, "E:\\VARIOUS", "E:\\VARIOUS"));
+  // The root listing's heading is a file line by its first character; its
+  // columns 14 to 31 hold no size and date, so it is kept whole.
   EXPECT_EQ(scratch.Read("BBS/FILES/FILES100.BBS"),
-            CrLf({"VORLANDIS DE   M" + Spaces(18) + "e root directory", Spaces(31) + "| ",
+            CrLf({"VORLANDIS DEMO CD - files in the root directory", Spaces(31) + "| ",
                   "README.TXT     About this CD-ROM and how its areas are laid out",
                   "CATALOG.TXT    The complete catalogue of all files on this disc"}));
   // The worked listing of D:\GAMES.
@@ -125,6 +148,7 @@ TEST(ScanSession, DemoCdThenASecondCdRomWithDescriptionsTyped) {
   EXPECT_EQ(scratch.Read("BBS/FILES/FILES104.BBS"),
             CrLf({"4DOS.ZIP       The command shell that replaces COMMAND.COM"}));
   EXPECT_EQ(scratch.Read("BBS/FILES/FILES105.BBS"), CrLf({"ARJ241.EXE     ARJ archiver"}));
+  EXPECT_EQ(scratch.Read("BBS/FILES/FILES106.BBS"), "");
 }
 
 }  // namespace
