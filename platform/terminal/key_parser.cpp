@@ -128,9 +128,11 @@ KeyParser::Scan KeyParser::Measure(size_t& length) const {
     if (at + 1 >= p.size()) return Scan::kIncomplete;
     uint8_t next = byte(at + 1);
     if (next == kEsc) {
-      // Escape as the Alt prefix of a sequence (rxvt's Alt+arrow).
-      Scan inner = unit(at + 1, end);
-      return inner;
+      // Every Escape pressed is a key: in a run of them only the last may
+      // start a sequence, however the run came in (keys typed ahead reach
+      // us together).
+      end = at + 1;
+      return Scan::kComplete;
     }
     if (next == '[' || next == 'O') {
       size_t i = at + 2;
@@ -211,7 +213,7 @@ void KeyParser::Feed(std::string_view bytes, uint64_t now_micros,
 
 void KeyParser::Expire(uint64_t now_micros, std::vector<std::string>& keys) {
   if (pending_.empty() || now_micros < Deadline()) return;
-  if (pending_ == "\x1b" || pending_ == "\x1b\x1b") {
+  if (pending_ == "\x1b") {
     keys.emplace_back(1, kEsc);
   } else if (pending_ == "\x1bO") {
     keys.push_back(Extended(kLetterScanCodes['o' - 'a']));  // Alt-O, which starts SS3
@@ -268,12 +270,8 @@ void KeyParser::Decode(std::string_view unit, std::vector<std::string>& keys) {
 }
 
 void KeyParser::DecodeEscape(std::string_view unit, std::vector<std::string>& keys) {
-  if (unit.size() >= 2 && unit[1] == kEsc) {
-    // Alt with a key sequence: the PC has no Alt form for most, so the key
-    // is taken as it is, with Alt where the table has one.
-    std::vector<std::string> inner;
-    DecodeEscape(unit.substr(1), inner);
-    for (auto& key : inner) keys.push_back(key);
+  if (unit.size() == 1) {
+    keys.emplace_back(1, kEsc);
     return;
   }
   if (unit.size() == 2) {
