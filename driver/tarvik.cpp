@@ -118,8 +118,11 @@ int RunProgram(Context& c) {
   run.ControlFileNumber = static_cast<int16_t>(m.files.FreeFile());
   run.SubdirPattern = "*.*";
 
+  // Read once, from the folder the program started in. After a scan the
+  // current folder is one of the scanned drive's: a settings file there is
+  // the CD-ROM's, not the operator's, and must not steer the next run.
+  LoadSettings(c);
   while (true) {
-    LoadSettings(c);
     DrawSettingsForm(c);
     while (true) {
       EditSettings(c);

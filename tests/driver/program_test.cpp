@@ -221,6 +221,40 @@ TEST(Program, TwoCdromsInOneRunGoOnWithTheAreaNumbers) {
   EXPECT_TRUE(rig.c_drive.Exists("MAX/FILES/FILES14.BBS"));
 }
 
+// A settings file on the CD-ROM, in the last folder the scan walked (the
+// current folder when the next cycle begins), is never read.
+TEST(Program, SettingsFileOnTheScannedCdromDoesNotSteerTheNextCycle) {
+  ProgramRig rig;
+  rig.c_drive.Write("TARVIK.CFG", SettingsFile("D"));
+  rig.cd.Write("FILES.BBS", CrLf({ListingLine("README.TXT", "About this disc")}));
+  rig.cd.Write("ZLAST/FILES.BBS", CrLf({ListingLine("PACMAN.ZIP", "The maze game")}));
+  const std::string cd_settings =
+      CrLf({"STARTAREA=500", "CTLFILE=C:\\MAX\\TAKEN.CTL", "TYPE=FROM THE CD"});
+  rig.cd.Write("ZLAST/TARVIK.CFG", cd_settings);
+  rig.cd.Write("TARVIK.CFG", cd_settings);
+  int drive_after_scan = 0;
+  std::string second_form;
+  rig.backend.Key(keys::kF10);
+  rig.backend.After(kScanTicks).Then([&] { drive_after_scan = CurrentDrive(rig.machine); }).Key("y");
+  rig.backend.Then([&] { second_form = rig.Dump(); }).Key(keys::kF10).Key("y");
+  rig.backend.After(kScanTicks).Key("n");
+  EXPECT_EQ(rig.Run(), 0);
+  EXPECT_TRUE(rig.backend.ScriptDone());
+  EXPECT_EQ(drive_after_scan, 'D');  // where a settings file would be looked for
+  EXPECT_EQ(rig.run.settings.STARTAREA, 16);
+  EXPECT_EQ(rig.run.settings.CTLFILE, "C:\\MAX\\AREAS.CTL");
+  EXPECT_EQ(rig.run.settings.TYPE, "CD-ROM");
+  EXPECT_NE(second_form.find(" 14 "), std::string::npos) << second_form;
+  EXPECT_EQ(second_form.find("FROM THE CD"), std::string::npos) << second_form;
+  EXPECT_FALSE(rig.c_drive.Exists("MAX/TAKEN.CTL"));
+  const std::string ctl = rig.c_drive.Read("MAX/AREAS.CTL");
+  for (const char* area : {"FileArea 12\r\n", "FileArea 13\r\n", "FileArea 14\r\n",
+                           "FileArea 15\r\n"}) {
+    EXPECT_NE(ctl.find(area), std::string::npos) << area;
+  }
+  EXPECT_EQ(ctl.find("FileArea 500"), std::string::npos);
+}
+
 TEST(Program, EscapeDuringTheScanEndsTheProgramThroughTheExitScreen) {
   ProgramRig rig;
   rig.c_drive.Write("TARVIK.CFG", SettingsFile("D"));
