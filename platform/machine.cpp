@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/pc_keys.h"
+
 namespace platform {
 
 namespace {
@@ -32,7 +34,6 @@ uint64_t TickStartMicros(uint64_t tick) {
 
 constexpr uint64_t kPresentIntervalMicros = 16000;
 constexpr int kPollTimeoutMs = 55;  // one tick
-const std::string kInsertKey = std::string(1, '\0') + static_cast<char>(82);
 // The BIOS type-ahead buffer holds 15 keys; what comes while it is full is
 // dropped with a short high tone. One tone for a whole burst (a paste) and
 // not one per key: the keys are lost either way, and a paste of a thousand
@@ -213,7 +214,7 @@ void Keyboard::Fetch(int timeout_ms) {
   for (auto& key : keys) {
     // The BIOS toggles the insert state when the key is pressed, not when
     // the program reads it, and whether or not the key finds room.
-    if (key == kInsertKey) insert_ = !insert_;
+    if (key == keys::kIns) insert_ = !insert_;
     if (buffer_.size() < kTypeAheadKeys) {
       buffer_.push_back(std::move(key));
     } else {
