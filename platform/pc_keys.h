@@ -1,6 +1,7 @@
 // The PC's keys by name: the scan codes of the extended keys, the codes of
 // the plain ones, and the key texts the BIOS keyboard gives for them (one
-// character, or NUL followed by the scan code), for every reader and typist.
+// character, or NUL followed by the scan code), for the code that reads keys
+// and the tests that type them.
 #pragma once
 
 #include <string>
