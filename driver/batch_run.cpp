@@ -54,8 +54,10 @@ BatchResult Run(Context& c, const BatchOptions& options) {
     return {kBatchFailed, {}};
   }
   if (options.overwrite) {
+    // Started anew by the scan's first area block: a scan that makes no area
+    // leaves the file as it was.
     m.files.Close(run.ControlFileNumber);
-    if (m.files.Open(run.ControlFileNumber, s.CTLFILE, platform::FileMode::kOutput) != 0) {
+    if (m.files.Open(run.ControlFileNumber, s.CTLFILE, platform::FileMode::kReplace) != 0) {
       // The validation has just opened it: only a file changed behind our
       // back gets here; it was opened for adding, so it is untouched.
       m.files.CloseAll();

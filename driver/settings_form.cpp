@@ -6,6 +6,7 @@
 #include "dialogs/field_step.h"
 #include "dialogs/message_box.h"
 #include "driver/settings_validation.h"
+#include "platform/pc_keys.h"
 #include "primitives/keyboard_timer.h"
 #include "primitives/screen.h"
 #include "primitives/strings.h"
@@ -17,9 +18,9 @@ namespace {
 
 constexpr int16_t kFirstField = 101;
 constexpr int16_t kLastField = 117;
-constexpr int16_t kExitEsc = 27;
-constexpr int16_t kExitNext = 13;
-constexpr int16_t kAccepted = 68;
+constexpr int16_t kExitEsc = platform::keys::kEscCode;
+constexpr int16_t kExitNext = platform::keys::kEnterCode;
+constexpr int16_t kAccepted = platform::scan::kF10;
 
 struct FieldPlace {
   int16_t row, column, width, type;

@@ -133,13 +133,18 @@ void TestControlFile(Context& c, std::string& value, int16_t& ok) {
     }
   }
   if (!creatable) return;
-  platform::FileMode mode = platform::FileMode::kOutput;
+  // A file not added to is started anew by the scan's first area block, not
+  // here: leaving the program, going back to the form, naming another file
+  // or a scan that makes no area leaves it as it was.
+  platform::FileMode mode = platform::FileMode::kReplace;
   if (FileExists(m, value) && FileSize(m, value) > 1) {
     switch (c.run.ExistingControlFile) {
       case ControlFileChoice::kAsk:
         c.run.MessageBuffer = value + " already exists.  Should we add" + c.run.LineSeparator +
                               "these areas to this file (Y or N)?";
-        if (AskYesNo(c.dialogs, c.run.MessageBuffer, kSchemeWarning) == -1) mode = platform::FileMode::kAppend;
+        if (AskYesNo(c.dialogs, c.run.MessageBuffer, kSchemeWarning) == -1) {
+          mode = platform::FileMode::kAppend;
+        }
         c.run.MessageBuffer.clear();
         break;
       case ControlFileChoice::kAdd:

@@ -120,11 +120,12 @@ int RunProgram(Context& c, const std::string& settings_file) {
   run.ControlFileNumber = static_cast<int16_t>(m.files.FreeFile());
   run.SubdirPattern = "*.*";
 
-  // Only the first cycle reads a settings file named on the command line.
-  std::string file_name = settings_file.empty() ? kSettingsFileName : settings_file;
+  // Read once, from the file named on the command line or else from the
+  // folder the program started in. After a scan the current folder is one of
+  // the scanned drive's: a settings file there is the CD-ROM's, not the
+  // operator's, and must not steer the next run.
+  LoadSettings(c, settings_file.empty() ? kSettingsFileName : settings_file);
   while (true) {
-    LoadSettings(c, file_name);
-    file_name = kSettingsFileName;
     DrawSettingsForm(c);
     while (true) {
       EditSettings(c);

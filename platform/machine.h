@@ -88,7 +88,8 @@ class Console {
   bool row_full_ = false;
 };
 
-// The BIOS keyboard: a type-ahead buffer of key texts and the flag byte.
+// The BIOS keyboard: a type-ahead buffer of 15 key texts and the flag byte.
+// Keys that arrive while it is full are dropped with one short tone.
 class Keyboard {
  public:
   explicit Keyboard(Machine& machine) : machine_(machine) {}

@@ -76,6 +76,8 @@ struct TextFiles::Slot {
   // so a flush that fails knows where to take it back to without asking.
   std::string out;
   off_t size = 0;
+  // Opened to replace the file: emptied just before the first write.
+  bool empty_before_write = false;
   // The first failure; it sticks, so a lost write is never reported as done.
   int result = kOk;
 
@@ -206,6 +208,14 @@ struct TextFiles::Slot {
 
   // Puts one piece of what is buffered on the disk, whole or not at all.
   int WritePiece(std::string_view piece) {
+    if (empty_before_write) {
+      if (ftruncate(fd, 0) != 0) {
+        result = DosResultFromErrno(errno, true, kWriteFault);
+        return result;
+      }
+      empty_before_write = false;
+      size = 0;
+    }
     size_t done = 0;
     while (done < piece.size()) {
       ssize_t n = write(fd, piece.data() + done, piece.size() - done);
@@ -218,7 +228,7 @@ struct TextFiles::Slot {
       if (result != kOk) {
         if (done > 0 && ftruncate(fd, size) == 0) {
           // Files opened for output write at their offset, which moved on.
-          if (mode == FileMode::kOutput) lseek(fd, size, SEEK_SET);
+          if (mode != FileMode::kAppend) lseek(fd, size, SEEK_SET);
         }
         return result;
       }
@@ -283,6 +293,7 @@ int TextFiles::Open(int number, const std::string& dos_name, FileMode mode) {
     case FileMode::kInput: flags |= O_RDONLY; break;
     case FileMode::kOutput: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
     case FileMode::kAppend: flags |= O_RDWR | O_CREAT | O_APPEND; break;
+    case FileMode::kReplace: flags |= O_WRONLY | O_CREAT; break;
   }
   int fd = open(host.c_str(), flags | (exclusive ? O_EXCL : 0), 0666);
   // A file the exclusive create made is new, regular and empty: nothing to
@@ -342,6 +353,7 @@ int TextFiles::Open(int number, const std::string& dos_name, FileMode mode) {
         std::clamp<off_t>(st.st_size + 1, 512, static_cast<off_t>(kBufferSize)));
   }
   slot->size = size_after_open;
+  slot->empty_before_write = mode == FileMode::kReplace;
   slots_[number] = std::move(slot);
   highest_opened_ = std::max(highest_opened_, number);
   if (mode != FileMode::kInput) dos_.NoteWrittenFile(host);

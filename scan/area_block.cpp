@@ -5,6 +5,7 @@
 #include "dialogs/field_editor.h"
 #include "dialogs/field_step.h"
 #include "dialogs/message_box.h"
+#include "platform/pc_keys.h"
 #include "primitives/screen.h"
 #include "primitives/strings.h"
 #include "scan/number_text.h"
@@ -130,7 +131,7 @@ void PromptDescription(Context& c, int16_t area, std::string& description,
   PrintAt(m, Padded(description).substr(0, kFieldWidth), kFieldRow, kFieldColumn, colour);
   description = Trim(EditField(d));
 
-  if (d.exit_key == 27) {
+  if (d.exit_key == platform::keys::kEscCode) {
     c.run.MessageBuffer = "Are you sure you wish to end processing (Y or N)?";
     abort_flag = AskYesNo(d, c.run.MessageBuffer, kSchemeWarning);
     if (abort_flag != 0) {

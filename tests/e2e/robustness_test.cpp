@@ -391,15 +391,10 @@ TEST_P(KeyboardGarbage, FormSurvivesRandomBytes) {
   }
   ASSERT_TRUE(s.WaitForText("<F10> to accept settings", 3000)) << s.ScreenText();
   ExpectOnlyGlyphs(s);
-  // After this garbage the first Escapes do not always reach the form (with
-  // LANG=C, three of them are taken without a change on the screen): Escape
-  // is pressed again until the form asks; the question itself ignores it.
-  bool asked = false;
-  for (int i = 0; i < 10 && !asked; ++i) {
-    s.SendKeys("\x1b");
-    asked = s.WaitForText("(Y or N)?", 2000);
-  }
-  ASSERT_TRUE(asked) << s.ScreenText();
+  // One Escape after the garbage reaches the form, which asks.
+  s.SendKeys("\x1b");
+  ASSERT_TRUE(s.WaitForText("Are you sure you wish to exit program (Y or N)?", 3000))
+      << s.ScreenText();
   s.SendKeys("y");
   ASSERT_NO_FATAL_FAILURE(e2e::ExpectNormalExit(s));
   ExpectTerminalGivenBack(s);

@@ -158,4 +158,31 @@ INSTANTIATE_TEST_SUITE_P(Terminals, TarvikSession,
                                                                         : "LinuxConsoleAscii");
                          });
 
+// A new operator's first try: the control file of many areas named, N
+// answered to adding to it, then Escape and Y. No scan ran, so the file
+// keeps every byte.
+TEST(ControlFile, AnsweredNoThenLeftKeepsEveryByte) {
+  Scratch scratch;
+  std::string areas;
+  for (int area = 1; area <= 200; ++area) {
+    areas += "FileArea " + std::to_string(area) + "\r\n    Type            OLD\r\nEnd FileArea\r\n\r\n";
+  }
+  scratch.Write("BBS/AREAS.CTL", areas);
+  e2e::VtermSession s;
+  std::string error;
+  ASSERT_TRUE(s.Start(scratch.Options(), error)) << error;
+  ASSERT_TRUE(s.WaitForText("<F10> to accept settings", 8000)) << s.ScreenText();
+  ASSERT_TRUE(s.WaitForText("E2E-CD", 2000)) << s.ScreenText();
+  for (int field = 1; field <= 4; ++field) s.SendKeys("\r");
+  ASSERT_TRUE(s.WaitForText("C:\\BBS\\AREAS.CTL already exists.  Should we add")) << s.ScreenText();
+  s.SendKeys("n");
+  ASSERT_TRUE(s.WaitUntil([&] { return RowOf(s, "already exists.") == 0; })) << s.ScreenText();
+  s.SendKeys("\x1b");
+  ASSERT_TRUE(s.WaitForText("Are you sure you wish to exit program (Y or N)?")) << s.ScreenText();
+  s.SendKeys("y");
+  ASSERT_NO_FATAL_FAILURE(e2e::ExpectNormalExit(s));
+  EXPECT_TRUE(scratch.Read("BBS/AREAS.CTL") == areas)
+      << scratch.Read("BBS/AREAS.CTL").size() << " bytes left";
+}
+
 }  // namespace

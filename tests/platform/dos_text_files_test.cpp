@@ -264,6 +264,38 @@ TEST_F(TextFilesTest, OutputAppendAndNumbers) {
   EXPECT_EQ(files.FreeFile(), 1);
 }
 
+// Opened to replace: the old bytes stay until lines reach the disk, then
+// the file holds only the new ones, however they are written.
+TEST_F(TextFilesTest, ReplaceKeepsTheFileUntilTheFirstLinesReachTheDisk) {
+  const std::string old_bytes = "FileArea 1\r\n\x1a";
+  folder.Write("AREAS.CTL", old_bytes);
+  ASSERT_EQ(files.Open(1, "C:\\AREAS.CTL", FileMode::kReplace), kOk);
+  EXPECT_EQ(folder.Read("AREAS.CTL"), old_bytes);
+  EXPECT_EQ(files.Flush(1), kOk);  // nothing to write: nothing changes
+  EXPECT_EQ(files.Close(1), kOk);
+  EXPECT_EQ(folder.Read("AREAS.CTL"), old_bytes);
+
+  ASSERT_EQ(files.Open(1, "C:\\AREAS.CTL", FileMode::kReplace), kOk);
+  EXPECT_EQ(files.WriteLine(1, "FileArea 7"), kOk);
+  EXPECT_EQ(folder.Read("AREAS.CTL"), old_bytes);  // still buffered
+  EXPECT_EQ(files.Flush(1), kOk);
+  EXPECT_EQ(folder.Read("AREAS.CTL"), "FileArea 7\r\n");
+  EXPECT_EQ(files.WriteText(1, "FileArea 8\r\n"), kOk);
+  EXPECT_EQ(files.Close(1), kOk);
+  EXPECT_EQ(folder.Read("AREAS.CTL"), "FileArea 7\r\nFileArea 8\r\n");
+
+  // A longer file than what replaces it leaves nothing of its own behind.
+  folder.Write("LONG.CTL", std::string(200000, 'x'));
+  ASSERT_EQ(files.Open(2, "C:\\LONG.CTL", FileMode::kReplace), kOk);
+  EXPECT_EQ(files.WriteLine(2, "short"), kOk);
+  EXPECT_EQ(files.Close(2), kOk);
+  EXPECT_EQ(folder.Read("LONG.CTL"), "short\r\n");
+  // A missing file is made, as output makes it.
+  ASSERT_EQ(files.Open(2, "C:\\NEW.CTL", FileMode::kReplace), kOk);
+  EXPECT_EQ(files.Close(2), kOk);
+  EXPECT_EQ(folder.Read("NEW.CTL"), "");
+}
+
 TEST_F(TextFilesTest, NamesMadeOnTheHostInAFolderWeKeepWritingInto) {
   // The output folder is written into all the time, so a new name there is
   // not looked up on the host before it is made: the create itself asks.
