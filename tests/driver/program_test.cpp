@@ -19,7 +19,7 @@ namespace {
 constexpr int kScanTicks = 20;
 
 std::string SettingsFile(const std::string& cdrom, const std::string& extra = "") {
-  return CrLf({"% settings for the test", "CDROM=" + cdrom, "TYPE=CD-ROM",
+  return CrLf({"% settings for the test", "CDROM=" + cdrom, "TYPE=CD",
                "STORAGE=C:\\MAX\\FILES\\", "UPLOAD=C:\\MAX\\UPLOAD\\", "ACCESS=NORMAL",
                "FILESBBS=FILES.BBS", "CTLFILE=C:\\MAX\\AREAS.CTL", "STARTAREA=12",
                "MAKEMULTI=TRUE", "LEFTMARGIN=31", "LINELENGTH=70", "REMOVEDATE=TRUE",

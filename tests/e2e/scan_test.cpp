@@ -32,7 +32,7 @@ using e2e::Cells;
 using e2e::RowOf;
 
 std::string Block(int area, const std::string& description, const std::string& download) {
-  return CrLf({"FileArea " + std::to_string(area), "    Type            CD-ROM",
+  return CrLf({"FileArea " + std::to_string(area), "    Type            CD",
                "    ACS             NORMAL", "    Desc            " + description,
                "    Download        " + download, "    Upload          C:\\BBS\\UPLOAD\\",
                "    FileList        C:\\BBS\\FILES\\FILES" + std::to_string(area) + ".BBS",
@@ -101,16 +101,13 @@ TEST(ScanSession, DemoCdThenASecondCdRomWithDescriptionsTyped) {
                 Block(102, "D:\\GAMES\\ARCADE", "D:\\GAMES\\ARCADE") +
                 Block(103, "D:\\UTILS", "D:\\UTILS") + Block(104, "E:\\", "E:\\") +
                 Block(105, "Sysop Tools", "E:\\TOOLS"));
-  // The root listing's heading is a file line by its first character: its
-  // columns 14 to 31 go as a size and date would.
+  // The headings begin with a blank: dropped with what comes before the
+  // first file line.
   EXPECT_EQ(scratch.Read("BBS/FILES/FILES100.BBS"),
-            CrLf({"VORLANDIS DE   M" + Spaces(18) + "e root directory", Spaces(31) + "| ",
-                  "README.TXT     About this CD-ROM and how its areas are laid out",
+            CrLf({"README.TXT     About this CD-ROM and how its areas are laid out",
                   "CATALOG.TXT    The complete catalogue of all files on this disc"}));
-  // The worked listing of D:\GAMES.
   EXPECT_EQ(scratch.Read("BBS/FILES/FILES101.BBS"),
-            CrLf({"GAMES FOR DOS", Spaces(31) + "| ",
-                  "PACMAN.ZIP     The classic maze game with ghosts and",
+            CrLf({"PACMAN.ZIP     The classic maze game with ghosts and",
                   Spaces(31) + "| dots, for EGA and VGA screens",
                   "TETRIS.ZIP     A falling blocks puzzle",
                   "CHESS.ZIP      Chess program with a strong opponent, an openings book, an",

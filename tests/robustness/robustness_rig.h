@@ -28,7 +28,7 @@ constexpr int kAfterScanTicks = 20;
 // Settings that pass every test: storage, upload and control file on C:,
 // the CD on D:, multi-line conversion with the size and date removed.
 inline std::string GoodSettingsFile(const std::string& extra = "") {
-  return CrLf({"CDROM=D", "TYPE=CD-ROM", "STORAGE=C:\\MAX\\FILES\\",
+  return CrLf({"CDROM=D", "TYPE=CD", "STORAGE=C:\\MAX\\FILES\\",
                "UPLOAD=C:\\MAX\\UPLOAD\\", "ACCESS=NORMAL", "FILESBBS=FILES.BBS",
                "CTLFILE=C:\\MAX\\AREAS.CTL", "STARTAREA=12", "MAKEMULTI=TRUE",
                "LEFTMARGIN=31", "LINELENGTH=70", "REMOVEDATE=TRUE", "STARTCOLUMN=14",
