@@ -131,6 +131,22 @@ TEST_F(UnixOutputTest, EveryConversionEndsItsLinesInLfAlone) {
   }
 }
 
+TEST_F(UnixOutputTest, DescriptionPromptPreviewsTheBlockAsWritten) {
+  cd.Write("games/FILES.BBS", "");
+  run.settings.GETDESCRIPTION = -1;
+  bool checked = false;
+  backend.Then([&] {
+    checked = true;
+    EXPECT_TRUE(ScreenHas("        Desc            D:\\GAMES ")) << Dump();
+    EXPECT_TRUE(ScreenHas("        Download        " + cd / "games")) << Dump();
+    EXPECT_TRUE(ScreenHas("        Upload          " + bbs / "MAX/Incoming/")) << Dump();
+  });
+  backend.Key(keys::kEnter);
+  Walk();
+  EXPECT_TRUE(checked);
+  EXPECT_EQ(Control(), UnixBlock(12, "D:\\GAMES", cd / "games"));
+}
+
 // Any value but UNIX is a DOS Maximus: today's output, byte for byte.
 TEST_F(ScanTest, EveryOtherMaximusValueGivesDosOutput) {
   cd.Write("games/FILES.BBS", Line("GAME.ZIP", "a game"));
