@@ -15,13 +15,13 @@ constexpr size_t kBoxLineLimit = 72;
 // The words that Maximus's control-file compiler takes on a Type line
 // (case-blind, one at a time); CD stands for Slow, Staged and NoNew.
 constexpr std::string_view kTypeWords[] = {
-    "SLOW",     "STAGED",   "NONEW",     "CD",   "HIDDEN", "DATEAUTO", "DATEMANUAL",
-    "DATELIST", "FREETIME", "FREESIZE",  "FREEBYTES", "FREE", "NOINDEX"};
+    "SLOW",     "STAGED",   "NONEW",    "CD",        "HIDDEN", "DATEAUTO", "DATEMANUAL",
+    "DATELIST", "FREETIME", "FREESIZE", "FREEBYTES", "FREE",   "NOINDEX"};
 
 // The classes of Maximus's standard access file.
-constexpr std::string_view kClasses[] = {"TRANSIENT", "DEMOTED", "LIMITED", "NORMAL",
-                                         "WORTHY",    "PRIVIL",  "FAVORED", "EXTRA",
-                                         "CLERK",     "ASSTSYSOP", "SYSOP", "HIDDEN"};
+constexpr std::string_view kClasses[] = {"TRANSIENT", "DEMOTED",   "LIMITED", "NORMAL",
+                                         "WORTHY",    "PRIVIL",    "FAVORED", "EXTRA",
+                                         "CLERK",     "ASSTSYSOP", "SYSOP",   "HIDDEN"};
 
 bool IsKnown(std::string_view word, const std::string_view* words, size_t count) {
   for (size_t i = 0; i < count; ++i) {
@@ -77,9 +77,9 @@ void AccessWarnings(const std::string& access, std::vector<std::string>& lines) 
   const size_t slash = read.find('/');
   const std::string_view level = read.substr(0, std::min(read.size(), slash));
   if (!IsNumber(level) && !IsKnown(level, kClasses, std::size(kClasses))) {
-    lines.push_back(level.empty() ? std::string("ACCESS names no class;")
-                                  : Fitted("ACCESS: Maximus knows no class " +
-                                           std::string(level) + ";"));
+    lines.push_back(level.empty()
+                        ? std::string("ACCESS names no class;")
+                        : Fitted("ACCESS: Maximus knows no class " + std::string(level) + ";"));
     lines.push_back("It closes the area to everybody but the sysop.");
   }
   if (slash == std::string_view::npos) return;
@@ -107,9 +107,8 @@ std::vector<std::string> MaximusWarnings(const Settings& s) {
   for (const auto& [key, value] : cut) {
     const std::string_view read = BeforeComment(*value);
     if (read.size() == value->size()) continue;
-    lines.push_back(Fitted(std::string(key) + ": Maximus ends a line at '" +
-                           (*value)[read.size()] + "' and reads only \"" + std::string(read) +
-                           "\""));
+    lines.push_back(Fitted(std::string(key) + ": Maximus ends a line at '" + (*value)[read.size()] +
+                           "' and reads only \"" + std::string(read) + "\""));
   }
   return lines;
 }

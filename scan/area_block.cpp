@@ -71,7 +71,7 @@ BlockPaths MaximusPaths(platform::Machine& m, const Settings& s, const std::stri
 void AppendAreaBlock(std::string& out, const Settings& s, int16_t area,
                      const std::string& description, const BlockPaths& paths,
                      std::string_view line_end) {
-  const std::string* values[] = {&s.TYPE,         &s.ACCESS,    &description,
+  const std::string* values[] = {&s.TYPE,         &s.ACCESS,     &description,
                                  &paths.download, &paths.upload, &paths.file_list};
   // The number as NumberText writes it, without making a string of it.
   char number[8];
@@ -110,12 +110,9 @@ std::vector<std::string> BlockFaults(const Settings& s, const std::string& descr
   };
   // Type, ACS and Upload are the settings' own, told of when they are
   // accepted; their length only shows in the block.
-  const Line lines[] = {{"Type", &s.TYPE, false},
-                        {"ACS", &s.ACCESS, false},
-                        {"Desc", &description, true},
-                        {"Download", &paths.download, true},
-                        {"Upload", &paths.upload, false},
-                        {"FileList", &paths.file_list, true}};
+  const Line lines[] = {{"Type", &s.TYPE, false},         {"ACS", &s.ACCESS, false},
+                        {"Desc", &description, true},     {"Download", &paths.download, true},
+                        {"Upload", &paths.upload, false}, {"FileList", &paths.file_list, true}};
   std::vector<std::string> faults;
   for (const Line& line : lines) {
     if (line.ends_at_comment) {
@@ -162,7 +159,7 @@ std::string DescriptionPreview(const Context& c, int16_t area, const std::string
                                const std::string& file_list_path) {
   const Settings& s = c.run.settings;
   const BlockPaths paths = MaximusPaths(c.machine, s, download_path, file_list_path);
-  const std::string* values[] = {&s.TYPE,         &s.ACCESS,    &description,
+  const std::string* values[] = {&s.TYPE,         &s.ACCESS,     &description,
                                  &paths.download, &paths.upload, &paths.file_list};
   const std::string& separator = c.run.LineSeparator;
   std::string text = Fitted("FileArea" + NumberText(area) + std::string(40, ' '));

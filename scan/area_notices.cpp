@@ -40,8 +40,8 @@ void ShowAreaNotices(Context& c) {
     if (i == shown || notices[i].area != notices[i - 1].area) ++more;
   }
   if (more > 0) {
-    text += c.run.LineSeparator + "... and " + BareNumberText(static_cast<int16_t>(
-                                                   std::min<size_t>(more, 32767))) +
+    text += c.run.LineSeparator + "... and " +
+            BareNumberText(static_cast<int16_t>(std::min<size_t>(more, 32767))) +
             (more == 1 ? " more area" : " more areas");
   }
   text += c.run.LineSeparator + c.run.LineSeparator + "Press <ANY KEY> to continue.";

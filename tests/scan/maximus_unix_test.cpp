@@ -78,8 +78,8 @@ TEST_F(UnixOutputTest, ReadOnlyCdGivesTheSameHostPaths) {
   if (mount(cd.path().c_str(), cd.path().c_str(), nullptr, MS_BIND, nullptr) != 0) {
     GTEST_SKIP() << "cannot bind-mount here (not root?)";
   }
-  const bool read_only = mount(nullptr, cd.path().c_str(), nullptr,
-                               MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+  const bool read_only =
+      mount(nullptr, cd.path().c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
   if (read_only) Walk();
   umount2(cd.path().c_str(), MNT_DETACH);
   ASSERT_TRUE(read_only);
@@ -100,12 +100,11 @@ TEST_F(UnixOutputTest, EveryConversionEndsItsLinesInLfAlone) {
   // A listing that takes every way a line is made: a heading, a continued
   // description with and without its bar, a line broken in two, a blank
   // line and a file whose size and date are the file's own.
-  cd.Write("FILES.BBS",
-           " HEADING\r\n" + Line("A.ZIP", "First file") +
-               CrLf({"                                | with a bar",
-                     "                  no bar here"}) +
-               Line("B.ZIP", std::string(50, 'x') + " " + std::string(40, 'y')) + "\r\n" +
-               Line("FILES.BBS", "the listing itself"));
+  cd.Write("FILES.BBS", " HEADING\r\n" + Line("A.ZIP", "First file") +
+                            CrLf({"                                | with a bar",
+                                  "                  no bar here"}) +
+                            Line("B.ZIP", std::string(50, 'x') + " " + std::string(40, 'y')) +
+                            "\r\n" + Line("FILES.BBS", "the listing itself"));
   struct Mode {
     const char* name;
     int16_t single_line;
