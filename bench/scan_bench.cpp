@@ -95,7 +95,7 @@ void Configure(tarvik::Settings& s, bool getdate) {
 // One whole scan on the given back end, as the driver runs it; the time
 // includes closing (and so flushing) every file.
 double RunScan(platform::Backend& backend, const std::string& cd, const std::string& work,
-               bool getdate, int16_t& areas, Cpu& cpu) {
+               bool getdate, bool for_unix, int16_t& areas, Cpu& cpu) {
   std::filesystem::remove_all(work + "/OUT");
   std::filesystem::create_directories(work + "/OUT");
   std::filesystem::create_directories(work + "/UPLOAD");
@@ -108,6 +108,11 @@ double RunScan(platform::Backend& backend, const std::string& cd, const std::str
   machine.dos.SetStart(work + "/TARVIK.EXE", work);
   tarvik::SetupFieldTypes(dialogs);
   Configure(run.settings, getdate);
+  // Output for Maximus for UNIX: LF lines, host paths resolved per block.
+  if (for_unix) {
+    run.settings.MAXIMUS = "UNIX";
+    machine.files.SetLineEnd("\n");
+  }
 
   const Cpu cpu_start = Cpu::Now();
   const Clock::time_point start = Clock::now();
@@ -235,7 +240,7 @@ size_t PrintedText(const std::string& host, const std::string& dos, size_t& area
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: scan_bench scan|floor <cd> <work> getdate|plain\n"
+               "usage: scan_bench scan|floor <cd> <work> getdate|plain [unix]\n"
                "       scan_bench terminal <cd> <work>\n");
   return 2;
 }
@@ -248,12 +253,13 @@ int main(int argc, char** argv) {
   const std::string cd = argv[2];
   const std::string work = argv[3];
   const bool getdate = argc > 4 && std::string(argv[4]) == "getdate";
+  const bool for_unix = argc > 5 && std::string(argv[5]) == "unix";
 
   if (mode == "scan") {
     platform::ScriptedBackend backend;
     int16_t areas = 0;
     Cpu cpu;
-    const double seconds = RunScan(backend, cd, work, getdate, areas, cpu);
+    const double seconds = RunScan(backend, cd, work, getdate, for_unix, areas, cpu);
     std::printf("seconds=%.4f user=%.4f system=%.4f peak_kb=%ld areas=%d\n", seconds, cpu.user,
                 cpu.system, PeakKilobytes(), areas);
     return 0;
@@ -311,7 +317,7 @@ int main(int argc, char** argv) {
       const uint64_t before = backend.statistics().bytes_written;
       int16_t areas = 0;
       Cpu cpu;
-      seconds = RunScan(backend, cd, work, false, areas, cpu);
+      seconds = RunScan(backend, cd, work, false, false, areas, cpu);
       sent = backend.statistics().bytes_written - before;
       frames = backend.statistics().frames;
       backend.Stop();
