@@ -100,7 +100,7 @@ std::string ControlFile(const std::string& work) { return work + "/MAX/AREAS.CTL
 // One whole scan on the given back end, as the driver runs it; the time
 // includes closing (and so flushing) every file.
 double RunScan(platform::Backend& backend, const std::string& cd, const std::string& work,
-               bool getdate, int16_t& areas, Cpu& cpu) {
+               bool getdate, bool for_unix, int16_t& areas, Cpu& cpu) {
   std::filesystem::remove_all(StorageFolder(work));
   std::filesystem::create_directories(StorageFolder(work));
   std::filesystem::create_directories(work + "/MAX/UPLOAD");
@@ -116,6 +116,11 @@ double RunScan(platform::Backend& backend, const std::string& cd, const std::str
   run.settings.REMOVEDATE = getdate ? 0 : -1;
   run.settings.GETDATE = getdate ? -1 : 0;
   const int16_t first_area = run.settings.STARTAREA;
+  // Output for Maximus for UNIX: LF lines, host paths resolved per block.
+  if (for_unix) {
+    run.settings.MAXIMUS = "UNIX";
+    machine.files.SetLineEnd("\n");
+  }
 
   Mark(kMarkStart);
   const Cpu cpu_start = Cpu::Now();
@@ -424,7 +429,7 @@ size_t PrintedText(const std::string& host, const std::string& dos, size_t& area
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: scan_bench scan|floor|tight <cd> <work> getdate|plain\n"
+               "usage: scan_bench scan|floor|tight <cd> <work> getdate|plain [unix]\n"
                "       scan_bench terminal <cd> <work>\n");
   return 2;
 }
@@ -437,12 +442,13 @@ int main(int argc, char** argv) {
   const std::string cd = argv[2];
   const std::string work = argv[3];
   const bool getdate = argc > 4 && std::string(argv[4]) == "getdate";
+  const bool for_unix = argc > 5 && std::string(argv[5]) == "unix";
 
   if (mode == "scan") {
     platform::ScriptedBackend backend;
     int16_t areas = 0;
     Cpu cpu;
-    const double seconds = RunScan(backend, cd, work, getdate, areas, cpu);
+    const double seconds = RunScan(backend, cd, work, getdate, for_unix, areas, cpu);
     std::printf("seconds=%.4f user=%.4f system=%.4f peak_kb=%ld areas=%d\n", seconds, cpu.user,
                 cpu.system, PeakKilobytes(), areas);
     return 0;
@@ -524,7 +530,7 @@ int main(int argc, char** argv) {
       const uint64_t before = backend.statistics().bytes_written;
       int16_t areas = 0;
       Cpu cpu;
-      seconds = RunScan(backend, cd, work, false, areas, cpu);
+      seconds = RunScan(backend, cd, work, false, false, areas, cpu);
       sent = backend.statistics().bytes_written - before;
       frames = backend.statistics().frames;
       backend.Stop();

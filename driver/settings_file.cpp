@@ -4,6 +4,7 @@
 
 #include "primitives/dos_files.h"
 #include "primitives/strings.h"
+#include "scan/area_block.h"
 
 namespace tarvik {
 
@@ -23,7 +24,7 @@ void StoreSetting(Settings& s, const std::string& key, const std::string& value)
       {"CDROM", &Settings::CDROM},     {"TYPE", &Settings::TYPE},
       {"STORAGE", &Settings::STORAGE}, {"UPLOAD", &Settings::UPLOAD},
       {"ACCESS", &Settings::ACCESS},   {"FILESBBS", &Settings::FILESBBS},
-      {"CTLFILE", &Settings::CTLFILE},
+      {"CTLFILE", &Settings::CTLFILE}, {"MAXIMUS", &Settings::MAXIMUS},
   };
   struct NumberKey {
     const char* key;
@@ -136,6 +137,10 @@ void LoadSettings(Context& c, const std::string& file_name) {
     }
   }
   ApplySwitchRules(s);
+  // Every file the run writes from now on ends its lines as that Maximus
+  // reads them; set before the control file is opened, so that even the
+  // line end added to an existing file's last line is right.
+  m.files.SetLineEnd(ForMaximusUnix(s) ? "\n" : "\r\n");
 }
 
 }  // namespace tarvik

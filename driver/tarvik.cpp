@@ -5,6 +5,7 @@
 #include "dialogs/field_editor.h"
 #include "dialogs/field_step.h"
 #include "dialogs/message_box.h"
+#include "driver/maximus_warnings.h"
 #include "driver/settings_file.h"
 #include "driver/settings_form.h"
 #include "driver/settings_validation.h"
@@ -136,6 +137,7 @@ int RunProgram(Context& c, const std::string& settings_file) {
       }
       if (ValidateAll(c)) break;
     }
+    ShowMaximusWarnings(c);
     // The form's box is closed before the scan, so that a run of many
     // CD-ROMs does not fill the stack of saved regions.
     CloseSettingsForm(c);

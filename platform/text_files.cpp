@@ -250,13 +250,14 @@ struct TextFiles::Slot {
     if (out.size() < kBufferSize) return kOk;
     size_t start = 0;
     while (out.size() - start >= kBufferSize) {
-      const size_t end = out.find("\r\n", start + kBufferSize - 2);
+      // The LF ends a line whichever line end the files are given.
+      const size_t end = out.find('\n', start + kBufferSize - 1);
       if (end == std::string::npos) break;
-      if (WritePiece(std::string_view(out).substr(start, end + 2 - start)) != kOk) {
+      if (WritePiece(std::string_view(out).substr(start, end + 1 - start)) != kOk) {
         out.clear();
         return result;
       }
-      start = end + 2;
+      start = end + 1;
     }
     out.erase(0, start);
     if (out.size() >= kBufferSize) return Flush();
@@ -342,7 +343,7 @@ int TextFiles::Open(int number, const std::string& dos_name, FileMode mode) {
     end_last_line = size > 0 && last != '\n' && last != '\r';
   }
   auto slot = std::make_unique<Slot>();
-  if (end_last_line) slot->out = "\r\n";
+  if (end_last_line) slot->out = line_end_;
   slot->fd = fd;
   slot->mode = mode;
   slot->host = host;
@@ -400,7 +401,7 @@ int TextFiles::WriteLine(int number, std::string_view line) {
   Slot* const s = Writable(number, result);
   if (s == nullptr) return result;
   s->out.append(line);
-  s->out.append("\r\n");
+  s->out.append(line_end_);
   if (s->out.size() >= kBufferSize) return s->Flush();
   return kOk;
 }
@@ -490,6 +491,10 @@ int TextFiles::Kill(const std::string& dos_name) {
   }
   return dos_.DeleteFile(dos_name);
 }
+
+void TextFiles::SetLineEnd(std::string_view end) { line_end_ = end; }
+
+std::string_view TextFiles::LineEnd() const { return line_end_; }
 
 int TextFiles::LastResult(int number) const {
   if (!IsOpen(number)) return kOk;

@@ -83,11 +83,9 @@ char* Extend(std::string& out, size_t count) {
   return out.data() + at;
 }
 
-// One output line: the text and CR LF.
-void AppendLine(std::string& out, std::string_view text) {
-  char* to = Put(Extend(out, text.size() + 2), text);
-  to[0] = '\r';
-  to[1] = '\n';
+// One output line: the text and the line end.
+void AppendLine(std::string& out, std::string_view text, std::string_view line_end) {
+  Put(Put(Extend(out, text.size() + line_end.size()), text), line_end);
 }
 
 // A continuation line's text: trimmed, and the tabs it is indented with
@@ -358,7 +356,8 @@ MultiLineConverter::MultiLineConverter(platform::Machine& m, const Settings& s,
                                        const std::string& download_path, FileInfoRecord& info)
     : settings_(s),
       inserter_(m, download_path, info),
-      margin_(static_cast<size_t>(std::max<int>(0, s.LEFTMARGIN))) {
+      margin_(static_cast<size_t>(std::max<int>(0, s.LEFTMARGIN))),
+      line_end_(m.files.LineEnd()) {
   bar_size_ = margin_ + kBar.size();
   // Room past the bar for MakeLine's copy of a fixed size.
   bar_.reserve(std::max(bar_size_, kBarCopy));
@@ -367,19 +366,19 @@ MultiLineConverter::MultiLineConverter(platform::Machine& m, const Settings& s,
   if (bar_.size() < kBarCopy) bar_.resize(kBarCopy);
 }
 
-// One output line: the first `prefix` bytes of bar_, the text and CR LF.
+// One output line: the first `prefix` bytes of bar_, the text and the line
+// end.
 inline void MultiLineConverter::MakeLine(size_t prefix, std::string_view text) {
-  char* to = made_.Extend(prefix + text.size() + 2);
+  char* to = made_.Extend(prefix + text.size() + line_end_.size());
   if (prefix <= kBarCopy) {
     // One copy of a fixed size, with no call: what it puts past the prefix
-    // is written over by the text and CR LF, or lies in the room's slack.
+    // is written over by the text and the line end, or lies in the room's
+    // slack.
     std::memcpy(to, bar_.data(), kBarCopy);
   } else {
     std::memcpy(to, bar_.data(), prefix);
   }
-  to = Put(to + prefix, text);
-  to[0] = '\r';
-  to[1] = '\n';
+  Put(Put(to + prefix, text), line_end_);
 }
 
 [[gnu::always_inline]] inline void MultiLineConverter::MakeLines(std::string_view line) {
@@ -432,7 +431,7 @@ void MultiLineConverter::RemovedLine(std::string_view text) {
   // enough to stay whole; one that is broken is broken from a copy, since
   // its pieces are made where it lies.
   const size_t at = made_.Lines().size();
-  char* const to = made_.Extend(RemovedSizeLimit(text, 3) + 2);
+  char* const to = made_.Extend(RemovedSizeLimit(text, 3) + line_end_.size());
   const size_t size = RemoveSizeDateAt(settings_, text, 3, to);
   if (On(settings_.MAKEMULTI) && size > kMultiLineLimit) {
     removed_.Clear();
@@ -442,9 +441,8 @@ void MultiLineConverter::RemovedLine(std::string_view text) {
     BreakLongLine(std::string_view(copy, size));
     return;
   }
-  to[size] = '\r';
-  to[size + 1] = '\n';
-  made_.Keep(at + size + 2);
+  Put(to + size, line_end_);
+  made_.Keep(at + size + line_end_.size());
 }
 
 void MultiLineConverter::Continuation(std::string_view text) {
@@ -585,7 +583,7 @@ void SingleLineConverter::FlushEntry(std::string& out) {
   }
   if (!entry.empty()) {
     entries_ += StartsEntry(entry) ? 1 : 0;
-    AppendLine(out, entry);
+    AppendLine(out, entry, line_end_);
   }
   entry.clear();
 }

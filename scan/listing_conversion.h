@@ -70,7 +70,7 @@ class LineRoom {
 
 // The two modes as line machines, so that the rules can be driven without
 // files: each listing line goes to Line, which appends the output lines it
-// makes to `out`, each ended by CR LF, or holds whole lines back (Held
+// makes to `out`, each ended by the files' line end, or holds whole lines back (Held
 // bytes of them) for Pass to append; End appends all that is still pending.
 // The buffers kept between lines are reused, so that a listing costs no
 // allocation per line once they have grown.
@@ -110,13 +110,14 @@ class MultiLineConverter {
   LineRoom made_;        // the output lines not yet passed on
   int text_lines_ = 0;
   int entries_ = 0;
+  std::string_view line_end_;  // of the files written, for the whole listing
 };
 
 class SingleLineConverter {
  public:
   SingleLineConverter(platform::Machine& m, const Settings& s, const std::string& download_path,
                       FileInfoRecord& info)
-      : settings_(s), inserter_(m, download_path, info) {}
+      : settings_(s), inserter_(m, download_path, info), line_end_(m.files.LineEnd()) {}
   void Line(std::string_view line, std::string& out);
   size_t Held() const { return 0; }
   void Pass(std::string&) {}
@@ -134,6 +135,7 @@ class SingleLineConverter {
   Kind previous_ = Kind::kNone;
   int text_lines_ = 0;
   int entries_ = 0;
+  std::string_view line_end_;  // of the files written, for the whole listing
 };
 
 // How a conversion ended: kOk, or the DOS result of the read or the write

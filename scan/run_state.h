@@ -32,6 +32,10 @@ struct Settings {
   int16_t SINGLELINE = 0;
   int16_t REMOVEDATE = 0;
   int16_t GETDATE = 0;
+  // Which Maximus reads what the scan writes: UNIX for Maximus for UNIX,
+  // any other value (DOS, the usual one) for the DOS, OS/2 and Windows
+  // builds. Not on the form: only the settings file sets it.
+  std::string MAXIMUS;
 };
 
 // An area that Maximus will not read as it was meant, or whose list came out

@@ -241,7 +241,7 @@ TEST(Program, SettingsFileOnTheScannedCdromDoesNotSteerTheNextCycle) {
   EXPECT_EQ(drive_after_scan, 'D');  // where a settings file would be looked for
   EXPECT_EQ(rig.run.settings.STARTAREA, 16);
   EXPECT_EQ(rig.run.settings.CTLFILE, "C:\\MAX\\AREAS.CTL");
-  EXPECT_EQ(rig.run.settings.TYPE, "CD-ROM");
+  EXPECT_EQ(rig.run.settings.TYPE, "CD");
   EXPECT_NE(second_form.find(" 14 "), std::string::npos) << second_form;
   EXPECT_EQ(second_form.find("FROM THE CD"), std::string::npos) << second_form;
   EXPECT_FALSE(rig.c_drive.Exists("MAX/TAKEN.CTL"));

@@ -20,7 +20,7 @@ void StartAtForm(e2e::VtermSession& s, const Scratch& scratch) {
   std::string error;
   ASSERT_TRUE(s.Start(scratch.Options(), error)) << error;
   ASSERT_TRUE(s.WaitForText("<F10> to accept settings", 8000)) << s.ScreenText();
-  ASSERT_TRUE(s.WaitForText("TERMINALS", 2000)) << s.ScreenText();
+  ASSERT_TRUE(s.WaitForText("SLOW STAGED NONEW", 2000)) << s.ScreenText();
 }
 
 // The upload hint stays five seconds and reads no key meanwhile: the three

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "tests/e2e/scratch.h"
 #include "tests/e2e/vterm_session.h"
@@ -36,7 +38,7 @@ using e2e::Cells;
 using e2e::RowOf;
 
 std::string Block(int area, const std::string& description, const std::string& download) {
-  return CrLf({"FileArea " + std::to_string(area), "    Type            CD-ROM",
+  return CrLf({"FileArea " + std::to_string(area), "    Type            CD",
                "    ACS             NORMAL", "    Desc            " + description,
                "    Download        " + download, "    Upload          C:\\BBS\\UPLOAD\\",
                "    FileList        C:\\BBS\\FILES\\FILES" + std::to_string(area) + ".BBS",
@@ -124,16 +126,13 @@ TEST(ScanSession, DemoCdThenASecondCdRomWithDescriptionsTyped) {
                 Block(102, "D:\\GAMES\\ARCADE", "D:\\GAMES\\ARCADE") +
                 Block(103, "D:\\UTILS", "D:\\UTILS") + Block(104, "E:\\", "E:\\") +
                 Block(105, "Sysop Tools", "E:\\TOOLS") + Block(106, "E:\\VARIOUS", "E:\\VARIOUS"));
-  // The root listing's heading is a file line by its first character; its
-  // columns 14 to 31 hold no size and date, so it is kept whole.
+  // The headings begin with a blank: dropped with what comes before the
+  // first file line.
   EXPECT_EQ(scratch.Read("BBS/FILES/FILES100.BBS"),
-            CrLf({"VORLANDIS DEMO CD - files in the root directory", Spaces(31) + "| ",
-                  "README.TXT     About this CD-ROM and how its areas are laid out",
+            CrLf({"README.TXT     About this CD-ROM and how its areas are laid out",
                   "CATALOG.TXT    The complete catalogue of all files on this disc"}));
-  // The worked listing of D:\GAMES.
   EXPECT_EQ(scratch.Read("BBS/FILES/FILES101.BBS"),
-            CrLf({"GAMES FOR DOS", Spaces(31) + "| ",
-                  "PACMAN.ZIP     The classic maze game with ghosts and",
+            CrLf({"PACMAN.ZIP     The classic maze game with ghosts and",
                   Spaces(31) + "| dots, for EGA and VGA screens",
                   "TETRIS.ZIP     A falling blocks puzzle",
                   "CHESS.ZIP      Chess program with a strong opponent, an openings book, an",
@@ -149,6 +148,63 @@ TEST(ScanSession, DemoCdThenASecondCdRomWithDescriptionsTyped) {
             CrLf({"4DOS.ZIP       The command shell that replaces COMMAND.COM"}));
   EXPECT_EQ(scratch.Read("BBS/FILES/FILES105.BBS"), CrLf({"ARJ241.EXE     ARJ archiver"}));
   EXPECT_EQ(scratch.Read("BBS/FILES/FILES106.BBS"), "");
+}
+
+// The demo for Maximus for UNIX: LF line ends in every file written, the
+// folders and files of the blocks as the host paths the drive map gives.
+TEST(ScanSession, DemoForMaximusForUnix) {
+  e2e::Scratch scratch("demo");
+  scratch.AddSettings("MAXIMUS=UNIX\r\n");
+  e2e::VtermSession s;
+  std::string error;
+  ASSERT_TRUE(s.Start(scratch.Options(), error)) << error;
+  ASSERT_TRUE(s.WaitForText("<F10> to accept settings", 8000)) << s.ScreenText();
+  s.SendKeys("\x1b[21~");
+  ASSERT_TRUE(s.WaitForText("This CD-ROM has been processed.  Do you", 8000)) << s.ScreenText();
+  EXPECT_GT(RowOf(s, " 4 File(s) Found"), 0) << s.ScreenText();
+  // The screen speaks DOS, as always.
+  EXPECT_GT(RowOf(s, "Transferring FILES.BBS to C:\\BBS\\FILES\\FILES103.BBS now."), 0);
+  s.SendKeys("n");
+  ASSERT_TRUE(s.WaitForText("Thank you for using ....")) << s.ScreenText();
+  ASSERT_NO_FATAL_FAILURE(e2e::ExpectNormalExit(s));
+
+  const std::string bbs = scratch.path().string() + "/BBS/";
+  const std::string cd = scratch.path().string() + "/CD/";
+  std::string expected;
+  for (const auto& [area, dos, host] :
+       std::vector<std::tuple<int, std::string, std::string>>{{100, "D:\\", cd},
+                                                              {101, "D:\\GAMES", cd + "GAMES"},
+                                                              {102, "D:\\GAMES\\ARCADE",
+                                                               cd + "GAMES/ARCADE"},
+                                                              {103, "D:\\UTILS", cd + "UTILS"}}) {
+    expected += "FileArea " + std::to_string(area) +
+                "\n"
+                "    Type            CD\n"
+                "    ACS             NORMAL\n"
+                "    Desc            " + dos + "\n"
+                "    Download        " + host + "\n"
+                "    Upload          " + bbs + "UPLOAD/\n"
+                "    FileList        " + bbs + "FILES/FILES" + std::to_string(area) + ".BBS\n"
+                "End FileArea\n"
+                "\n";
+  }
+  EXPECT_EQ(scratch.Read("BBS/FILEAREA.CTL"), expected);
+  EXPECT_EQ(scratch.Read("BBS/FILES/FILES100.BBS"),
+            "README.TXT     About this CD-ROM and how its areas are laid out\n"
+            "CATALOG.TXT    The complete catalogue of all files on this disc\n");
+  EXPECT_EQ(scratch.Read("BBS/FILES/FILES101.BBS"),
+            "PACMAN.ZIP     The classic maze game with ghosts and\n" + Spaces(31) +
+                "| dots, for EGA and VGA screens\n"
+                "TETRIS.ZIP     A falling blocks puzzle\n"
+                "CHESS.ZIP      Chess program with a strong opponent, an openings book, an\n" +
+                Spaces(31) + "| analysis mode and printing of games\n");
+  EXPECT_EQ(scratch.Read("BBS/FILES/FILES102.BBS"),
+            "INVADERS.ZIP   Defend the earth from rows of descending aliens\n"
+            "PINBALL.ZIP    Three pinball tables with music and sound effects;\n" +
+                Spaces(31) + "| needs a Sound Blaster for the music\n");
+  EXPECT_EQ(scratch.Read("BBS/FILES/FILES103.BBS"),
+            "PKZ204G.EXE    PKZIP 2.04g, the archiver every BBS needs\n"
+            "LIST90.ZIP     Vernon Buerg's file viewer for text and binary files\n");
 }
 
 }  // namespace

@@ -89,6 +89,17 @@ TEST_P(TarvikSession, FormFailingSettingScanAndExit) {
       << s.ScreenText();
   s.SendKeys("\x1b[21~");
 
+  // Every setting passes, but Maximus knows no such area type: a red box
+  // says so, a key goes on to the scan.
+  ASSERT_TRUE(s.WaitForText("Maximus will not read these settings as meant:")) << s.ScreenText();
+  EXPECT_GT(RowOf(s, "TYPE: Maximus knows no type E2E AREA;"), 0) << s.ScreenText();
+  EXPECT_GT(RowOf(s, "It gives the area no flags at all (CD is Slow, Staged and NoNew)."), 0);
+  row = RowOf(s, "Maximus will not read these settings");
+  column = 1;
+  while (column < 80 && Cells(s, row, column, 7) != "Maximus") ++column;
+  EXPECT_TRUE(IsRed(s.Cell(row, column).background));
+  s.SendKeys("x");
+
   // The scan of the fixture CD: two listings.
   ASSERT_TRUE(s.WaitForText("File(s) Found")) << s.ScreenText();
   EXPECT_GT(RowOf(s, " 2 File(s) Found"), 0) << s.ScreenText();

@@ -361,7 +361,11 @@ TEST_F(TextFilesTest, LinesMadeInTheBufferReachTheDiskAsIfWrittenOneByOne) {
   // buffer: after every batch the three files are as long on the disk, so
   // each flushed after the same line. A few lines are longer than the
   // buffer, a few batches fill it several times over; the first ones reach
-  // 64 KB exactly at a line's end and one byte short of it.
+  // 64 KB exactly at a line's end and one byte short of it. The same with
+  // lines ended by LF alone, as a Unix reader has them.
+  for (const std::string end : {"\r\n", "\n"}) {
+  SCOPED_TRACE(end.size() == 2 ? "CR LF" : "LF");
+  files.SetLineEnd(end);
   ASSERT_EQ(files.Open(1, "C:\\BYLINE.BBS", FileMode::kOutput), kOk);
   ASSERT_EQ(files.Open(2, "C:\\BYTEXT.BBS", FileMode::kOutput), kOk);
   ASSERT_EQ(files.Open(3, "C:\\INPLACE.BBS", FileMode::kOutput), kOk);
@@ -388,8 +392,8 @@ TEST_F(TextFilesTest, LinesMadeInTheBufferReachTheDiskAsIfWrittenOneByOne) {
     for (const size_t length : batch_lengths) {
       const std::string line(length, static_cast<char>('a' + batch % 26));
       EXPECT_EQ(files.WriteLine(1, line), kOk);
-      text += line + "\r\n";
-      *buffer += line + "\r\n";
+      text += line + end;
+      *buffer += line + end;
     }
     EXPECT_EQ(files.WriteText(2, text), kOk);
     EXPECT_EQ(files.TextWritten(3), kOk);
@@ -405,6 +409,23 @@ TEST_F(TextFilesTest, LinesMadeInTheBufferReachTheDiskAsIfWrittenOneByOne) {
   for (const char* name : {"BYLINE.BBS", "BYTEXT.BBS", "INPLACE.BBS"}) {
     EXPECT_TRUE(folder.Read(name) == all) << name;
   }
+  }
+}
+
+TEST_F(TextFilesTest, TheLineEndIsGivenToEveryFileWrittenAfterwards) {
+  EXPECT_EQ(files.LineEnd(), "\r\n");
+  ASSERT_EQ(files.Open(1, "C:\\DOS.CTL", FileMode::kOutput), kOk);
+  EXPECT_EQ(files.WriteLine(1, "dos"), kOk);
+  files.SetLineEnd("\n");
+  EXPECT_EQ(files.LineEnd(), "\n");
+  EXPECT_EQ(files.WriteLine(1, "unix"), kOk);
+  // A last line without its end gets the line end of the time it is opened.
+  folder.Write("OPEN.CTL", "no end");
+  ASSERT_EQ(files.Open(2, "C:\\OPEN.CTL", FileMode::kAppend), kOk);
+  EXPECT_EQ(files.WriteLine(2, "next"), kOk);
+  files.CloseAll();
+  EXPECT_EQ(folder.Read("DOS.CTL"), "dos\r\nunix\n");
+  EXPECT_EQ(folder.Read("OPEN.CTL"), "no end\nnext\n");
 }
 
 TEST_F(TextFilesTest, TheBufferHoldsWhatTheFileWasGivenBefore) {

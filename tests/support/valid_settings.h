@@ -14,11 +14,12 @@ namespace tarvik::testing {
 // The BBS under C:\MAX (storage C:\MAX\FILES\, upload C:\MAX\UPLOAD\,
 // control file C:\MAX\AREAS.CTL, first area 12), the CD on D:, listings
 // FILES.BBS made multi-line with their size and date columns (14 to 31)
-// removed. The folders must exist for the checks to pass.
+// removed, type CD: nothing that Maximus would misread. The folders must
+// exist for the checks to pass.
 inline Settings ValidSettings() {
   Settings s;
   s.CDROM = "D";
-  s.TYPE = "CD-ROM";
+  s.TYPE = "CD";
   s.STORAGE = "C:\\MAX\\FILES\\";
   s.UPLOAD = "C:\\MAX\\UPLOAD\\";
   s.ACCESS = "NORMAL";
@@ -57,7 +58,8 @@ inline std::vector<std::string> SettingsFileLines(const Settings& s) {
           "REMOVEDATE=" + flag(s.REMOVEDATE),
           "GETDATE=" + flag(s.GETDATE),
           "STARTCOLUMN=" + number(s.STARTCOLUMN),
-          "ENDCOLUMN=" + number(s.ENDCOLUMN)};
+          "ENDCOLUMN=" + number(s.ENDCOLUMN),
+          "MAXIMUS=" + s.MAXIMUS};
 }
 
 }  // namespace tarvik::testing
