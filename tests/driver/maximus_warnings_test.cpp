@@ -66,12 +66,7 @@ TEST(MaximusWarnings, EachKindOfValueWithAndWithoutAFault) {
         "..."}},
   };
   for (const Case& c : cases) {
-    Settings s;
-    s.TYPE = "CD";
-    s.ACCESS = "NORMAL";
-    s.STORAGE = "C:\\MAX\\FILES\\";
-    s.UPLOAD = "C:\\MAX\\UPLOAD\\";
-    s.CTLFILE = "C:\\MAX\\AREAS.CTL";
+    Settings s = ValidSettings();
     const std::string key = c.key;
     std::string& field = key == "TYPE"      ? s.TYPE
                          : key == "ACCESS"  ? s.ACCESS
