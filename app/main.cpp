@@ -1,19 +1,37 @@
-// The program's entry: the PC on the real terminal, then TARVIK on it.
+// The program's entry: the command line, then TARVIK on the PC, shown on the
+// real terminal or, for a batch run, on the standard streams.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <string>
 
+#include "app/command_line.h"
+#include "driver/batch_run.h"
 #include "driver/tarvik.h"
+#include "platform/batch/batch_backend.h"
 #include "platform/machine.h"
-#include "platform/terminal/terminal_backend.h"
+#include "platform/terminal/terminal_session.h"
 
 namespace {
 
-constexpr int kNoTerminal = 2;
-constexpr int kStartFailed = 1;  // the terminal could not be set up, or the run failed
+constexpr int kWrongUse = 2;
+
+// Whoever started us may have closed a standard stream (cron jobs, scripts
+// with >&-): its number would go to the next file we open, and the lines
+// meant for the stream would land in that file.
+void OpenClosedStandardStreams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+      open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);  // takes the lowest free number: fd
+    }
+  }
+}
 
 std::string HostCurrentDirectory() {
   char buffer[PATH_MAX];
@@ -21,35 +39,83 @@ std::string HostCurrentDirectory() {
   return buffer;
 }
 
+// Why the settings file cannot be read, or "" when it can: named on the
+// command line, it must be there (unlike the TARVIK.CFG beside the program).
+std::string SettingsFileProblem(const std::string& path) {
+  // Non-blocking, so that a named pipe is refused instead of waited on.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::strerror(errno);
+  struct stat st {};
+  std::string problem;
+  if (fstat(fd, &st) != 0) {
+    problem = std::strerror(errno);
+  } else if (S_ISDIR(st.st_mode)) {
+    problem = std::strerror(EISDIR);
+  } else if (!S_ISREG(st.st_mode)) {
+    problem = "not a regular file";
+  }
+  close(fd);
+  return problem;
+}
+
+// The batch run on the standard streams.
+int RunWithoutScreen(const tarvik::CommandLine& line, const char* argv0) {
+  platform::BatchBackend backend(stdout, stderr);
+  tarvik::BatchResult result;
+  try {
+    platform::Machine m(backend);
+    m.dos.ConfigureFromHost(argv0, HostCurrentDirectory(), line.config_file);
+    tarvik::BatchOptions options;
+    options.settings_file = m.dos.SettingsPath();
+    if (!line.config_file.empty() && options.settings_file.empty()) {
+      result = {tarvik::kBatchFailed,
+                "no drive letter is left for the folder of " + line.config_file};
+    } else {
+      options.append = line.append;
+      options.overwrite = line.overwrite;
+      options.no_prompt = line.no_prompt;
+      result = tarvik::RunBatch(m, options);
+    }
+  } catch (const std::exception& e) {
+    result = {tarvik::kBatchFailed, e.what()};
+  }
+  std::fflush(stdout);
+  if (!result.message.empty()) std::fprintf(stderr, "tarvik: %s\n", result.message.c_str());
+  return result.status;
+}
+
 }  // namespace
 
-int main(int /*argc*/, char** argv) {
-  if (!platform::TerminalBackend::StdioIsTerminal()) {
-    std::fputs("tarvik: standard input and output must be a terminal\n", stderr);
-    return kNoTerminal;
+int main(int argc, char** argv) {
+  OpenClosedStandardStreams();
+  const tarvik::CommandLine line = tarvik::ReadCommandLine(argc, argv);
+  switch (line.action) {
+    case tarvik::CommandLine::Action::kHelp:
+      std::fputs(tarvik::UsageText().c_str(), stdout);
+      return 0;
+    case tarvik::CommandLine::Action::kVersion:
+      std::fputs(TARVIK_BUILD[0] != '\0' ? "tarvik " TARVIK_VERSION " (git " TARVIK_BUILD ")\n"
+                                         : "tarvik " TARVIK_VERSION "\n",
+                 stdout);
+      return 0;
+    case tarvik::CommandLine::Action::kWrongUse:
+      std::fprintf(stderr, "tarvik: %s\n%s", line.error.c_str(), tarvik::UsageText().c_str());
+      return kWrongUse;
+    case tarvik::CommandLine::Action::kRun:
+      break;
   }
-  platform::TerminalBackend term;
-  std::string error;
-  if (!term.Start(error)) {
-    std::fprintf(stderr, "tarvik: %s\n", error.c_str());
-    return kStartFailed;
+  if (!line.config_file.empty()) {
+    const std::string problem = SettingsFileProblem(line.config_file);
+    if (!problem.empty()) {
+      std::fprintf(stderr, "tarvik: cannot read the settings file %s: %s\n",
+                   line.config_file.c_str(), problem.c_str());
+      return kWrongUse;
+    }
   }
-  int status = 0;
-  std::string failure;
-  try {
-    platform::Machine m(term);
-    m.dos.ConfigureFromHost(argv[0] != nullptr ? argv[0] : "tarvik", HostCurrentDirectory());
-    status = tarvik::RunTarvik(m);
-    // The last screen (the exit screen) is sent before the terminal is
-    // given back: nothing waits after it that would send it.
-    m.Present();
-  } catch (const std::exception& e) {
-    // Nothing below is meant to throw; if memory runs out all the same, the
-    // terminal is still given back before the reason is shown.
-    failure = e.what();
-    status = kStartFailed;
-  }
-  term.Stop();
-  if (!failure.empty()) std::fprintf(stderr, "tarvik: %s\n", failure.c_str());
-  return status;
+  const char* argv0 = argv[0] != nullptr ? argv[0] : "tarvik";
+  if (line.batch) return RunWithoutScreen(line, argv0);
+  return platform::RunOnTerminal("tarvik", [&line, argv0](platform::Machine& m) {
+    m.dos.ConfigureFromHost(argv0, HostCurrentDirectory(), line.config_file);
+    return tarvik::RunTarvik(m, m.dos.SettingsPath());
+  });
 }

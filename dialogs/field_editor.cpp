@@ -10,12 +10,16 @@
 #include "dialogs/message_box.h"
 #include "dialogs/status_indicators.h"
 #include "platform/ascii.h"
+#include "platform/pc_keys.h"
 #include "primitives/keyboard_timer.h"
 #include "primitives/screen.h"
 #include "primitives/strings.h"
 
 namespace tarvik {
 namespace {
+
+namespace keys = platform::keys;
+namespace scan = platform::scan;
 
 constexpr size_t kFieldLength = 80;  // Initial and Result
 constexpr size_t kExtraLength = 30;
@@ -113,7 +117,7 @@ class Editor {
   void Leave() {
     std::string shown = ReadField();
     PrintAt(m_, shown, row_, column_, entry_attribute_);
-    if (d_.exit_key == 0) d_.exit_key = 13;
+    if (d_.exit_key == 0) d_.exit_key = keys::kEnterCode;
     req_.Result = Padded(text_ + kEndMarker, kFieldLength);
     m_.console.ShowCursor(false);
     PopRows(d_);
@@ -126,20 +130,21 @@ class Editor {
       if (key.size() != 2) return false;
       const int scan = static_cast<unsigned char>(key[1]);
       switch (scan) {
-        case 15: case 31: case 33: case 38: case 68: case 72: case 80:
+        case scan::kShiftTab: case scan::kAltS: case scan::kAltF: case scan::kAltL:
+        case scan::kF10: case scan::kUp: case scan::kDown:
           d_.exit_key = static_cast<int16_t>(scan);
           return true;
-        case 83: Delete(); break;
-        case 117: CutToEnd(); break;
-        case 46: ClearAll(); break;
-        case 22: Undo(); break;
-        case 19: RestoreEntry(); break;
-        case 75: MoveTo(cursor_ - 1); break;
-        case 77: Right(); break;
-        case 71: MoveTo(1); break;
-        case 79: End(); break;
-        case 116: NextWord(); break;
-        case 115: PreviousWord(); break;
+        case scan::kDel: Delete(); break;
+        case scan::kCtrlEnd: CutToEnd(); break;
+        case scan::kAltC: ClearAll(); break;
+        case scan::kAltU: Undo(); break;
+        case scan::kAltR: RestoreEntry(); break;
+        case scan::kLeft: MoveTo(cursor_ - 1); break;
+        case scan::kRight: Right(); break;
+        case scan::kHome: MoveTo(1); break;
+        case scan::kEnd: End(); break;
+        case scan::kCtrlRight: NextWord(); break;
+        case scan::kCtrlLeft: PreviousWord(); break;
         default: break;  // Insert and the rest: the BIOS keeps the insert state
       }
       return false;
@@ -147,9 +152,9 @@ class Editor {
     if (key.size() != 1) return false;
     const unsigned char c = static_cast<unsigned char>(key[0]);
     switch (c) {
-      case 13: case 9: d_.exit_key = 13; return true;
-      case 27: d_.exit_key = 27; return true;
-      case 8: Backspace(); return false;
+      case keys::kEnterCode: case keys::kTabCode: d_.exit_key = keys::kEnterCode; return true;
+      case keys::kEscCode: d_.exit_key = keys::kEscCode; return true;
+      case keys::kBackspaceCode: Backspace(); return false;
       default: Type(c); return false;
     }
   }

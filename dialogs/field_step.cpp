@@ -2,6 +2,7 @@
 // the edit, and the light-grey shaded backdrop between dialogs.
 #include "dialogs/field_step.h"
 
+#include "platform/pc_keys.h"
 #include "primitives/screen.h"
 
 namespace tarvik {
@@ -9,10 +10,10 @@ namespace tarvik {
 // The form adds one to the index after this step, so going back is two
 // steps down, and the wrap at either end lands one short of its target.
 void NextFieldStep(Dialogs& d, int16_t& index, int16_t first, int16_t last, int16_t& done) {
-  if (d.exit_key == 15 || d.exit_key == 72) {
+  if (d.exit_key == platform::scan::kShiftTab || d.exit_key == platform::scan::kUp) {
     index = static_cast<int16_t>(index - 2);
-  } else if (d.exit_key == 68) {
-    done = 68;
+  } else if (d.exit_key == platform::scan::kF10) {
+    done = platform::scan::kF10;
     return;
   }
   if (index == last) {

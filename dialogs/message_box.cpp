@@ -153,13 +153,14 @@ void RestoreCursor(platform::Machine& m, const CursorState& s) {
 void ShowMessage(Dialogs& d, const std::string& text, int16_t scheme, int16_t mode) {
   platform::Machine& m = d.machine;
   const CursorState saved = RememberCursor(m);
-  if (mode == -27) {
+  if (mode == kModeRemove) {
     TextBox(d, text, 0, 0, 0, 0);
   } else {
     int16_t text_colour = 0, frame_colour = 0;
     SchemeColours(scheme, text_colour, frame_colour);
     TextBox(d, text, LineCount(text), text_colour, frame_colour, 0);
-    if (mode < 99) {
+    m.backend().BoxText(SplitLines(text, LineCount(text)));
+    if (mode < kModeKeep) {
       PauseSeconds(d, mode);
       TextBox(d, text, 0, 0, 0, 0);
     }
@@ -179,6 +180,7 @@ int16_t AskYesNo(Dialogs& d, const std::string& text, int16_t scheme) {
   int16_t text_colour = 0, frame_colour = 0;
   SchemeColours(scheme, text_colour, frame_colour);
   TextBox(d, question, LineCount(question), text_colour, frame_colour, 1);
+  m.backend().BoxText(SplitLines(question, LineCount(question)));
 
   int16_t answer = 0;
   for (;;) {

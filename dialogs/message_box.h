@@ -9,6 +9,17 @@
 
 namespace tarvik {
 
+// The colour schemes the program gives its boxes. A scheme is the box's
+// background colour and picks its text and frame colours; any other number
+// is taken by its low three bits.
+inline constexpr int16_t kSchemeWarning = 4;  // red: warnings, errors, most questions
+inline constexpr int16_t kSchemeInfo = 6;     // brown: banner, form, hints, descriptions
+
+// The display modes of ShowMessage besides a number of seconds from 0 to 98,
+// after which the box is removed again.
+inline constexpr int16_t kModeKeep = 99;     // the box stays on the screen (so does any mode above)
+inline constexpr int16_t kModeRemove = -27;  // removes the most recent box; text and scheme unused
+
 void ShowMessage(Dialogs& d, const std::string& text, int16_t scheme, int16_t mode);
 int16_t AskYesNo(Dialogs& d, const std::string& text, int16_t scheme);
 void PauseSeconds(Dialogs& d, int16_t seconds);

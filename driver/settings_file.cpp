@@ -4,6 +4,7 @@
 
 #include "primitives/dos_files.h"
 #include "primitives/strings.h"
+#include "scan/area_block.h"
 
 namespace tarvik {
 
@@ -23,7 +24,7 @@ void StoreSetting(Settings& s, const std::string& key, const std::string& value)
       {"CDROM", &Settings::CDROM},     {"TYPE", &Settings::TYPE},
       {"STORAGE", &Settings::STORAGE}, {"UPLOAD", &Settings::UPLOAD},
       {"ACCESS", &Settings::ACCESS},   {"FILESBBS", &Settings::FILESBBS},
-      {"CTLFILE", &Settings::CTLFILE},
+      {"CTLFILE", &Settings::CTLFILE}, {"MAXIMUS", &Settings::MAXIMUS},
   };
   struct NumberKey {
     const char* key;
@@ -110,15 +111,17 @@ int16_t ReadSettingNumber(const std::string& value) {
   return static_cast<int16_t>(n);
 }
 
-void LoadSettings(Context& c) {
+void LoadSettings(Context& c) { LoadSettings(c, kSettingsFileName); }
+
+void LoadSettings(Context& c, const std::string& file_name) {
   platform::Machine& m = c.machine;
   Settings& s = c.run.settings;
-  if (FileExists(m, kSettingsFileName)) {
+  if (FileExists(m, file_name)) {
     int number = c.run.ControlFileNumber + 1;
     // A number still held by something else would otherwise be reopened
     // under its owner's feet: take the lowest free one instead.
     if (number < 1 || number > 255 || m.files.IsOpen(number)) number = m.files.FreeFile();
-    if (number != 0 && m.files.Open(number, kSettingsFileName, platform::FileMode::kInput) == 0) {
+    if (number != 0 && m.files.Open(number, file_name, platform::FileMode::kInput) == 0) {
       std::string line;
       while (m.files.ReadLine(number, line)) {
         std::string text = Trim(line);
@@ -134,6 +137,10 @@ void LoadSettings(Context& c) {
     }
   }
   ApplySwitchRules(s);
+  // Every file the run writes from now on ends its lines as that Maximus
+  // reads them; set before the control file is opened, so that even the
+  // line end added to an existing file's last line is right.
+  m.files.SetLineEnd(ForMaximusUnix(s) ? "\n" : "\r\n");
 }
 
 }  // namespace tarvik

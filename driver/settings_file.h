@@ -12,8 +12,11 @@ namespace tarvik {
 inline constexpr const char* kSettingsFileName = "TARVIK.CFG";
 
 // Reads TARVIK.CFG from the current directory when it is there, then applies
-// the two switch rules (MAKEMULTI over SINGLELINE, GETDATE over REMOVEDATE).
+// the two switch rules (MAKEMULTI over SINGLELINE, GETDATE over REMOVEDATE)
+// and gives the text files the line end of the Maximus named by MAXIMUS.
 void LoadSettings(Context& c);
+// The same for a settings file of another name (a DOS name).
+void LoadSettings(Context& c, const std::string& file_name);
 
 // The number a value begins with: optional sign, digits, optional decimal
 // fraction, rounded to the nearest whole number (a half to the even

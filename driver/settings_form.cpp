@@ -6,6 +6,7 @@
 #include "dialogs/field_step.h"
 #include "dialogs/message_box.h"
 #include "driver/settings_validation.h"
+#include "platform/pc_keys.h"
 #include "primitives/keyboard_timer.h"
 #include "primitives/screen.h"
 #include "primitives/strings.h"
@@ -17,9 +18,9 @@ namespace {
 
 constexpr int16_t kFirstField = 101;
 constexpr int16_t kLastField = 117;
-constexpr int16_t kExitEsc = 27;
-constexpr int16_t kExitNext = 13;
-constexpr int16_t kAccepted = 68;
+constexpr int16_t kExitEsc = platform::keys::kEscCode;
+constexpr int16_t kExitNext = platform::keys::kEnterCode;
+constexpr int16_t kAccepted = platform::scan::kF10;
 
 struct FieldPlace {
   int16_t row, column, width, type;
@@ -139,7 +140,7 @@ int16_t ApplyField(Context& c, int no, std::string t) {
                   "modified files will be created in this subdirectory   ",
                   "with the name of FILES###.BBS--where ### represents   ",
                   "Maximus's Area Number."},
-                 6);
+                 kSchemeInfo);
         ClearKeyBuffer(m);
         return 0;
       }
@@ -157,7 +158,7 @@ int16_t ApplyField(Context& c, int no, std::string t) {
                  {"Enter the subdirectory location where files that are",
                   "uploaded by the user will be placed when the user is",
                   "in one of the CD-ROM areas.                         "},
-                 6);
+                 kSchemeInfo);
         return 0;
       }
       ValidateSetting(c, "UPLOAD", s.UPLOAD, ok);
@@ -171,7 +172,7 @@ int16_t ApplyField(Context& c, int no, std::string t) {
                  {"Enter the file name used on this CD-ROM that holds",
                   "the listing of the files in each subdirectory.",
                   "Common file names include:  FILES.BBS, DIR.TXT, etc."},
-                 4);
+                 kSchemeWarning);
         return 0;
       }
       ValidateSetting(c, "FILESBBS", s.FILESBBS, ok);
@@ -183,7 +184,7 @@ int16_t ApplyField(Context& c, int no, std::string t) {
                  {"Enter the ACCESS LEVEL needed for this CD-ROM.",
                   "It must be a valid Maximus Level Code, although",
                   "this program will not check for validity."},
-                 4);
+                 kSchemeWarning);
         return 0;
       }
       ValidateSetting(c, "ACCESS", s.ACCESS, ok);
@@ -216,7 +217,7 @@ void DrawSettingsForm(Context& c) {
   std::string& b = c.run.MessageBuffer;
   b.clear();
   for (int i = 0; i < 20; ++i) b += std::string(70, ' ') + c.run.LineSeparator;
-  ShowMessage(c.dialogs, b, 6, 99);
+  ShowMessage(c.dialogs, b, kSchemeInfo, kModeKeep);
 
   const int16_t label = LabelColour();
   PrintAt(m, "<ESC> to abort", 2, 4, KeyHintColour());
@@ -272,7 +273,7 @@ void EditSettings(Context& c) {
       std::string t = Trim(EditField(d));
       if (d.exit_key == kExitEsc) {
         c.run.MessageBuffer = "Are you sure you wish to exit program (Y or N)?";
-        c.run.AbortFlag = AskYesNo(d, c.run.MessageBuffer, 4);
+        c.run.AbortFlag = AskYesNo(d, c.run.MessageBuffer, kSchemeWarning);
         if (c.run.AbortFlag != 0) return;
         continue;  // not taken: the same field once more
       }
@@ -292,6 +293,8 @@ void EditSettings(Context& c) {
   }
 }
 
-void CloseSettingsForm(Context& c) { ShowMessage(c.dialogs, c.run.MessageBuffer, 6, -27); }
+void CloseSettingsForm(Context& c) {
+  ShowMessage(c.dialogs, c.run.MessageBuffer, kSchemeInfo, kModeRemove);
+}
 
 }  // namespace tarvik

@@ -6,6 +6,7 @@
 #include "driver/settings_file.h"
 #include "platform/dos/dos_errors.h"
 #include "primitives/dos_files.h"
+#include "primitives/keyboard_timer.h"
 #include "primitives/strings.h"
 #include "scan/number_text.h"
 
@@ -132,12 +133,28 @@ void TestControlFile(Context& c, std::string& value, int16_t& ok) {
     }
   }
   if (!creatable) return;
-  platform::FileMode mode = platform::FileMode::kOutput;
+  // A file not added to is started anew by the scan's first area block, not
+  // here: leaving the program, going back to the form, naming another file
+  // or a scan that makes no area leaves it as it was.
+  platform::FileMode mode = platform::FileMode::kReplace;
   if (FileExists(m, value) && FileSize(m, value) > 1) {
-    c.run.MessageBuffer = value + " already exists.  Should we add" + c.run.LineSeparator +
-                          "these areas to this file (Y or N)?";
-    if (AskYesNo(c.dialogs, c.run.MessageBuffer, 4) == -1) mode = platform::FileMode::kAppend;
-    c.run.MessageBuffer.clear();
+    switch (c.run.ExistingControlFile) {
+      case ControlFileChoice::kAsk:
+        c.run.MessageBuffer = value + " already exists.  Should we add" + c.run.LineSeparator +
+                              "these areas to this file (Y or N)?";
+        if (AskYesNo(c.dialogs, c.run.MessageBuffer, kSchemeWarning) == -1) {
+          mode = platform::FileMode::kAppend;
+        }
+        c.run.MessageBuffer.clear();
+        break;
+      case ControlFileChoice::kAdd:
+        mode = platform::FileMode::kAppend;
+        break;
+      case ControlFileChoice::kKeep:
+        // Whoever chose this says why; the file is not opened, so not touched.
+        ok = 0;
+        return;
+    }
   }
   // The probes above cannot see a write-protected file that is already
   // there, so the opening itself is checked: the scan must not start
@@ -241,7 +258,7 @@ void ValidateSetting(Context& c, const std::string& name, std::string& value, in
   RunTest(c, name, value, ok);
   if (!c.run.MessageBuffer.empty()) {
     c.run.MessageBuffer += kPressAnyKey;
-    ShowMessage(c.dialogs, c.run.MessageBuffer, 4, 99);
+    ShowMessage(c.dialogs, c.run.MessageBuffer, kSchemeWarning, kModeKeep);
     AwaitKeyAndClose(c);
   }
 }
@@ -280,9 +297,8 @@ void AwaitKeyAndClose(Context& c) {
   platform::Machine& m = c.machine;
   m.console.Locate(1, 1);
   m.console.ShowCursor(false);
-  while (m.keyboard.ReadKey().empty()) {
-  }
-  ShowMessage(c.dialogs, c.run.MessageBuffer, 4, -27);
+  WaitForKey(m);
+  ShowMessage(c.dialogs, c.run.MessageBuffer, kSchemeWarning, kModeRemove);
 }
 
 }  // namespace tarvik

@@ -5,6 +5,7 @@
 #include "dialogs/field_editor.h"
 #include "dialogs/field_step.h"
 #include "dialogs/message_box.h"
+#include "driver/maximus_warnings.h"
 #include "driver/settings_file.h"
 #include "driver/settings_form.h"
 #include "driver/settings_validation.h"
@@ -25,7 +26,7 @@ bool AnotherCdrom(Context& c) {
   PauseSeconds(c.dialogs, 2);
   c.run.MessageBuffer = JoinLines(
       c.run, {"This CD-ROM has been processed.  Do you", "wish to process another (Y or N)?"});
-  int16_t answer = AskYesNo(c.dialogs, c.run.MessageBuffer, 6);
+  int16_t answer = AskYesNo(c.dialogs, c.run.MessageBuffer, kSchemeInfo);
   c.machine.files.CloseAll();
   return answer == -1;
 }
@@ -54,7 +55,7 @@ void ExitProgram(Context& c) {
   PaintBackdrop(m, 6);
   c.run.MessageBuffer = JoinLines(
       c.run, {"Thank you for using ....", "", "VORLANDIS - TARVIK", "", "A Maximus CD Utility"});
-  ShowMessage(c.dialogs, c.run.MessageBuffer, 6, 1);
+  ShowMessage(c.dialogs, c.run.MessageBuffer, kSchemeInfo, 1);
   m.files.CloseAll();
   if (!c.run.StartDrive.empty()) {
     SelectDrive(m, c.run.StartDrive.substr(0, 1));
@@ -67,13 +68,13 @@ void ExitProgram(Context& c) {
   c.run.ProgramEnded = true;
 }
 
-void RunScan(Context& c) {
+bool RunScan(Context& c) {
   platform::Machine& m = c.machine;
   Settings& s = c.run.settings;
   m.console.SetColour(15, 1);
   m.console.ClearScreen();
-  m.console.Locate(25, 20);
-  m.console.Print("Press any key to pause, or Escape to exit");
+  // Written into the screen, not printed: it is no line of the scan's log.
+  PrintAt(m, "Press any key to pause, or Escape to exit", 25, 20, PackColour(15, 1));
   m.console.Locate(1, 1);
   const std::string letter = s.CDROM.substr(0, 1);
   SelectDrive(m, letter);
@@ -86,24 +87,26 @@ void RunScan(Context& c) {
     c.run.MessageBuffer = JoinLines(
         c.run, {"Drive " + letter + ": can not be read.  Is a CD-ROM in the drive?", "",
                 "Press <ANY KEY> to continue."});
-    ShowMessage(c.dialogs, c.run.MessageBuffer, 4, 99);
+    ShowMessage(c.dialogs, c.run.MessageBuffer, kSchemeWarning, kModeKeep);
     AwaitKeyAndClose(c);
     m.console.ShowCursor(false);
-    return;
+    return false;
   }
   int16_t depth = 5;
   WalkDirectory(c, depth, c.run.AbortFlag);
-  if (c.run.ProgramEnded) return;
+  if (c.run.ProgramEnded) return false;
   m.console.ShowCursor(false);
-  if (c.run.AbortFlag != -1) {
+  const bool whole_drive = c.run.AbortFlag != -1;
+  if (whole_drive) {
     m.console.SetColour(15, 1);
     m.console.Print(NumberText(c.run.FilesFound) + " File(s) Found");
     m.console.NewLine();
   }
   ShowAreaNotices(c);
+  return whole_drive;
 }
 
-int RunProgram(Context& c) {
+int RunProgram(Context& c, const std::string& settings_file) {
   platform::Machine& m = c.machine;
   RunState& run = c.run;
   run.LineSeparator = std::string(1, '\x0c');
@@ -112,14 +115,18 @@ int RunProgram(Context& c) {
   PaintBackdrop(m, 6);
   run.MessageBuffer = JoinLines(run, {"Welcome to.......", "", "VORLANDIS - TARVIK", "",
                                       "A Maximus CD Utility - Version 1.4"});
-  ShowMessage(c.dialogs, run.MessageBuffer, 6, 2);
+  ShowMessage(c.dialogs, run.MessageBuffer, kSchemeInfo, 2);
   FindProgramDirectory(c);
   SetupFieldTypes(c.dialogs);
   run.ControlFileNumber = static_cast<int16_t>(m.files.FreeFile());
   run.SubdirPattern = "*.*";
 
+  // Read once, from the file named on the command line or else from the
+  // folder the program started in. After a scan the current folder is one of
+  // the scanned drive's: a settings file there is the CD-ROM's, not the
+  // operator's, and must not steer the next run.
+  LoadSettings(c, settings_file.empty() ? kSettingsFileName : settings_file);
   while (true) {
-    LoadSettings(c);
     DrawSettingsForm(c);
     while (true) {
       EditSettings(c);
@@ -130,6 +137,7 @@ int RunProgram(Context& c) {
       }
       if (ValidateAll(c)) break;
     }
+    ShowMaximusWarnings(c);
     // The form's box is closed before the scan, so that a run of many
     // CD-ROMs does not fill the stack of saved regions.
     CloseSettingsForm(c);
@@ -144,11 +152,11 @@ int RunProgram(Context& c) {
   }
 }
 
-int RunTarvik(platform::Machine& machine) {
+int RunTarvik(platform::Machine& machine, const std::string& settings_file) {
   Dialogs dialogs(machine);
   RunState run;
   Context c{machine, dialogs, run};
-  return RunProgram(c);
+  return RunProgram(c, settings_file);
 }
 
 }  // namespace tarvik

@@ -2,14 +2,18 @@
 // another, and the exit screen.
 #pragma once
 
+#include <string>
+
 #include "platform/machine.h"
 #include "scan/run_state.h"
 
 namespace tarvik {
 
 // Runs the program on a machine that is set up (drives mapped, start folder
-// known). Returns the exit status.
-int RunTarvik(platform::Machine& machine);
+// known). The first cycle reads its settings from settings_file (a DOS name;
+// empty for TARVIK.CFG in the program's folder), later ones as always.
+// Returns the exit status.
+int RunTarvik(platform::Machine& machine, const std::string& settings_file = "");
 
 // Notes the drive and directory current at start and makes the directory of
 // the program's own file current.
@@ -20,9 +24,11 @@ void FindProgramDirectory(Context& c);
 void ExitProgram(Context& c);
 
 // One scan of the CDROM drive from its root, with the files-found line.
-void RunScan(Context& c);
+// True when the walk went through the whole drive: every listing found has
+// its area.
+bool RunScan(Context& c);
 
 // Start-up and the settings cycle, on state that the caller owns.
-int RunProgram(Context& c);
+int RunProgram(Context& c, const std::string& settings_file = "");
 
 }  // namespace tarvik

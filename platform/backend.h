@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -47,6 +48,16 @@ class Backend {
 
   // Starts a tone of hz for about ms milliseconds; does not wait.
   virtual void Tone(int hz, int ms) = 0;
+
+  // A back end that shows no screen (the batch run) hears of the console's
+  // teletype output and of every box's text here, and shows them as plain
+  // text; one that shows the screen has them in the frames already.
+  virtual void TeletypeText(std::string_view /*text*/) {}
+  virtual void TeletypeLineEnd() {}
+  virtual void BoxText(const std::vector<std::string>& /*lines*/) {}
+  // False for a back end without a keyboard: nobody can answer a wait for
+  // a key, so such a wait ends at once.
+  virtual bool HasKeyboard() const { return true; }
 };
 
 }  // namespace platform

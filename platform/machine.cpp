@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/pc_keys.h"
+
 namespace platform {
 
 namespace {
@@ -32,7 +34,13 @@ uint64_t TickStartMicros(uint64_t tick) {
 
 constexpr uint64_t kPresentIntervalMicros = 16000;
 constexpr int kPollTimeoutMs = 55;  // one tick
-const std::string kInsertKey = std::string(1, '\0') + static_cast<char>(82);
+// The BIOS type-ahead buffer holds 15 keys; what comes while it is full is
+// dropped with a short high tone. One tone for a whole burst (a paste) and
+// not one per key: the keys are lost either way, and a paste of a thousand
+// characters must not keep the speaker going for a minute.
+constexpr size_t kTypeAheadKeys = 15;
+constexpr uint16_t kFullBufferDivisor = 1190000 / 1760;
+constexpr int kFullBufferTicks = 1;
 
 }  // namespace
 
@@ -139,6 +147,7 @@ void Console::Scroll() {
 }
 
 void Console::Print(std::string_view text) {
+  machine_.backend_.TeletypeText(text);
   const int old_row = row_, old_column = column_;
   // A row's worth at a time: the bytes up to column 80 go in one write,
   // then the cursor moves as it would byte by byte.
@@ -170,6 +179,7 @@ void Console::Print(std::string_view text) {
 }
 
 void Console::NewLine() {
+  machine_.backend_.TeletypeLineEnd();
   // A line that filled its 80 columns has already moved on to the next row;
   // ending it must not add an empty line.
   if (wrapped_) {
@@ -202,12 +212,18 @@ uint8_t Console::ScreenColour(int row, int column) const {
 void Keyboard::Fetch(int timeout_ms) {
   std::vector<std::string> keys;
   machine_.backend().ReadKeys(keys, timeout_ms);
+  bool dropped = false;
   for (auto& key : keys) {
     // The BIOS toggles the insert state when the key is pressed, not when
-    // the program reads it.
-    if (key == kInsertKey) insert_ = !insert_;
-    buffer_.push_back(std::move(key));
+    // the program reads it, and whether or not the key finds room.
+    if (key == keys::kIns) insert_ = !insert_;
+    if (buffer_.size() < kTypeAheadKeys) {
+      buffer_.push_back(std::move(key));
+    } else {
+      dropped = true;
+    }
   }
+  if (dropped) machine_.speaker.Sound(kFullBufferDivisor, kFullBufferTicks);
 }
 
 bool Keyboard::KeyWaiting() {
@@ -270,7 +286,6 @@ void Speaker::Sound(uint16_t divisor, int ticks) {
   const int effective = divisor == 0 ? 65536 : divisor;
   const int hz = 1190000 / effective;
   const int ms = ticks > 0 ? static_cast<int>(std::lround(ticks * 1000.0 / 18.2065)) : 0;
-  history_.push_back({hz, divisor, ticks});
   machine_.backend().Tone(hz, ms);
 }
 

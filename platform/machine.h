@@ -88,7 +88,8 @@ class Console {
   bool row_full_ = false;
 };
 
-// The BIOS keyboard: a type-ahead buffer of key texts and the flag byte.
+// The BIOS keyboard: a type-ahead buffer of 15 key texts and the flag byte.
+// Keys that arrive while it is full are dropped with one short tone.
 class Keyboard {
  public:
   explicit Keyboard(Machine& machine) : machine_(machine) {}
@@ -126,23 +127,15 @@ class Clock {
   Machine& machine_;
 };
 
-struct ToneRecord {
-  int hz;        // 1190000 / divisor, as the speaker plays it
-  int divisor;   // what was written to the timer
-  int ticks;
-};
-
 // Channel 2 of the interval timer and the speaker gate.
 class Speaker {
  public:
   explicit Speaker(Machine& machine) : machine_(machine) {}
   // Starts the tone of this divisor (of 1,190,000) for the given ticks.
   void Sound(uint16_t divisor, int ticks);
-  const std::vector<ToneRecord>& history() const { return history_; }
 
  private:
   Machine& machine_;
-  std::vector<ToneRecord> history_;
 };
 
 class Machine {

@@ -73,6 +73,8 @@ struct TextFiles::Slot {
   // so a flush that fails knows where to take it back to without asking.
   std::string out;
   off_t size = 0;
+  // Opened to replace the file: emptied just before the first write.
+  bool empty_before_write = false;
   // The first failure; it sticks, so a lost write is never reported as done.
   int result = kOk;
 
@@ -198,12 +200,18 @@ struct TextFiles::Slot {
 
   // Puts one piece of what is buffered on the disk, whole or not at all.
   int WritePiece(std::string_view piece) {
+    if (empty_before_write) {
+      result = file.Truncate(0, kWriteFault);
+      if (result != kOk) return result;
+      empty_before_write = false;
+      size = 0;
+    }
     size_t done = 0;
     result = file.Write(piece, done);
     if (result != kOk) {
-      if (done > 0 && file.Truncate(size) == kOk) {
+      if (done > 0 && file.Truncate(size, kWriteFault) == kOk) {
         // Files opened for output write at their offset, which moved on.
-        if (mode == FileMode::kOutput) file.Seek(size);
+        if (mode != FileMode::kAppend) file.Seek(size);
       }
       return result;
     }
@@ -216,18 +224,18 @@ struct TextFiles::Slot {
   // disk, ended after the line that brings it there, just where WriteLine
   // would flush with the lines coming one by one. What follows the last
   // such line stays buffered. A piece that fails takes the rest with it.
-  int FlushWholeBlocks(std::string_view line_end) {
+  int FlushWholeBlocks() {
     if (out.size() < kBufferSize) return kOk;
     size_t start = 0;
     while (out.size() - start >= kBufferSize) {
-      const size_t end = out.find(line_end, start + kBufferSize - line_end.size());
+      // The LF ends a line whichever line end the files are given.
+      const size_t end = out.find('\n', start + kBufferSize - 1);
       if (end == std::string::npos) break;
-      const size_t after = end + line_end.size();
-      if (WritePiece(std::string_view(out).substr(start, after - start)) != kOk) {
+      if (WritePiece(std::string_view(out).substr(start, end + 1 - start)) != kOk) {
         out.clear();
         return result;
       }
-      start = after;
+      start = end + 1;
     }
     out.erase(0, start);
     if (out.size() >= kBufferSize) return Flush();
@@ -263,7 +271,7 @@ int TextFiles::Open(int number, const std::string& dos_name, FileMode mode) {
     off_t& size = size_after_open;
     char last = 0;
     if (file.ByteAt(size - 1, last) && last == kCtrlZ) {
-      const int cut = file.Truncate(size - 1);
+      const int cut = file.Truncate(size - 1, kAccessDenied);
       if (cut != kOk) return cut;
       --size;
       last = size > 0 && file.ByteAt(size - 1, last) ? last : '\n';
@@ -282,6 +290,7 @@ int TextFiles::Open(int number, const std::string& dos_name, FileMode mode) {
   }
   slot->file = std::move(file);
   slot->size = size_after_open;
+  slot->empty_before_write = mode == FileMode::kReplace;
   slots_[number] = std::move(slot);
   highest_opened_ = std::max(highest_opened_, number);
   return kOk;
@@ -336,7 +345,7 @@ int TextFiles::WriteText(int number, std::string_view lines) {
   Slot* const s = Writable(number, result);
   if (s == nullptr) return result;
   s->out.append(lines);
-  return s->FlushWholeBlocks(line_end_);
+  return s->FlushWholeBlocks();
 }
 
 std::string* TextFiles::TextBuffer(int number) {
@@ -413,7 +422,9 @@ int TextFiles::Kill(const std::string& dos_name) {
   return dos_.DeleteFile(dos_name);
 }
 
-void TextFiles::SetLineEnd(std::string_view line_end) { line_end_.assign(line_end); }
+void TextFiles::SetLineEnd(std::string_view end) { line_end_ = end; }
+
+std::string_view TextFiles::LineEnd() const { return line_end_; }
 
 int TextFiles::LastResult(int number) const {
   if (!IsOpen(number)) return kOk;

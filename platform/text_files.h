@@ -39,17 +39,17 @@ class TextFiles {
   // What a file is given goes to the disk once it holds this much, after
   // the line that brings it there.
   static constexpr size_t kWriteSize = 64 * 1024;
-  // What WriteLine ends each line with: CR LF unless set otherwise. Lines
-  // given to WriteText and TextBuffer end with it too.
-  void SetLineEnd(std::string_view line_end);
-  std::string_view LineEnd() const { return line_end_; }
+  // The end of every line written from now on, in every file: CR LF for
+  // DOS and its kin (the default), LF alone for a Unix reader.
+  void SetLineEnd(std::string_view end);
+  std::string_view LineEnd() const;
   // Writes the line and the line end. Every write is checked.
   int WriteLine(int number, std::string_view line);
-  // Writes lines that each end with CR LF already, as that many WriteLine
+  // Writes lines that each end with the line end already, as that many WriteLine
   // calls would: the same bytes, put on the disk at the same lines.
   int WriteText(int number, std::string_view lines);
   // The buffer of a file open for writing, so that lines can be made in it
-  // with no copy after: each must end with CR LF, and TextWritten (or Flush)
+  // with no copy after: each must end with the line end, and TextWritten (or Flush)
   // follow.
   // Null when the file takes no writes (not open for them, or a write
   // failed: WriteText says which). It lasts until the file is closed.

@@ -10,6 +10,13 @@ void ClearKeyBuffer(platform::Machine& m) {
   m.keyboard.Clear();
 }
 
+void WaitForKey(platform::Machine& m) {
+  if (!m.backend().HasKeyboard()) return;
+  // An empty read after an empty read sleeps for a tick: no busy loop.
+  while (m.keyboard.ReadKey().empty()) {
+  }
+}
+
 void WaitTicks(platform::Machine& m, int16_t count) {
   // Each round ends when the counter's low byte moves on, so the first round
   // is a part of a tick and the whole wait lasts count - 1 to count ticks.

@@ -1,5 +1,5 @@
 // Keyboard, timer and sound primitives: emptying the type-ahead buffer,
-// waiting clock ticks, and the speaker's tone.
+// waiting for a key, waiting clock ticks, and the speaker's tone.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,9 @@
 namespace tarvik {
 
 void ClearKeyBuffer(platform::Machine& m);
+// Waits for a key and takes it. On a machine without a keyboard (a batch
+// run) nobody could press one: it returns at once.
+void WaitForKey(platform::Machine& m);
 void WaitTicks(platform::Machine& m, int16_t count);
 void Tone(platform::Machine& m, int16_t frequency, int16_t ticks);
 

@@ -8,7 +8,6 @@ namespace tarvik {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\0'; }
 
 bool MatchesAt(const std::string& text, size_t at, const std::string& pattern, bool fold) {
   for (size_t i = 0; i < pattern.size(); ++i) {

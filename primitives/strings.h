@@ -10,6 +10,9 @@
 
 namespace tarvik {
 
+// What Trim takes away at both ends: the space and the NUL.
+inline bool IsBlank(char c) { return c == ' ' || c == '\0'; }
+
 std::string Trim(const std::string& text);
 std::string TrimRight(const std::string& text);
 void MakeUpper(std::string& text);

@@ -1,13 +1,15 @@
 #include "scan/area_block.h"
 
-#include <charconv>
+#include <string>
 #include <string_view>
 
 #include "dialogs/field_editor.h"
 #include "dialogs/field_step.h"
 #include "dialogs/message_box.h"
+#include "platform/pc_keys.h"
 #include "primitives/screen.h"
 #include "primitives/strings.h"
+#include "scan/area_notices.h"
 #include "scan/number_text.h"
 
 namespace tarvik {
@@ -26,7 +28,10 @@ const char* const kKeywords[] = {"Type            ", "ACS             ", "Desc  
 constexpr size_t kKeywordWidth = 16;
 constexpr std::string_view kIndent = "    ";
 constexpr std::string_view kHead = "FileArea";
-constexpr std::string_view kEnd = "End FileArea\r\n\r\n";
+constexpr std::string_view kEnd = "End FileArea";
+// Maximus reads a line of a block into 120 bytes: what follows the 119th
+// character is read as a line of its own.
+constexpr size_t kLongestLine = 119;
 
 std::string Padded(const std::string& value) {
   if (value.size() >= 40) return value;
@@ -41,63 +46,118 @@ std::string Fitted(std::string line) {
   return line;
 }
 
+// The host path that a DOS path names, as Maximus for UNIX must be given
+// it; a closing backslash stays a closing slash. A path the drive map
+// cannot resolve stays as it is.
+std::string HostPath(platform::Machine& m, const std::string& dos_path) {
+  std::string host;
+  if (m.dos.Resolve(dos_path, false, host) != platform::kOk) return dos_path;
+  if (!dos_path.empty() && dos_path.back() == '\\' && (host.empty() || host.back() != '/')) {
+    host += '/';
+  }
+  return host;
+}
+
 }  // namespace
 
+bool ForMaximusUnix(const Settings& s) { return s.MAXIMUS == "UNIX"; }
+
+BlockPaths MaximusPaths(platform::Machine& m, const Settings& s, const std::string& download_path,
+                        const std::string& file_list_path) {
+  if (!ForMaximusUnix(s)) return {download_path, s.UPLOAD, file_list_path};
+  return {HostPath(m, download_path), HostPath(m, s.UPLOAD), HostPath(m, file_list_path)};
+}
+
 void AppendAreaBlock(std::string& out, const Settings& s, int16_t area,
-                     const std::string& description, const std::string& download_path,
-                     const std::string& file_list_path) {
-  const std::string* values[] = {&s.TYPE,        &s.ACCESS, &description,
-                                 &download_path, &s.UPLOAD, &file_list_path};
-  // The number as NumberText writes it, without making a string of it.
-  char number[8];
-  char* number_end = number;
-  if (area >= 0) *number_end++ = ' ';
-  number_end = std::to_chars(number_end, number + sizeof number, area).ptr;
-  const std::string_view number_text(number, static_cast<size_t>(number_end - number));
+                     const std::string& description, const BlockPaths& paths,
+                     std::string_view line_end) {
+  const std::string* values[] = {&s.TYPE,         &s.ACCESS,     &description,
+                                 &paths.download, &paths.upload, &paths.file_list};
+  char number[kNumberTextRoom];
+  const std::string_view number_text(number,
+                                     static_cast<size_t>(PutNumberText(number, area) - number));
   // The block's size first, so that it is made in place in one piece.
-  size_t size = kHead.size() + number_text.size() + 2 + kEnd.size();
-  for (const std::string* value : values) size += kIndent.size() + kKeywordWidth + value->size() + 2;
+  size_t size = kHead.size() + number_text.size() + kEnd.size() + 3 * line_end.size();
+  for (const std::string* value : values) {
+    size += kIndent.size() + kKeywordWidth + value->size() + line_end.size();
+  }
   const size_t at = out.size();
   out.resize(at + size);
-  char* to = Put(Put(out.data() + at, kHead), number_text);
-  to = Put(to, "\r\n");
+  char* to = Put(Put(Put(out.data() + at, kHead), number_text), line_end);
   for (int i = 0; i < 6; ++i) {
     to = Put(Put(to, kIndent), std::string_view(kKeywords[i], kKeywordWidth));
-    to = Put(Put(to, *values[i]), "\r\n");
+    to = Put(Put(to, *values[i]), line_end);
   }
-  Put(to, kEnd);
+  Put(Put(Put(to, kEnd), line_end), line_end);
 }
 
 std::string AreaBlockText(const Settings& s, int16_t area, const std::string& description,
                           const std::string& download_path, const std::string& file_list_path) {
   std::string block;
-  AppendAreaBlock(block, s, area, description, download_path, file_list_path);
+  AppendAreaBlock(block, s, area, description, {download_path, s.UPLOAD, file_list_path}, "\r\n");
   return block;
+}
+
+std::vector<std::string> BlockFaults(const Settings& s, const std::string& description,
+                                     const BlockPaths& paths) {
+  struct Line {
+    const char* keyword;
+    const std::string* value;
+    bool ends_at_comment;  // a % or ; here is the scan's to tell of
+  };
+  // Type, ACS and Upload are the settings' own, told of when they are
+  // accepted; their length only shows in the block.
+  const Line lines[] = {{"Type", &s.TYPE, false},         {"ACS", &s.ACCESS, false},
+                        {"Desc", &description, true},     {"Download", &paths.download, true},
+                        {"Upload", &paths.upload, false}, {"FileList", &paths.file_list, true}};
+  std::vector<std::string> faults;
+  for (const Line& line : lines) {
+    if (line.ends_at_comment) {
+      for (const char comment : {'%', ';'}) {
+        if (line.value->find(comment) != std::string::npos) {
+          faults.push_back(std::string(line.keyword) + " holds '" + comment +
+                           "': Maximus ends the value there");
+        }
+      }
+    }
+    const size_t length = kIndent.size() + kKeywordWidth + line.value->size();
+    if (length > kLongestLine) {
+      faults.push_back(std::string(line.keyword) + " line of " + std::to_string(length) +
+                       " characters: Maximus cuts it after " + std::to_string(kLongestLine));
+    }
+  }
+  return faults;
 }
 
 int WriteAreaBlock(Context& c, int16_t area, const std::string& description,
                    const std::string& download_path, const std::string& file_list_path) {
   platform::TextFiles& files = c.machine.files;
+  const Settings& s = c.run.settings;
   const int number = c.run.ControlFileNumber;
   // The block is made in the file's own buffer: no string per block.
   std::string* const buffer = files.TextBuffer(number);
   // A file that takes no lines: WriteText says why, writing nothing.
   if (buffer == nullptr) return files.WriteText(number, {});
-  AppendAreaBlock(*buffer, c.run.settings, area, description, download_path, file_list_path);
+  const BlockPaths paths = MaximusPaths(c.machine, s, download_path, file_list_path);
+  AppendAreaBlock(*buffer, s, area, description, paths, files.LineEnd());
   // Each block goes to the disk before the next area is made, so a disk that
   // fills up later is reported while the scan can still say so, and the
   // control file never ends in a block that was silently lost. The flush
   // puts the whole buffer on the disk as one piece, as a WriteLine of the
   // block reaching 64 KB would.
-  return files.Flush(number);
+  const int result = files.Flush(number);
+  if (result != platform::kOk) return result;
+  for (const std::string& fault : BlockFaults(s, description, paths)) NoteArea(c, area, fault);
+  return result;
 }
 
 std::string DescriptionPreview(const Context& c, int16_t area, const std::string& description,
                                const std::string& download_path,
                                const std::string& file_list_path) {
   const Settings& s = c.run.settings;
-  const std::string* values[] = {&s.TYPE,        &s.ACCESS, &description,
-                                 &download_path, &s.UPLOAD, &file_list_path};
+  const BlockPaths paths = MaximusPaths(c.machine, s, download_path, file_list_path);
+  const std::string* values[] = {&s.TYPE,         &s.ACCESS,     &description,
+                                 &paths.download, &paths.upload, &paths.file_list};
   const std::string& separator = c.run.LineSeparator;
   std::string text = Fitted("FileArea" + NumberText(area) + std::string(40, ' '));
   for (int i = 0; i < 6; ++i) {
@@ -120,7 +180,7 @@ void PromptDescription(Context& c, int16_t area, std::string& description,
   const int column = m.console.CursorColumn();
 
   c.run.MessageBuffer = DescriptionPreview(c, area, description, download_path, file_list_path);
-  ShowMessage(d, c.run.MessageBuffer, 6, 99);
+  ShowMessage(d, c.run.MessageBuffer, kSchemeInfo, kModeKeep);
 
   const int16_t colour = PackColour(15, 4);
   d.field_request.Row = kFieldRow;
@@ -134,16 +194,16 @@ void PromptDescription(Context& c, int16_t area, std::string& description,
   PrintAt(m, Padded(description).substr(0, kFieldWidth), kFieldRow, kFieldColumn, colour);
   description = Trim(EditField(d));
 
-  if (d.exit_key == 27) {
+  if (d.exit_key == platform::keys::kEscCode) {
     c.run.MessageBuffer = "Are you sure you wish to end processing (Y or N)?";
-    abort_flag = AskYesNo(d, c.run.MessageBuffer, 4);
+    abort_flag = AskYesNo(d, c.run.MessageBuffer, kSchemeWarning);
     if (abort_flag != 0) {
-      ShowMessage(d, c.run.MessageBuffer, 6, -27);
+      ShowMessage(d, c.run.MessageBuffer, kSchemeInfo, kModeRemove);
       PaintBackdrop(m, 6);
       return;
     }
   }
-  ShowMessage(d, c.run.MessageBuffer, 6, -27);
+  ShowMessage(d, c.run.MessageBuffer, kSchemeInfo, kModeRemove);
   m.console.SetColour(15, 1);
   m.console.Locate(row, column);
 }

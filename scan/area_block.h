@@ -5,21 +5,45 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "scan/run_state.h"
 
 namespace tarvik {
 
-// Appends the block's nine lines, each ended by CR LF, to `out`.
+// The block's values that name folders and files, as Maximus is to find
+// them: the DOS paths, or for Maximus for UNIX the host's own paths.
+struct BlockPaths {
+  std::string download;
+  std::string upload;
+  std::string file_list;
+};
+
+// True when the settings ask for output that Maximus for UNIX reads.
+bool ForMaximusUnix(const Settings& s);
+
+// The paths of an area's block: for Maximus for UNIX each DOS path is the
+// host path it names through the drive map, in the host's own spelling.
+BlockPaths MaximusPaths(platform::Machine& m, const Settings& s, const std::string& download_path,
+                        const std::string& file_list_path);
+
+// Appends the block's nine lines, each ended by `line_end`, to `out`.
 void AppendAreaBlock(std::string& out, const Settings& s, int16_t area,
-                     const std::string& description, const std::string& download_path,
-                     const std::string& file_list_path);
-// The same lines as a string of their own.
+                     const std::string& description, const BlockPaths& paths,
+                     std::string_view line_end);
+// The block for a DOS Maximus as a string of its own.
 std::string AreaBlockText(const Settings& s, int16_t area, const std::string& description,
                           const std::string& download_path, const std::string& file_list_path);
 
+// What Maximus will cut or misread in the block with these values: one
+// reason for each fault, none for a block it reads as meant.
+std::vector<std::string> BlockFaults(const Settings& s, const std::string& description,
+                                     const BlockPaths& paths);
+
 // Appends the block to the open control file and puts it on the disk as one
-// write, so that a block is never split by another. Returns 0 or the DOS
+// write, so that a block is never split by another; then notes the area
+// when Maximus will not read the block as meant. Returns 0 or the DOS
 // result of the write.
 int WriteAreaBlock(Context& c, int16_t area, const std::string& description,
                    const std::string& download_path, const std::string& file_list_path);

@@ -1,29 +1,58 @@
 #include "scan/area_notices.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "dialogs/message_box.h"
+#include "primitives/keyboard_timer.h"
 #include "scan/number_text.h"
 
 namespace tarvik {
 
+namespace {
+
+// A box holds 19 lines: the heading, the notices, an empty line and the
+// request for a key. When there are more notices than fit, the last line
+// of them says how many more areas were noted (each is on the scan
+// screen, where its progress lines stand).
+constexpr size_t kNoticeLines = 16;
+
+std::string NoticeLine(const AreaNotice& notice) {
+  return "Area " + BareNumberText(notice.area) + ": " + notice.reason;
+}
+
+}  // namespace
+
 void NoteArea(Context& c, int16_t area, const std::string& reason) {
-  c.machine.console.PrintLine("Area " + BareNumberText(area) + ": " + reason);
+  c.machine.console.PrintLine(NoticeLine({area, reason}));
   c.run.AreaNotices.push_back({area, reason});
 }
 
 void ShowAreaNotices(Context& c) {
-  if (c.run.AreaNotices.empty()) return;
+  const std::vector<AreaNotice>& notices = c.run.AreaNotices;
+  if (notices.empty()) return;
   std::string text = "Maximus will not read these areas as meant:";
-  for (const AreaNotice& notice : c.run.AreaNotices) {
-    text += c.run.LineSeparator + "Area " + BareNumberText(notice.area) + ": " + notice.reason;
+  const size_t shown = notices.size() <= kNoticeLines ? notices.size() : kNoticeLines - 1;
+  for (size_t i = 0; i < shown; ++i) text += c.run.LineSeparator + NoticeLine(notices[i]);
+  // The areas of the notices left out; an area shown in part counts
+  // among them.
+  size_t more = 0;
+  for (size_t i = shown; i < notices.size(); ++i) {
+    if (i == shown || notices[i].area != notices[i - 1].area) ++more;
+  }
+  if (more > 0) {
+    text += c.run.LineSeparator + "... and " +
+            BareNumberText(static_cast<int16_t>(std::min<size_t>(more, 32767))) +
+            (more == 1 ? " more area" : " more areas");
   }
   text += c.run.LineSeparator + c.run.LineSeparator + "Press <ANY KEY> to continue.";
   c.run.AreaNotices.clear();
   c.run.MessageBuffer = text;
-  ShowMessage(c.dialogs, c.run.MessageBuffer, 4, 99);
+  ShowMessage(c.dialogs, c.run.MessageBuffer, kSchemeWarning, kModeKeep);
+  // A key typed ahead to pause the scan must not take the box away unread.
   c.machine.keyboard.Clear();
-  while (c.machine.keyboard.ReadKey().empty()) {
-  }
-  ShowMessage(c.dialogs, c.run.MessageBuffer, 4, -27);
+  WaitForKey(c.machine);
+  ShowMessage(c.dialogs, c.run.MessageBuffer, kSchemeWarning, kModeRemove);
 }
 
 }  // namespace tarvik

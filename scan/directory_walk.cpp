@@ -9,8 +9,10 @@
 #include "dialogs/message_box.h"
 #include "platform/dos/dos_errors.h"
 #include "primitives/dos_files.h"
+#include "primitives/keyboard_timer.h"
 #include "primitives/strings.h"
 #include "scan/area_block.h"
+#include "scan/area_notices.h"
 #include "scan/listing_conversion.h"
 #include "scan/number_text.h"
 
@@ -38,12 +40,11 @@ int SearchResult(platform::Machine& m) {
 void EndScanWithMessage(Context& c, std::initializer_list<std::string> lines,
                         int16_t& abort_flag) {
   c.run.MessageBuffer = JoinLines(c.run, lines);
-  ShowMessage(c.dialogs, c.run.MessageBuffer, 4, 99);
+  ShowMessage(c.dialogs, c.run.MessageBuffer, kSchemeWarning, kModeKeep);
   // A key typed ahead to pause the scan must not take the box away unread.
   c.machine.keyboard.Clear();
-  while (c.machine.keyboard.ReadKey().empty()) {
-  }
-  ShowMessage(c.dialogs, c.run.MessageBuffer, 4, -27);
+  WaitForKey(c.machine);
+  ShowMessage(c.dialogs, c.run.MessageBuffer, kSchemeWarning, kModeRemove);
   abort_flag = -1;
 }
 
@@ -66,19 +67,19 @@ bool CheckKeyboard(Context& c, int16_t& abort_flag) {
   if (key.empty()) return true;
   if (key == "\x1b") {
     c.run.MessageBuffer = "Are you sure you wish to exit program (Y or N)?";
-    abort_flag = AskYesNo(c.dialogs, c.run.MessageBuffer, 4);
+    abort_flag = AskYesNo(c.dialogs, c.run.MessageBuffer, kSchemeWarning);
     if (abort_flag != 0) {
       if (c.run.ExitProgram) c.run.ExitProgram();
       return false;
     }
     return true;
   }
-  while (m.keyboard.ReadKey().empty()) {
-  }
+  WaitForKey(m);
   return true;
 }
 
-// Step B for one accepted name. False when the scan ends here.
+// Makes the area of one accepted listing: its progress lines, its block in
+// the control file and its output listing. False when the scan ends here.
 bool MakeArea(Context& c, const std::string& found, const std::string& path, FileInfoRecord& info,
               int16_t& abort_flag) {
   platform::Machine& m = c.machine;
@@ -140,6 +141,11 @@ bool MakeArea(Context& c, const std::string& found, const std::string& path, Fil
   if (closed != platform::kOk) {
     StopScan(c, "The output listing can not be written:", file_list, closed, abort_flag);
     return false;
+  }
+  // The area is made all the same: the layout is not guessed at, the
+  // operator is told.
+  if (status.text_lines > 0 && status.entries_written == 0) {
+    NoteArea(c, area, found + " has no entry in column 1; the list is empty");
   }
   return true;
 }

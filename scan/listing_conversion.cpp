@@ -14,7 +14,9 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/dos/dos_names.h"
 #include "primitives/strings.h"
+#include "scan/listing_fields.h"
 #include "scan/number_text.h"
 
 namespace tarvik {
@@ -27,8 +29,6 @@ constexpr std::string_view kBar = "| ";  // what starts a continuation, after th
 constexpr char kSixteenBlanks[] = "                ";
 
 bool On(int16_t setting) { return setting != 0; }
-
-bool IsBlank(char c) { return c == ' ' || c == '\0'; }
 
 // Where the spaces that start the text end. Continuation lines start with
 // dozens of them: looked at sixteen (or eight) at a time.
@@ -83,25 +83,50 @@ char* Extend(std::string& out, size_t count) {
   return out.data() + at;
 }
 
-// One output line: the text and CR LF.
-void AppendLine(std::string& out, std::string_view text) {
-  char* to = Put(Extend(out, text.size() + 2), text);
-  to[0] = '\r';
-  to[1] = '\n';
+// One output line: the text and the line end.
+void AppendLine(std::string& out, std::string_view text, std::string_view line_end) {
+  Put(Put(Extend(out, text.size() + line_end.size()), text), line_end);
 }
 
-// Pad2 of the number, written in place: two characters.
-char* PutPad2(char* to, int16_t n) {
-  if (n < 0) return Put(to, Pad2(n));
-  to[0] = static_cast<char>('0' + n / 10 % 10);
-  to[1] = static_cast<char>('0' + n % 10);
-  return to + 2;
+// A continuation line's text: trimmed, and the tabs it is indented with
+// gone as its blanks are (no description starts with a tab).
+std::string_view ContinuationText(std::string_view line) {
+  std::string_view text = TrimmedView(line);
+  while (!text.empty() && (text.front() == '\t' || IsBlank(text.front()))) text.remove_prefix(1);
+  return text;
 }
 
-// Sizes and dates are put in for a real file only: a header line made of
-// stars or question marks would otherwise pick up whatever file matches it.
-bool HasWildcard(std::string_view name) {
-  return std::any_of(name.begin(), name.end(), [](char c) { return c == '*' || c == '?'; });
+// True when the text holds a character above the blank: not only blanks,
+// tabs or page breaks.
+bool HoldsText(std::string_view text) {
+  return std::any_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) > ' '; });
+}
+
+// A file line written counts as an entry when its first character is one
+// above the blank: a line of a lone page break lists nothing.
+bool StartsEntry(std::string_view line) {
+  return !line.empty() && static_cast<unsigned char>(line[0]) > ' ';
+}
+
+// The column of a line's first character that is neither a blank nor a
+// tab, 0 when there is none; a tab reaches the next of the stops every eight
+// columns, as the screen shows it. `first` is where the line's leading
+// spaces end.
+int FirstTextColumn(std::string_view line, size_t first) {
+  if (first == line.size()) return 0;
+  if (line[first] != '\t') return static_cast<int>(first) + 1;
+  int column = static_cast<int>(first) + 1;
+  for (size_t i = first; i < line.size(); ++i) {
+    if (line[i] == '\t') {
+      column = (column - 1) / 8 * 8 + 9;
+    } else if (line[i] == ' ') {
+      ++column;
+    } else {
+      return column;
+    }
+  }
+  return 0;
 }
 
 template <class Converter>
@@ -131,7 +156,9 @@ ConversionStatus Run(Context& c, Converter& converter, int listing, int output) 
     refused.clear();
     return result;
   };
+  int lines_read = 0;
   while (files.ReadLineView(listing, line, spill)) {
+    ++lines_read;
     converter.Line(line, out);
     // Lines held back go on before they would reach the size the buffer is
     // written at, so that it is written after the same line as if each
@@ -150,7 +177,11 @@ ConversionStatus Run(Context& c, Converter& converter, int listing, int output) 
   }
   converter.End(out);
   if (const int result = write_out(); result != platform::kOk) return {result, true};
-  return {};
+  ConversionStatus done;
+  done.lines_read = lines_read;
+  done.text_lines = converter.TextLines();
+  done.entries_written = converter.EntriesWritten();
+  return done;
 }
 
 // The longest line RemoveSizeDate makes of `original`: the name columns,
@@ -238,6 +269,21 @@ SizeDateInserter::SizeDateInserter(platform::Machine& m, const std::string& down
   folder_size_ = path_.size();
 }
 
+bool SizeDateInserter::LookUp(bool files_only) {
+  // Year 0 marks "not found"; set it here too, because a refused name (a
+  // path over 64 characters) leaves the record as it was.
+  info_.Year = 0;
+  GetFileInfo(machine_, path_, info_);
+  return info_.Year != 0 && !(files_only && (info_.Attribute & platform::kDirectory) != 0);
+}
+
+bool SizeDateInserter::LookUp(const std::string& name) {
+  if (name.empty()) return false;
+  path_.resize(folder_size_);
+  path_.append(name);
+  return LookUp(true);
+}
+
 void SizeDateInserter::Insert(std::string_view original, std::string& result) {
   const std::string_view text = TrimmedView(original);
   if (text.size() <= kNameColumns) {
@@ -255,13 +301,18 @@ void SizeDateInserter::Insert(std::string_view original, std::string& result) {
     path_.append(listed);
   }
   const std::string_view name = std::string_view(path_).substr(folder_size_);
-  bool found = false;
-  if (!name.empty() && !HasWildcard(name)) {
-    // Year 0 marks "not found"; set it here too, because a refused name
-    // (a path over 64 characters) leaves the record as it was.
-    info_.Year = 0;
-    GetFileInfo(machine_, path_, info_);
-    found = info_.Year != 0;
+  // A name with wildcards (a header line of stars) is never looked up: it
+  // would pick up whatever file matches it.
+  bool found = !name.empty() && !platform::HasWildcards(name) && LookUp(false);
+  if (!found) {
+    // The file may be there under a name written otherwise; a line whose
+    // first columns name no file at all is no entry and stays as it is.
+    FindOtherNameForms(text, name, forms_);
+    found = LookUp(forms_.apart) || LookUp(forms_.first_word);
+    if (!found && !forms_.names_a_file) {
+      result.assign(text);
+      return;
+    }
   }
   std::string_view rest = text.substr(kNameColumns);
   while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
@@ -305,7 +356,8 @@ MultiLineConverter::MultiLineConverter(platform::Machine& m, const Settings& s,
                                        const std::string& download_path, FileInfoRecord& info)
     : settings_(s),
       inserter_(m, download_path, info),
-      margin_(static_cast<size_t>(std::max<int>(0, s.LEFTMARGIN))) {
+      margin_(static_cast<size_t>(std::max<int>(0, s.LEFTMARGIN))),
+      line_end_(m.files.LineEnd()) {
   bar_size_ = margin_ + kBar.size();
   // Room past the bar for MakeLine's copy of a fixed size.
   bar_.reserve(std::max(bar_size_, kBarCopy));
@@ -314,31 +366,42 @@ MultiLineConverter::MultiLineConverter(platform::Machine& m, const Settings& s,
   if (bar_.size() < kBarCopy) bar_.resize(kBarCopy);
 }
 
-// One output line: the first `prefix` bytes of bar_, the text and CR LF.
+// One output line: the first `prefix` bytes of bar_, the text and the line
+// end.
 inline void MultiLineConverter::MakeLine(size_t prefix, std::string_view text) {
-  char* to = made_.Extend(prefix + text.size() + 2);
+  char* to = made_.Extend(prefix + text.size() + line_end_.size());
   if (prefix <= kBarCopy) {
     // One copy of a fixed size, with no call: what it puts past the prefix
-    // is written over by the text and CR LF, or lies in the room's slack.
+    // is written over by the text and the line end, or lies in the room's
+    // slack.
     std::memcpy(to, bar_.data(), kBarCopy);
   } else {
     std::memcpy(to, bar_.data(), prefix);
   }
-  to = Put(to + prefix, text);
-  to[0] = '\r';
-  to[1] = '\n';
+  Put(Put(to + prefix, text), line_end_);
 }
 
 [[gnu::always_inline]] inline void MultiLineConverter::MakeLines(std::string_view line) {
-  const bool file_line = !line.empty() && line[0] != ' ';
-  if (file_line) started_ = true;
-  std::string_view text = TrimmedView(line);
+  // No file name starts with a tab: a line indented with one is a
+  // continuation, as one indented with blanks.
+  const bool file_line = !line.empty() && line[0] != ' ' && line[0] != '\t';
   if (!file_line) {
+    const std::string_view text = ContinuationText(line);
+    text_lines_ += HoldsText(text) ? 1 : 0;
     // Everything before the first file line is a header: dropped.
     if (started_) Continuation(text);
     return;
   }
-  if (On(settings_.REMOVEDATE) && text.size() >= 34) {
+  started_ = true;
+  const bool entry = StartsEntry(line);
+  entries_ += entry ? 1 : 0;
+  text_lines_ += entry || HoldsText(line) ? 1 : 0;
+  std::string_view text = TrimmedView(line);
+  // The size and date columns are blanked only where they hold a size and
+  // a date (or nothing): a heading, a rule of box characters or a
+  // description that starts early is text and keeps every character.
+  if (On(settings_.REMOVEDATE) && text.size() >= 34 &&
+      HoldsSizeAndDate(text, settings_.STARTCOLUMN, settings_.ENDCOLUMN)) {
     if (!On(settings_.GETDATE)) {
       RemovedLine(text);
       return;
@@ -368,7 +431,7 @@ void MultiLineConverter::RemovedLine(std::string_view text) {
   // enough to stay whole; one that is broken is broken from a copy, since
   // its pieces are made where it lies.
   const size_t at = made_.Lines().size();
-  char* const to = made_.Extend(RemovedSizeLimit(text, 3) + 2);
+  char* const to = made_.Extend(RemovedSizeLimit(text, 3) + line_end_.size());
   const size_t size = RemoveSizeDateAt(settings_, text, 3, to);
   if (On(settings_.MAKEMULTI) && size > kMultiLineLimit) {
     removed_.Clear();
@@ -378,9 +441,8 @@ void MultiLineConverter::RemovedLine(std::string_view text) {
     BreakLongLine(std::string_view(copy, size));
     return;
   }
-  to[size] = '\r';
-  to[size + 1] = '\n';
-  made_.Keep(at + size + 2);
+  Put(to + size, line_end_);
+  made_.Keep(at + size + line_end_.size());
 }
 
 void MultiLineConverter::Continuation(std::string_view text) {
@@ -447,7 +509,8 @@ void MultiLineConverter::BreakLongLine(std::string_view line) {
 
 void SingleLineConverter::Line(std::string_view line, std::string& out) {
   const size_t first = SpacesAtStart(line);
-  const int column = first == line.size() ? 0 : static_cast<int>(first) + 1;
+  const int column = FirstTextColumn(line, first);
+  text_lines_ += HoldsText(line.substr(first)) ? 1 : 0;
   Kind kind = Kind::kOther;
   if (column == 1) {
     const unsigned char ch = static_cast<unsigned char>(line[0]);
@@ -464,7 +527,7 @@ void SingleLineConverter::Line(std::string_view line, std::string& out) {
       pending_.assign(line);
       break;
     case Kind::kContinuation: {
-      std::string_view text = TrimmedView(line);
+      std::string_view text = ContinuationText(line);
       if (!text.empty() && text[0] == '|') text.remove_prefix(1);
       const bool text_blank = !text.empty() && text[0] == ' ';
       const bool entry_blank = !pending_.empty() && pending_.back() == ' ';
@@ -484,7 +547,13 @@ void SingleLineConverter::FlushEntry(std::string& out) {
   // Each step writes the entry's next form into scratch_ and swaps, so both
   // buffers are kept for the next entry.
   std::string& entry = pending_;
-  const bool remove = On(settings_.REMOVEDATE);
+  // An entry whose size and date columns hold other text (a heading, a
+  // description that starts early) keeps every character: nothing is
+  // blanked, and the gap after its name is neither widened nor closed.
+  // Shorter entries are not looked at: they lose no columns.
+  const bool remove =
+      On(settings_.REMOVEDATE) &&
+      (entry.size() < 34 || HoldsSizeAndDate(entry, settings_.STARTCOLUMN, settings_.ENDCOLUMN));
   if (remove && entry.size() >= 34) {
     RemoveSizeDate(settings_, entry, 4, scratch_);
     entry.swap(scratch_);
@@ -512,7 +581,10 @@ void SingleLineConverter::FlushEntry(std::string& out) {
       if (all_blank) entry.erase(index, 1);
     }
   }
-  if (!entry.empty()) AppendLine(out, entry);
+  if (!entry.empty()) {
+    entries_ += StartsEntry(entry) ? 1 : 0;
+    AppendLine(out, entry, line_end_);
+  }
   entry.clear();
 }
 

@@ -9,6 +9,7 @@
 
 #include "platform/machine.h"
 #include "primitives/dos_files.h"
+#include "scan/listing_fields.h"
 #include "scan/run_state.h"
 
 namespace tarvik {
@@ -18,10 +19,12 @@ namespace tarvik {
 // made replaces what `result` held; `result` must not hold `text`.
 void RemoveSizeDate(const Settings& s, std::string_view text, int gap, std::string& result);
 
-// Puts the listed file's true size and date into columns 13 to 33. A file
-// that cannot be found (or a name with wildcards, such as a header line of
-// stars) gets blanks there, so the line keeps its layout. One for a
-// listing: it keeps the folder's path, so a line costs no allocation.
+// Puts the listed file's true size and date into columns 13 to 33. The file
+// is looked up by the name of columns 1 to 12 and, when that is not found,
+// by the forms of OtherNameForms. A named file that cannot be found gets
+// blanks there, so the line keeps its layout; a line that names no file (a
+// heading, a rule of stars) is left as it stands. One for a listing: it
+// keeps the folder's path, so a line costs no allocation.
 class SizeDateInserter {
  public:
   SizeDateInserter(platform::Machine& m, const std::string& download_path, FileInfoRecord& info);
@@ -29,8 +32,13 @@ class SizeDateInserter {
   void Insert(std::string_view text, std::string& result);
 
  private:
+  // GetFileInfo of path_; a folder found counts only when !files_only.
+  bool LookUp(bool files_only);
+  // The file `name` (none when empty) in the listing's folder.
+  bool LookUp(const std::string& name);
   platform::Machine& machine_;
   FileInfoRecord& info_;
+  OtherNameForms forms_;
   std::string path_;    // the Download path and a backslash, then the name looked up
   size_t folder_size_;  // where the name starts in path_
 };
@@ -62,7 +70,7 @@ class LineRoom {
 
 // The two modes as line machines, so that the rules can be driven without
 // files: each listing line goes to Line, which appends the output lines it
-// makes to `out`, each ended by CR LF, or holds whole lines back (Held
+// makes to `out`, each ended by the files' line end, or holds whole lines back (Held
 // bytes of them) for Pass to append; End appends all that is still pending.
 // The buffers kept between lines are reused, so that a listing costs no
 // allocation per line once they have grown.
@@ -77,6 +85,8 @@ class MultiLineConverter {
     made_.Clear();
   }
   void End(std::string& out) { Pass(out); }
+  int TextLines() const { return text_lines_; }
+  int EntriesWritten() const { return entries_; }
 
  private:
   // Lines are passed on half a kilobyte or so at a time: one append for
@@ -98,17 +108,22 @@ class MultiLineConverter {
   LineRoom removed_;     // the line without its size and date
   std::string dated_;    // the line with the file's own
   LineRoom made_;        // the output lines not yet passed on
+  int text_lines_ = 0;
+  int entries_ = 0;
+  std::string_view line_end_;  // of the files written, for the whole listing
 };
 
 class SingleLineConverter {
  public:
   SingleLineConverter(platform::Machine& m, const Settings& s, const std::string& download_path,
                       FileInfoRecord& info)
-      : settings_(s), inserter_(m, download_path, info) {}
+      : settings_(s), inserter_(m, download_path, info), line_end_(m.files.LineEnd()) {}
   void Line(std::string_view line, std::string& out);
   size_t Held() const { return 0; }
   void Pass(std::string&) {}
   void End(std::string& out) { FlushEntry(out); }
+  int TextLines() const { return text_lines_; }
+  int EntriesWritten() const { return entries_; }
 
  private:
   enum class Kind { kNone, kFile, kContinuation, kOther };
@@ -118,13 +133,22 @@ class SingleLineConverter {
   std::string pending_;
   std::string scratch_;  // the entry's next form, swapped with pending_
   Kind previous_ = Kind::kNone;
+  int text_lines_ = 0;
+  int entries_ = 0;
+  std::string_view line_end_;  // of the files written, for the whole listing
 };
 
 // How a conversion ended: kOk, or the DOS result of the read or the write
-// that failed (output tells which of the two files it was).
+// that failed (output tells which of the two files it was); and, for one
+// that ended well, what the listing held and gave: its lines, those that
+// hold any text (a character above the blank), and the file lines written
+// that begin with such a character (a lone page break lists nothing).
 struct ConversionStatus {
   int result = platform::kOk;
   bool output = false;
+  int lines_read = 0;
+  int text_lines = 0;
+  int entries_written = 0;
 };
 
 // Read the open listing to its end and write the open output listing; the

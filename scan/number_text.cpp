@@ -3,16 +3,15 @@
 namespace tarvik {
 
 std::string NumberText(int32_t n) {
-  if (n < 0) return std::to_string(n);
-  return " " + std::to_string(n);
+  char text[kNumberTextRoom];
+  return std::string(text, PutNumberText(text, n));
 }
 
 std::string BareNumberText(int32_t n) { return std::to_string(n); }
 
 std::string Pad2(int32_t n) {
-  // "0" followed by the trimmed number text, last two characters.
-  std::string text = "0" + BareNumberText(n);
-  return text.substr(text.size() - 2);
+  char text[2];
+  return std::string(text, PutPad2(text, n));
 }
 
 }  // namespace tarvik

@@ -32,6 +32,10 @@ struct Settings {
   int16_t SINGLELINE = 0;
   int16_t REMOVEDATE = 0;
   int16_t GETDATE = 0;
+  // Which Maximus reads what the scan writes: UNIX for Maximus for UNIX,
+  // any other value (DOS, the usual one) for the DOS, OS/2 and Windows
+  // builds. Not on the form: only the settings file sets it.
+  std::string MAXIMUS;
 };
 
 // An area that Maximus will not read as it was meant, or whose list came out
@@ -41,6 +45,11 @@ struct AreaNotice {
   int16_t area = 0;
   std::string reason;
 };
+
+// What the control-file test does with a control file that is already
+// there and not empty: ask the operator (on the screen), or, for a batch run,
+// add the new areas to it, or leave it alone and fail the setting.
+enum class ControlFileChoice { kAsk, kAdd, kKeep };
 
 struct RunState {
   Settings settings;
@@ -61,6 +70,7 @@ struct RunState {
   // Area number 32767 has been given out: the numbers are not wrapped to
   // negative ones, the next area stops the scan with a message instead.
   bool AreaNumbersUsedUp = false;
+  ControlFileChoice ExistingControlFile = ControlFileChoice::kAsk;
   // The notices of the CD-ROM being scanned, in the order the areas were made.
   std::vector<AreaNotice> AreaNotices;
 };

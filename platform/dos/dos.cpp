@@ -73,6 +73,7 @@ struct Dos::State {
   DriveTable drives;
   Resolver resolver;
   std::string program_path;
+  std::string settings_path;
   // The files open by handle, from kFirstHandle on.
   std::array<DosFile, kHandleCount - kFirstHandle> handles;
   // Parsed names of the calls that parse one, their room kept: Find's and
@@ -83,6 +84,26 @@ struct Dos::State {
   // search's, Resolve's. Each call sets what it reads of it.
   Located walk_located;
   Located resolve_located;
+
+  // The DOS name of a host file (an absolute path), its folder shown through
+  // the map as ShowFolder does; "" when no letter is left for it.
+  std::string ShowFile(const std::string& file) {
+    int drive = 0;
+    std::vector<std::string> parts;
+    if (!resolver.ShowFolder(HostDirName(file), drive, parts)) return {};
+    int error_number = 0;
+    std::string name = file.substr(file.find_last_of('/') + 1);
+    // The file's DOS name comes from its own folder.
+    std::string host_folder = drives.Root(drive);
+    Located located;
+    if (resolver.WalkFolders(drive, parts, parts.size(), true, located) == kOk) {
+      host_folder = located.folder_host;
+    }
+    CachedFolder* cached = resolver.cache().Get(host_folder, true, error_number);
+    CachedItem* item = cached ? cached->FindHost(name) : nullptr;
+    parts.push_back(item ? item->dos : DosUpper(name));
+    return std::string(1, static_cast<char>('A' + drive)) + ":\\" + JoinDosParts(parts);
+  }
 
   // The file's handle: the lowest free one. A file that finds none is
   // closed again.
@@ -126,16 +147,24 @@ std::string Dos::DriveFolder(char letter) const {
   return state_->drives.Root(letter - 'A');
 }
 
-void Dos::ConfigureFromHost(const std::string& argv0, const std::string& host_cwd) {
+void Dos::ConfigureFromHost(const std::string& argv0, const std::string& host_cwd,
+                            const std::string& settings_host_path) {
   const char* path_env = std::getenv("PATH");
   std::string cwd = NormalizeHostPath(host_cwd, "/");
   std::string program = FindProgramFile(argv0, cwd, path_env ? path_env : "");
   DriveFolders drives = DefaultDrives(ReadSmallFile("/proc/self/mounts"));
 
-  // The settings file beside the program, else in the folder current at start.
+  // The settings file named by the caller, else the one beside the program,
+  // else the one in the folder current at start.
+  std::string settings =
+      settings_host_path.empty() ? std::string() : NormalizeHostPath(settings_host_path, cwd);
   std::vector<std::string> folders;
-  if (!program.empty()) folders.push_back(HostDirName(program));
-  folders.push_back(cwd);
+  if (!settings.empty()) {
+    ApplyDriveLines(ReadSmallFile(settings), HostDirName(settings), drives);
+  } else {
+    if (!program.empty()) folders.push_back(HostDirName(program));
+    folders.push_back(cwd);
+  }
   for (const std::string& folder : folders) {
     int error_number = 0;
     CachedFolder* cached = state_->resolver.cache().Get(folder, true, error_number);
@@ -143,37 +172,24 @@ void Dos::ConfigureFromHost(const std::string& argv0, const std::string& host_cw
     CachedItem* item = cached->FindHost("TARVIK.CFG");
     if (item == nullptr) item = cached->FindHostAnyCase("TARVIK.CFG");
     if (item == nullptr || item->is_dir) continue;
-    ApplyDriveLines(ReadSmallFile(JoinHost(folder, item->host)), folder, drives);
+    // The settings come from the file the drives came from: with none beside
+    // the program (an installed tarvik), the one in the start folder.
+    settings = JoinHost(folder, item->host);
+    ApplyDriveLines(ReadSmallFile(settings), folder, drives);
     break;
   }
   state_->drives.MapAll(drives);
   state_->resolver.ForgetWalks();
   SetStart(program, cwd);
+  state_->settings_path = settings.empty() ? std::string() : state_->ShowFile(settings);
 }
 
 void Dos::SetStart(const std::string& program_host_path, const std::string& host_cwd) {
   State& s = *state_;
   s.program_path.clear();
   if (!program_host_path.empty()) {
-    std::string file = NormalizeHostPath(program_host_path, host_cwd.empty() ? "/" : host_cwd);
-    std::string folder = HostDirName(file);
-    int drive = 0;
-    std::vector<std::string> parts;
-    if (s.resolver.ShowFolder(folder, drive, parts)) {
-      int error_number = 0;
-      std::string name = file.substr(file.find_last_of('/') + 1);
-      // The file's DOS name comes from its own folder.
-      std::string host_folder = s.drives.Root(drive);
-      Located located;
-      if (s.resolver.WalkFolders(drive, parts, parts.size(), true, located) == kOk) {
-        host_folder = located.folder_host;
-      }
-      CachedFolder* cached = s.resolver.cache().Get(host_folder, true, error_number);
-      CachedItem* item = cached ? cached->FindHost(name) : nullptr;
-      std::string dos_name = item ? item->dos : DosUpper(name);
-      parts.push_back(dos_name);
-      s.program_path = std::string(1, static_cast<char>('A' + drive)) + ":\\" + JoinDosParts(parts);
-    }
+    s.program_path =
+        s.ShowFile(NormalizeHostPath(program_host_path, host_cwd.empty() ? "/" : host_cwd));
   }
   if (!host_cwd.empty()) {
     int drive = 0;
@@ -503,6 +519,8 @@ int Dos::GetAttributes(const std::string& name, uint8_t& attribute) {
 
 std::string Dos::ProgramPath() const { return state_->program_path; }
 
+std::string Dos::SettingsPath() const { return state_->settings_path; }
+
 int Dos::Resolve(const std::string& name, bool for_create, std::string& host_path) {
   bool exclusive = false;
   return Resolve(name, for_create, host_path, exclusive, false);
@@ -573,6 +591,7 @@ int Dos::Open(const std::string& name, FileMode mode, DosFile& file) {
     case FileMode::kInput: flags |= O_RDONLY; break;
     case FileMode::kOutput: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
     case FileMode::kAppend: flags |= O_RDWR | O_CREAT | O_APPEND; break;
+    case FileMode::kReplace: flags |= O_WRONLY | O_CREAT; break;
   }
   const auto open_host = [&](int extra) {
     return s.host.OpenAt(AT_FDCWD, host.c_str(), flags | extra, 0666);

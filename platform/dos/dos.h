@@ -67,7 +67,11 @@ class Dos {
   // program as started (argv0 searched on PATH, links not followed), else
   // in host_cwd; the defaults (C: is /, mounted CD/DVD file systems D:, ...);
   // the program's path and the current drive and directory from host_cwd.
-  void ConfigureFromHost(const std::string& argv0, const std::string& host_cwd);
+  // A settings_host_path replaces the TARVIK.CFG beside the program: its
+  // DRIVE lines are read, relative folders taken from its folder. The DOS
+  // name of the file whose DRIVE lines were read is SettingsPath().
+  void ConfigureFromHost(const std::string& argv0, const std::string& host_cwd,
+                         const std::string& settings_host_path = "");
   // Sets the program's own file (a host path) and the folder current at
   // start (a host path): both shown through the drive map, a folder under no
   // drive getting the next free letter. The current drive and its current
@@ -101,6 +105,10 @@ class Dos {
   int Version() const { return 5; }                                         // 30h
   // The program's path as DOS started it; "" when no drive holds it.
   std::string ProgramPath() const;
+  // The DOS name of the settings file ConfigureFromHost read the drives
+  // from; "" when there was none (or no drive letter was left for its
+  // folder).
+  std::string SettingsPath() const;
 
   // --- For the numbered text files ----------------------------------------
   // Opens a file by DOS name: for input it must be there; for output it is

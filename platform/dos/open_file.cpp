@@ -68,9 +68,9 @@ int DosFile::Write(std::string_view bytes, size_t& done) {
   return kOk;
 }
 
-int DosFile::Truncate(off_t size) {
+int DosFile::Truncate(off_t size, int fallback) {
   if (host_->Truncate(fd_.Get(), size) != 0) {
-    return Failed(DosResultFromErrno(errno, true, kAccessDenied));
+    return Failed(DosResultFromErrno(errno, true, fallback));
   }
   return kOk;
 }

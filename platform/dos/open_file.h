@@ -13,8 +13,11 @@
 namespace platform {
 
 // How the numbered text files open a file: reading, writing from empty,
-// or writing on at the end.
-enum class FileMode { kInput, kOutput, kAppend };
+// writing on at the end. kReplace is output that empties the file only when
+// its first lines go to the disk: a file closed before that keeps every byte
+// it had (a control file chosen to be started anew, by a scan that never
+// made an area).
+enum class FileMode { kInput, kOutput, kAppend, kReplace };
 
 // Who hears of the files written and closed (the kernel, for its cache).
 class FileChanges {
@@ -52,8 +55,9 @@ class DosFile {
   // Writes bytes, all of them or as many as fit: kOk, or a DOS result with
   // done saying how many went.
   int Write(std::string_view bytes, size_t& done);
-  // Cuts the file to size: kOk or a DOS result.
-  int Truncate(off_t size);
+  // Cuts the file to size: kOk or a DOS result (fallback for a host error
+  // with no DOS meaning of its own).
+  int Truncate(off_t size, int fallback);
   void Seek(off_t offset);
   // Whether the file still has a name: writing into a file (or a folder)
   // deleted behind our back loses every line without an error from write().

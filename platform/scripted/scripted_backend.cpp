@@ -19,36 +19,6 @@ constexpr uint64_t kVirtualHourMicros = 3600ULL * 1000000ULL;
 
 }  // namespace
 
-namespace keys {
-
-std::string Extended(int scan_code) {
-  return std::string(1, '\0') + static_cast<char>(scan_code);
-}
-
-const std::string kF10 = Extended(68);
-const std::string kUp = Extended(72);
-const std::string kDown = Extended(80);
-const std::string kLeft = Extended(75);
-const std::string kRight = Extended(77);
-const std::string kHome = Extended(71);
-const std::string kEnd = Extended(79);
-const std::string kIns = Extended(82);
-const std::string kDel = Extended(83);
-const std::string kPgUp = Extended(73);
-const std::string kPgDn = Extended(81);
-const std::string kShiftTab = Extended(15);
-const std::string kCtrlLeft = Extended(115);
-const std::string kCtrlRight = Extended(116);
-const std::string kCtrlEnd = Extended(117);
-const std::string kAltC = Extended(46);
-const std::string kAltU = Extended(22);
-const std::string kAltR = Extended(19);
-const std::string kAltS = Extended(31);
-const std::string kAltF = Extended(33);
-const std::string kAltL = Extended(38);
-
-}  // namespace keys
-
 // --- The script --------------------------------------------------------------
 // After() is a step of its own that carries only the delay: it is taken once
 // the delay has passed, and the step behind it follows in the same read.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/pc_keys.h"  // the key texts scripts type
 
 namespace platform {
 
@@ -21,17 +22,6 @@ struct ScriptExhausted : std::runtime_error {
   ScriptExhausted() : std::runtime_error("key script exhausted") {}
 };
 
-// PC key texts for scripts.
-namespace keys {
-std::string Extended(int scan_code);  // NUL + scan code
-inline const std::string kEnter = "\r";
-inline const std::string kTab = "\t";
-inline const std::string kEsc = "\x1b";
-inline const std::string kBackspace = "\b";
-extern const std::string kF10, kUp, kDown, kLeft, kRight, kHome, kEnd, kIns,
-    kDel, kPgUp, kPgDn, kShiftTab, kCtrlLeft, kCtrlRight, kCtrlEnd, kAltC,
-    kAltU, kAltR, kAltS, kAltF, kAltL;
-}  // namespace keys
 
 class ScriptedBackend : public Backend {
  public:

@@ -2,17 +2,19 @@
 
 #include <array>
 
+#include "platform/pc_keys.h"
 #include "platform/terminal/cp437.h"
 
 namespace platform {
 namespace {
 
-constexpr char kEsc = 0x1B;
+constexpr char kEsc = keys::kEscCode;
 // Longer than any key sequence: such a run is noise and dropped.
 constexpr size_t kLongestSequence = 32;
 
 // The keys that come as sequences, with their PC scan codes plain and with
-// Shift, Ctrl and Alt held.
+// Shift, Ctrl and Alt held (the BIOS's own numbers for the held forms of the
+// cursor keys).
 struct PcKey {
   int plain, shift, ctrl, alt;
 };
@@ -20,26 +22,35 @@ enum KeyId {
   kUp, kDown, kLeft, kRight, kHome, kEnd, kInsert, kDelete, kPageUp, kPageDown,
   kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12, kBackTab, kNoKey
 };
+// F1-F10 with the modifiers: a run of ten codes each.
+constexpr PcKey FunctionKey(int n) {
+  return {scan::kF1 + n, scan::kShiftF1 + n, scan::kCtrlF1 + n, scan::kAltF1 + n};
+}
 constexpr std::array<PcKey, kNoKey> kPcKeys = {{
-    {72, 72, 141, 152},   {80, 80, 145, 160},   {75, 75, 115, 155},  {77, 77, 116, 157},
-    {71, 71, 119, 151},   {79, 79, 117, 159},   {82, 82, 146, 162},  {83, 83, 147, 163},
-    {73, 73, 132, 153},   {81, 81, 118, 161},
-    {59, 84, 94, 104},    {60, 85, 95, 105},    {61, 86, 96, 106},   {62, 87, 97, 107},
-    {63, 88, 98, 108},    {64, 89, 99, 109},    {65, 90, 100, 110},  {66, 91, 101, 111},
-    {67, 92, 102, 112},   {68, 93, 103, 113},   {133, 135, 137, 139}, {134, 136, 138, 140},
-    {15, 15, 15, 15},
+    {scan::kUp, scan::kUp, 141, 152},
+    {scan::kDown, scan::kDown, 145, 160},
+    {scan::kLeft, scan::kLeft, scan::kCtrlLeft, 155},
+    {scan::kRight, scan::kRight, scan::kCtrlRight, 157},
+    {scan::kHome, scan::kHome, scan::kCtrlHome, 151},
+    {scan::kEnd, scan::kEnd, scan::kCtrlEnd, 159},
+    {scan::kIns, scan::kIns, 146, 162},
+    {scan::kDel, scan::kDel, 147, 163},
+    {scan::kPgUp, scan::kPgUp, scan::kCtrlPgUp, 153},
+    {scan::kPgDn, scan::kPgDn, scan::kCtrlPgDn, 161},
+    FunctionKey(0), FunctionKey(1), FunctionKey(2), FunctionKey(3), FunctionKey(4),
+    FunctionKey(5), FunctionKey(6), FunctionKey(7), FunctionKey(8), FunctionKey(9),
+    {scan::kF11, 135, 137, 139},
+    {scan::kF12, 136, 138, 140},
+    {scan::kShiftTab, scan::kShiftTab, scan::kShiftTab, scan::kShiftTab},
 }};
 
-// PC scan codes of the letters A-Z, for Alt+letter.
+// PC scan codes of the letters A-Z, for Alt+letter: they follow the
+// keyboard's rows, not the alphabet.
 constexpr std::array<int, 26> kLetterScanCodes = {30, 48, 46, 32, 18, 33, 34, 35, 23,
                                                   36, 37, 38, 50, 49, 24, 25, 16, 19,
                                                   31, 20, 22, 47, 17, 45, 21, 44};
 
-std::string Extended(int scan_code) {
-  std::string key(1, '\0');
-  key += static_cast<char>(scan_code);
-  return key;
-}
+using keys::Extended;
 
 // xterm's modifier parameter (1 + shift 1, alt 2, ctrl 4) as our bits.
 int XtermModifiers(int parameter) {
@@ -128,9 +139,11 @@ KeyParser::Scan KeyParser::Measure(size_t& length) const {
     if (at + 1 >= p.size()) return Scan::kIncomplete;
     uint8_t next = byte(at + 1);
     if (next == kEsc) {
-      // Escape as the Alt prefix of a sequence (rxvt's Alt+arrow).
-      Scan inner = unit(at + 1, end);
-      return inner;
+      // Every Escape pressed is a key: in a run of them only the last may
+      // start a sequence, however the run came in (keys typed ahead reach
+      // us together).
+      end = at + 1;
+      return Scan::kComplete;
     }
     if (next == '[' || next == 'O') {
       size_t i = at + 2;
@@ -211,7 +224,7 @@ void KeyParser::Feed(std::string_view bytes, uint64_t now_micros,
 
 void KeyParser::Expire(uint64_t now_micros, std::vector<std::string>& keys) {
   if (pending_.empty() || now_micros < Deadline()) return;
-  if (pending_ == "\x1b" || pending_ == "\x1b\x1b") {
+  if (pending_ == "\x1b") {
     keys.emplace_back(1, kEsc);
   } else if (pending_ == "\x1bO") {
     keys.push_back(Extended(kLetterScanCodes['o' - 'a']));  // Alt-O, which starts SS3
@@ -244,11 +257,11 @@ void KeyParser::Decode(std::string_view unit, std::vector<std::string>& keys) {
   }
   if (unit.size() == 1 && b < 0x80) {
     if (b == 0x7F || b == 0x08) {
-      keys.emplace_back(1, '\x08');
+      keys.push_back(keys::kBackspace);
     } else if (b == 0x00) {
-      keys.push_back(Extended(3));  // Ctrl-@, as the BIOS gives it
+      keys.push_back(Extended(scan::kCtrlAt));  // as the BIOS gives it
     } else if (b == '\t' && (QueryModifiers() & kShiftHeld)) {
-      keys.push_back(Extended(15));
+      keys.push_back(Extended(scan::kShiftTab));
     } else {
       keys.emplace_back(1, static_cast<char>(b));
     }
@@ -268,12 +281,8 @@ void KeyParser::Decode(std::string_view unit, std::vector<std::string>& keys) {
 }
 
 void KeyParser::DecodeEscape(std::string_view unit, std::vector<std::string>& keys) {
-  if (unit.size() >= 2 && unit[1] == kEsc) {
-    // Alt with a key sequence: the PC has no Alt form for most, so the key
-    // is taken as it is, with Alt where the table has one.
-    std::vector<std::string> inner;
-    DecodeEscape(unit.substr(1), inner);
-    for (auto& key : inner) keys.push_back(key);
+  if (unit.size() == 1) {
+    keys.emplace_back(1, kEsc);
     return;
   }
   if (unit.size() == 2) {
@@ -281,15 +290,15 @@ void KeyParser::DecodeEscape(std::string_view unit, std::vector<std::string>& ke
     if (IsLetter(c)) {
       keys.push_back(Extended(kLetterScanCodes[(c | 0x20) - 'a']));
     } else if (c >= '1' && c <= '9') {
-      keys.push_back(Extended(120 + (c - '1')));
+      keys.push_back(Extended(scan::kAlt1 + (c - '1')));
     } else if (c == '0') {
-      keys.push_back(Extended(129));
+      keys.push_back(Extended(scan::kAlt0));
     } else if (c == '\t') {
-      keys.push_back(Extended(15));  // the Linux console's Shift-Tab
+      keys.push_back(Extended(scan::kShiftTab));  // the Linux console's
     } else if (c == '\r') {
-      keys.push_back(Extended(28));
+      keys.push_back(Extended(scan::kAltEnter));
     } else if (c == 0x7F || c == 0x08) {
-      keys.push_back(Extended(14));
+      keys.push_back(Extended(scan::kAltBackspace));
     }
     return;  // any other Alt+character has no PC key
   }
@@ -328,7 +337,7 @@ void KeyParser::DecodeEscape(std::string_view unit, std::vector<std::string>& ke
       static constexpr KeyId kArrows[] = {kUp, kDown, kRight, kLeft};
       Emit(keys, kArrows[final - 'a'], kCtrlHeld);  // rxvt's Ctrl+arrows
     } else if (final == 'M') {
-      keys.emplace_back(1, '\r');  // keypad Enter
+      keys.push_back(keys::kEnter);  // keypad Enter
     } else if (final >= 'j' && final <= 'y') {
       static constexpr char kKeypad[] = "*+,-./0123456789";
       keys.emplace_back(1, kKeypad[final - 'j']);

@@ -34,7 +34,8 @@ class KeyParser {
 
   // Takes bytes that arrived at now_micros and appends the keys they finish.
   void Feed(std::string_view bytes, uint64_t now_micros, std::vector<std::string>& keys);
-  // Ends a sequence that has waited kEscapeMicros: a lone Escape is the key,
+  // Ends a sequence that has waited kEscapeMicros: a lone Escape is the key
+  // (each Escape of a run is one, only the last may start a sequence),
   // an unfinished sequence is dropped whole.
   void Expire(uint64_t now_micros, std::vector<std::string>& keys);
   // True while bytes wait for the rest of their sequence; by when.

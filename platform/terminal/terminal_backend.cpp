@@ -39,6 +39,10 @@ struct SignalShared {
   volatile sig_atomic_t resized = 0;
   volatile sig_atomic_t continued = 0;
   bool exit_hook = false;
+  // What each signal did before ours was installed: called after ours, and
+  // put back by Stop.
+  struct sigaction before[NSIG]{};
+  bool installed[NSIG]{};
 };
 SignalShared shared;
 
@@ -72,13 +76,55 @@ void Wake() {
   errno = saved_errno;
 }
 
-void OnFatalSignal(int sig) {
-  if (shared.active) {
+bool IsHandlerFunction(const struct sigaction& action) {
+  if (action.sa_flags & SA_SIGINFO) return action.sa_sigaction != nullptr;
+  return action.sa_handler != SIG_DFL && action.sa_handler != SIG_IGN;
+}
+
+// Calls the handler that was there before ours, when it was a function.
+// False when it was the default action or none.
+bool CallEarlierHandler(int sig, siginfo_t* info, void* context) {
+  const struct sigaction& before = shared.before[sig];
+  if (!IsHandlerFunction(before)) return false;
+  if (before.sa_flags & SA_SIGINFO) {
+    before.sa_sigaction(sig, info, context);
+  } else {
+    before.sa_handler(sig);
+  }
+  return true;
+}
+
+// The terminal is given back first, so that whatever runs next (a
+// sanitizer's report, a handler of the program that embeds us, the default
+// action's core dump) finds it as the operator had it. Then the signal goes
+// on to what was there before us, with that in place while it runs.
+void OnFatalSignal(int sig, siginfo_t* info, void* context) {
+  const bool was_active = shared.active != 0;
+  if (was_active) {
     shared.active = 0;
     RestoreFromSignal();
   }
-  // SA_RESETHAND has put the default action back; SA_NODEFER lets it run now.
-  raise(sig);
+  struct sigaction ours {};
+  sigaction(sig, &shared.before[sig], &ours);
+  if (!CallEarlierHandler(sig, info, context)) {
+    // A fault the processor raised comes again when we return, now to the
+    // default action; any other signal is raised once more.
+    const bool fault = sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE;
+    if (fault && info != nullptr && info->si_code > 0) return;
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    sigaddset(&unblock, sig);
+    sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+    raise(sig);
+  }
+  // Still running: what came before chose to go on. Ours is put back, and
+  // the terminal taken up again by the next key read or frame.
+  sigaction(sig, &ours, nullptr);
+  if (was_active) {
+    shared.active = 1;
+    shared.continued = 1;
+    Wake();
+  }
 }
 
 void OnStopSignal(int /*sig*/) {
@@ -98,14 +144,24 @@ void OnStopSignal(int /*sig*/) {
   Wake();
 }
 
-void OnContinue(int /*sig*/) {
+void OnContinue(int sig, siginfo_t* info, void* context) {
   shared.continued = 1;
   Wake();
+  CallEarlierHandler(sig, info, context);
 }
 
-void OnResize(int /*sig*/) {
+void OnResize(int sig, siginfo_t* info, void* context) {
   shared.resized = 1;
   Wake();
+  CallEarlierHandler(sig, info, context);
+}
+
+// Ours, as Start installed it, is still the signal's action.
+bool OursInstalled(int sig, const struct sigaction& now) {
+  if (sig == SIGTSTP) return !(now.sa_flags & SA_SIGINFO) && now.sa_handler == OnStopSignal;
+  if (!(now.sa_flags & SA_SIGINFO)) return false;
+  return now.sa_sigaction == OnFatalSignal || now.sa_sigaction == OnContinue ||
+         now.sa_sigaction == OnResize;
 }
 
 void RestoreAtExit() {
@@ -153,7 +209,6 @@ struct TerminalBackend::State {
   Frame last_frame;
   bool have_frame = false;
   TerminalStatistics statistics;
-  struct sigaction old_actions[NSIG]{};
 
   void WriteAll(const std::string& bytes) {
     const char* data = bytes.data();
@@ -355,17 +410,31 @@ bool TerminalBackend::Start(std::string& error) {
     std::atexit(RestoreAtExit);
   }
 
-  auto install = [&s](int sig, void (*handler)(int), int flags) {
-    struct sigaction action{};
-    action.sa_handler = handler;
+  // A signal that was ignored stays ignored (nohup's SIGHUP, a shell's
+  // SIGTSTP without job control): it cannot end or stop us, so there is no
+  // terminal to give back for it.
+  auto install = [](int sig, struct sigaction action) {
     sigemptyset(&action.sa_mask);
-    action.sa_flags = flags;
-    sigaction(sig, &action, &s.old_actions[sig]);
+    shared.installed[sig] = false;
+    if (sigaction(sig, nullptr, &shared.before[sig]) != 0) return;
+    if (!(shared.before[sig].sa_flags & SA_SIGINFO) && shared.before[sig].sa_handler == SIG_IGN) {
+      return;
+    }
+    shared.installed[sig] = sigaction(sig, &action, nullptr) == 0;
   };
-  for (int sig : kFatalSignals) install(sig, OnFatalSignal, SA_RESETHAND | SA_NODEFER);
-  install(SIGTSTP, OnStopSignal, SA_RESTART);
-  install(SIGCONT, OnContinue, SA_RESTART);
-  install(SIGWINCH, OnResize, SA_RESTART);
+  auto with_info = [](void (*handler)(int, siginfo_t*, void*)) {
+    struct sigaction action {};
+    action.sa_sigaction = handler;
+    action.sa_flags = SA_SIGINFO | SA_RESTART;
+    return action;
+  };
+  for (int sig : kFatalSignals) install(sig, with_info(OnFatalSignal));
+  struct sigaction stop {};
+  stop.sa_handler = OnStopSignal;
+  stop.sa_flags = SA_RESTART;
+  install(SIGTSTP, stop);
+  install(SIGCONT, with_info(OnContinue));
+  install(SIGWINCH, with_info(OnResize));
 
   tcsetattr(s.input_fd, TCSANOW, &s.raw);
   s.started = true;
@@ -378,8 +447,18 @@ void TerminalBackend::Stop() {
   State& s = *state_;
   if (!s.started) return;
   s.started = false;
-  for (int sig : kFatalSignals) sigaction(sig, &s.old_actions[sig], nullptr);
-  for (int sig : {SIGTSTP, SIGCONT, SIGWINCH}) sigaction(sig, &s.old_actions[sig], nullptr);
+  // Only where ours is still the action: a handler installed after us
+  // (which may call ours in turn) is left in place.
+  auto restore = [](int sig) {
+    if (!shared.installed[sig]) return;
+    shared.installed[sig] = false;
+    struct sigaction now {};
+    if (sigaction(sig, nullptr, &now) == 0 && OursInstalled(sig, now)) {
+      sigaction(sig, &shared.before[sig], nullptr);
+    }
+  };
+  for (int sig : kFatalSignals) restore(sig);
+  for (int sig : {SIGTSTP, SIGCONT, SIGWINCH}) restore(sig);
   if (shared.active) {
     shared.active = 0;
     s.WriteAll(s.reset);

@@ -54,7 +54,7 @@ class FieldEditorTest : public DialogTest {
 
   int Tones250() const {
     int n = 0;
-    for (const auto& t : machine.speaker.history()) n += (t.divisor == 4760 && t.ticks == 1);
+    for (const auto& [hz, ms] : backend.Tones()) n += (hz == 250 && ms == 55);  // one tick
     return n;
   }
 };
@@ -72,66 +72,71 @@ struct EditCase {
 
 TEST_F(FieldEditorTest, EditingKeys) {
   using namespace keys;
+  namespace scan = platform::scan;
+  constexpr int16_t kCr = kEnterCode;  // Enter and Tab leave with it
   const std::vector<EditCase> cases = {
-      {"first key replaces the value", "ABC", 10, 1, false, {"X", kEnter}, "X", 13},
-      {"first key replaces in insert mode", "ABC", 10, 1, true, {"X", kEnter}, "X", 13},
-      {"Left then Right still replaces", "ABC", 10, 1, false, {kLeft, kRight, "X", kEnter}, "X", 13},
-      {"after a move typing overwrites", "ABC", 10, 1, false, {kLeft, "X", kEnter}, "ABX", 13},
-      {"after a move typing inserts", "ABC", 10, 1, true, {kLeft, "X", kEnter}, "ABXC", 13},
-      {"letters upper-cased", "ABC", 10, 1, false, {kHome, "x", kEnter}, "XBC", 13},
-      {"description keeps lower case", "Abc", 10, 6, false, {kHome, "x", kEnter}, "xbc", 13},
-      {"refused first key clears", "ABC", 10, 1, false, {"?", kEnter}, "", 13},
-      {"Alt-U after a refused first key", "ABC", 10, 1, false, {"?", kAltU, kEnter}, "ABC", 13},
-      {"blank refused in a number field", "12", 5, 2, false, {kHome, " ", kEnter}, "12", 13},
-      {"letters refused in a number field", "12", 5, 2, true, {kLeft, "a", "7", kEnter}, "172", 13},
-      {"drive letter field takes [ not Z+1", "C", 1, 3, false, {"[", kEnter}, "[", 13},
-      {"lower-case y stored as Y", "N", 1, 4, false, {"y", kEnter}, "Y", 13},
-      {"Y/N field refuses other letters", "N", 1, 4, false, {"x", "n", kEnter}, "N", 13},
-      {"access level takes slashes", "X", 10, 5, false, {"a", "/", "1", "\\", kEnter}, "A/1\\", 13},
-      {"Esc returns the text", "ABC", 10, 1, false, {"X", "Y", kEsc}, "XY", 27},
-      {"Tab leaves like Enter", "ABC", 10, 1, false, {"Q", kTab}, "Q", 13},
-      {"Shift-Tab", "ABC", 10, 1, false, {kShiftTab}, "ABC", 15},
-      {"F10", "ABC", 10, 1, false, {kF10}, "ABC", 68},
-      {"Up", "ABC", 10, 1, false, {kUp}, "ABC", 72},
-      {"Down", "ABC", 10, 1, false, {kDown}, "ABC", 80},
-      {"Alt-S", "ABC", 10, 1, false, {kAltS}, "ABC", 31},
-      {"Alt-F", "ABC", 10, 1, false, {kAltF}, "ABC", 33},
-      {"Alt-L", "ABC", 10, 1, false, {kAltL}, "ABC", 38},
+      {"first key replaces the value", "ABC", 10, 1, false, {"X", kEnter}, "X", kCr},
+      {"first key replaces in insert mode", "ABC", 10, 1, true, {"X", kEnter}, "X", kCr},
+      {"Left then Right still replaces", "ABC", 10, 1, false, {kLeft, kRight, "X", kEnter}, "X",
+       kCr},
+      {"after a move typing overwrites", "ABC", 10, 1, false, {kLeft, "X", kEnter}, "ABX", kCr},
+      {"after a move typing inserts", "ABC", 10, 1, true, {kLeft, "X", kEnter}, "ABXC", kCr},
+      {"letters upper-cased", "ABC", 10, 1, false, {kHome, "x", kEnter}, "XBC", kCr},
+      {"description keeps lower case", "Abc", 10, 6, false, {kHome, "x", kEnter}, "xbc", kCr},
+      {"refused first key clears", "ABC", 10, 1, false, {"?", kEnter}, "", kCr},
+      {"Alt-U after a refused first key", "ABC", 10, 1, false, {"?", kAltU, kEnter}, "ABC", kCr},
+      {"blank refused in a number field", "12", 5, 2, false, {kHome, " ", kEnter}, "12", kCr},
+      {"letters refused in a number field", "12", 5, 2, true, {kLeft, "a", "7", kEnter}, "172",
+       kCr},
+      {"drive letter field takes [ not Z+1", "C", 1, 3, false, {"[", kEnter}, "[", kCr},
+      {"lower-case y stored as Y", "N", 1, 4, false, {"y", kEnter}, "Y", kCr},
+      {"Y/N field refuses other letters", "N", 1, 4, false, {"x", "n", kEnter}, "N", kCr},
+      {"access level takes slashes", "X", 10, 5, false, {"a", "/", "1", "\\", kEnter}, "A/1\\",
+       kCr},
+      {"Esc returns the text", "ABC", 10, 1, false, {"X", "Y", kEsc}, "XY", kEscCode},
+      {"Tab leaves like Enter", "ABC", 10, 1, false, {"Q", kTab}, "Q", kCr},
+      {"Shift-Tab", "ABC", 10, 1, false, {kShiftTab}, "ABC", scan::kShiftTab},
+      {"F10", "ABC", 10, 1, false, {kF10}, "ABC", scan::kF10},
+      {"Up", "ABC", 10, 1, false, {kUp}, "ABC", scan::kUp},
+      {"Down", "ABC", 10, 1, false, {kDown}, "ABC", scan::kDown},
+      {"Alt-S", "ABC", 10, 1, false, {kAltS}, "ABC", scan::kAltS},
+      {"Alt-F", "ABC", 10, 1, false, {kAltF}, "ABC", scan::kAltF},
+      {"Alt-L", "ABC", 10, 1, false, {kAltL}, "ABC", scan::kAltL},
       {"other extended keys ignored", "ABC", 10, 1, false,
-       {kPgUp, kPgDn, platform::keys::Extended(59), kEnter}, "ABC", 13},
+       {kPgUp, kPgDn, Extended(scan::kF1), kEnter}, "ABC", kCr},
       {"Ctrl-End cuts at the cursor", "HELLO WORLD", 20, 1, false,
-       {kHome, kCtrlRight, kCtrlEnd, "X", kEnter}, "HELLO X", 13},
+       {kHome, kCtrlRight, kCtrlEnd, "X", kEnter}, "HELLO X", kCr},
       {"Ctrl-Right twice", "AB CD EF", 20, 1, true, {kHome, kCtrlRight, kCtrlRight, "X", kEnter},
-       "AB CD XEF", 13},
+       "AB CD XEF", kCr},
       {"Ctrl-Right on the last word does nothing", "AB CD EF", 20, 1, true,
-       {kCtrlLeft, kCtrlRight, "X", kEnter}, "AB CD XEF", 13},
-      {"Ctrl-Left once", "AB CD EF", 20, 1, true, {kCtrlLeft, "X", kEnter}, "AB CD XEF", 13},
+       {kCtrlLeft, kCtrlRight, "X", kEnter}, "AB CD XEF", kCr},
+      {"Ctrl-Left once", "AB CD EF", 20, 1, true, {kCtrlLeft, "X", kEnter}, "AB CD XEF", kCr},
       {"Ctrl-Left twice", "AB CD EF", 20, 1, true, {kCtrlLeft, kCtrlLeft, "X", kEnter},
-       "AB XCD EF", 13},
+       "AB XCD EF", kCr},
       {"Ctrl-Left to the start", "AB CD EF", 20, 1, true,
-       {kCtrlLeft, kCtrlLeft, kCtrlLeft, kCtrlLeft, "X", kEnter}, "XAB CD EF", 13},
+       {kCtrlLeft, kCtrlLeft, kCtrlLeft, kCtrlLeft, "X", kEnter}, "XAB CD EF", kCr},
       {"Ctrl-Left over two blanks", "AB  CD", 20, 1, true, {kCtrlLeft, kCtrlLeft, "X", kEnter},
-       "XAB  CD", 13},
-      {"Alt-R restores the value", "ABC", 10, 1, false, {"X", "Y", kAltR, kEnter}, "ABC", 13},
-      {"Alt-C clears", "ABC", 10, 1, false, {kHome, kAltC, kEnter}, "", 13},
-      {"Alt-U undoes Alt-C", "ABC", 10, 1, false, {kAltC, kAltU, kEnter}, "ABC", 13},
-      {"second Alt-U redoes", "ABC", 10, 1, false, {kLeft, "X", kAltU, kAltU, kEnter}, "ABX", 13},
+       "XAB  CD", kCr},
+      {"Alt-R restores the value", "ABC", 10, 1, false, {"X", "Y", kAltR, kEnter}, "ABC", kCr},
+      {"Alt-C clears", "ABC", 10, 1, false, {kHome, kAltC, kEnter}, "", kCr},
+      {"Alt-U undoes Alt-C", "ABC", 10, 1, false, {kAltC, kAltU, kEnter}, "ABC", kCr},
+      {"second Alt-U redoes", "ABC", 10, 1, false, {kLeft, "X", kAltU, kAltU, kEnter}, "ABX", kCr},
       {"Backspace in insert mode", "ABCD", 10, 1, true, {kLeft, kLeft, kBackspace, kEnter},
-       "ACD", 13},
+       "ACD", kCr},
       {"Backspace in overwrite mode", "ABCD", 10, 1, false, {kLeft, kLeft, kBackspace, kEnter},
-       "A CD", 13},
-      {"Backspace at the start", "ABCD", 10, 1, true, {kHome, kBackspace, kEnter}, "ABCD", 13},
-      {"Del", "ABCD", 10, 1, false, {kHome, kDel, kEnter}, "BCD", 13},
+       "A CD", kCr},
+      {"Backspace at the start", "ABCD", 10, 1, true, {kHome, kBackspace, kEnter}, "ABCD", kCr},
+      {"Del", "ABCD", 10, 1, false, {kHome, kDel, kEnter}, "BCD", kCr},
       {"full field with a trailing blank takes one more", "AB", 3, 1, true, {kLeft, "X", kEnter},
-       "AXB", 13},
+       "AXB", kCr},
       {"full field in overwrite mode replaces the last", "ABC", 3, 1, false,
-       {kRight, "X", "Y", "Z", kEnter}, "AXZ", 13},
+       {kRight, "X", "Y", "Z", kEnter}, "AXZ", kCr},
       {"Right past the text", "ABC", 10, 1, false, {kRight, "X", kRight, kRight, "Y", kEnter},
-       "X Y", 13},
-      {"End after a change", "AB", 10, 1, false, {kHome, "Q", kEnd, "X", kEnter}, "QBX", 13},
-      {"value read trimmed from the screen", "  AB", 10, 1, false, {kEnter}, "AB", 13},
+       "X Y", kCr},
+      {"End after a change", "AB", 10, 1, false, {kHome, "Q", kEnd, "X", kEnter}, "QBX", kCr},
+      {"value read trimmed from the screen", "  AB", 10, 1, false, {kEnter}, "AB", kCr},
       {"a character 255 in the value is kept", "A\xff" "B", 10, 1, false, {kEnter}, "A\xff" "B",
-       13},
+       kCr},
   };
   for (const EditCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -170,7 +175,7 @@ TEST_F(FieldEditorTest, ScreenGivenBackAfterTheEdit) {
   const auto before = Cells();
   backend.Key(keys::kHome).Key("?").Key(keys::kEnd).Key(keys::kBackspace).Type("ES").Key(keys::kEsc);
   EXPECT_EQ(EditField(dialogs), "OLD VALUES");
-  EXPECT_EQ(dialogs.exit_key, 27);
+  EXPECT_EQ(dialogs.exit_key, keys::kEscCode);
   const auto after = Cells();
   // The field keeps its final text in the colour its first cell had; every
   // other cell, row 25 included, is exactly as before.

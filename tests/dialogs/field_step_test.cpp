@@ -15,12 +15,19 @@ TEST_F(FieldStepTest, StepsForwardBackwardAndRound) {
   struct Case {
     int16_t index, exit_key, next, done;
   };
+  // The keys as the editor leaves them in exit_key.
+  constexpr int16_t kEnter = platform::keys::kEnterCode;
+  using platform::scan::kAltF, platform::scan::kAltL, platform::scan::kAltS, platform::scan::kDown,
+      platform::scan::kF10, platform::scan::kShiftTab, platform::scan::kUp;
   const Case cases[] = {
-      {101, 13, 102, 0},  {105, 13, 106, 0},  {117, 13, 101, 0},  // Enter, wrapping at the end
-      {117, 80, 101, 0},  {117, 31, 101, 0},  {117, 33, 101, 0},  {117, 38, 101, 0},
-      {105, 15, 104, 0},  {102, 72, 101, 0},  {101, 15, 117, 0},  // Shift-Tab wraps to the last
-      {101, 72, 117, 0},  {117, 72, 116, 0},
-      {101, 68, 101, 68}, {110, 68, 110, 68}, {117, 68, 117, 68},  // F10: done, index kept
+      // Enter, wrapping at the end, and the keys that go on as it does.
+      {101, kEnter, 102, 0}, {105, kEnter, 106, 0}, {117, kEnter, 101, 0},
+      {117, kDown, 101, 0}, {117, kAltS, 101, 0}, {117, kAltF, 101, 0}, {117, kAltL, 101, 0},
+      // Shift-Tab and Up go back; from the first field to the last.
+      {105, kShiftTab, 104, 0}, {102, kUp, 101, 0}, {101, kShiftTab, 117, 0},
+      {101, kUp, 117, 0}, {117, kUp, 116, 0},
+      // F10: done, the index kept.
+      {101, kF10, 101, kF10}, {110, kF10, 110, kF10}, {117, kF10, 117, kF10},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "index " << c.index << ", key " << c.exit_key);

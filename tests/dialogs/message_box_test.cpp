@@ -98,7 +98,7 @@ TEST_F(MessageBoxTest, QuestionOf47CharactersHasItsGeometryAndGivesTheScreenBack
     checked = true;
   });
   backend.Key("y");
-  EXPECT_EQ(AskYesNo(dialogs, kQuestion47, 4), -1);
+  EXPECT_EQ(AskYesNo(dialogs, kQuestion47, kSchemeWarning), -1);
   EXPECT_TRUE(checked);
   EXPECT_TRUE(SameCells(before, Cells()));
   EXPECT_EQ(dialogs.depth, 0);
@@ -140,11 +140,11 @@ TEST_F(MessageBoxTest, BoxesOfDifferentShapes) {
     FillPattern();
     machine.console.Locate(20, 5);
     const auto before = Cells();
-    ShowMessage(dialogs, c.text, c.scheme, 99);
+    ShowMessage(dialogs, c.text, c.scheme, kModeKeep);
     ExpectBox(before, c.box, c.frame, c.text_colour, c.rows);
     EXPECT_FALSE(HasFailure()) << screen.Dump();
     EXPECT_EQ(dialogs.depth, 1);
-    ShowMessage(dialogs, c.text, c.scheme, -27);
+    ShowMessage(dialogs, c.text, c.scheme, kModeRemove);
     EXPECT_TRUE(SameCells(before, Cells()));
     EXPECT_EQ(dialogs.depth, 0);
   }
@@ -163,9 +163,9 @@ TEST_F(MessageBoxTest, TextTooBigForTheScreenIsCutToWhatFits) {
   }
   FillPattern();
   const auto before = Cells();
-  ShowMessage(dialogs, text, 4, 99);
+  ShowMessage(dialogs, text, kSchemeWarning, kModeKeep);
   ExpectBox(before, {1, 1, 23, 78}, 0x4F, 0x4E, rows);
-  ShowMessage(dialogs, text, 4, -27);
+  ShowMessage(dialogs, text, kSchemeWarning, kModeRemove);
   EXPECT_TRUE(SameCells(before, Cells()));
 
   // A question keeps its button inside the frame: 19 text rows at most.
@@ -180,7 +180,7 @@ TEST_F(MessageBoxTest, TextTooBigForTheScreenIsCutToWhatFits) {
   const auto before2 = Cells();
   backend.Then([&] { ExpectBox(before2, {1, 35, 24, 43}, 0x4F, 0x4E, rows, 23, 37); });
   backend.Key("n");
-  EXPECT_EQ(AskYesNo(dialogs, question, 4), 0);
+  EXPECT_EQ(AskYesNo(dialogs, question, kSchemeWarning), 0);
   EXPECT_TRUE(SameCells(before2, Cells()));
 }
 
@@ -209,7 +209,7 @@ TEST_F(MessageBoxTest, AnswersAndIgnoredKeys) {
     const auto before = Cells();
     const size_t tones = backend.Tones().size();
     for (const std::string& k : c.keys) backend.Key(k);
-    EXPECT_EQ(AskYesNo(dialogs, c.text, 4), c.answer);
+    EXPECT_EQ(AskYesNo(dialogs, c.text, kSchemeWarning), c.answer);
     EXPECT_TRUE(backend.ScriptDone());
     EXPECT_EQ(backend.Tones().size(), tones);  // ignored keys make no sound
     EXPECT_TRUE(SameCells(before, Cells()));
@@ -223,7 +223,7 @@ TEST_F(MessageBoxTest, TrailingEscapeIsNeverShownAndDoesNotWidenTheBox) {
     ExpectBox(before, {10, 13, 15, 65}, 0x4F, 0x4E, {{12, kQuestion47}}, 14, 37);
   });
   backend.Key(platform::keys::kEsc);
-  EXPECT_EQ(AskYesNo(dialogs, kQuestion47 + "\x1b", 4), 27);
+  EXPECT_EQ(AskYesNo(dialogs, kQuestion47 + "\x1b", kSchemeWarning), 27);
 }
 
 TEST_F(MessageBoxTest, ModesZeroNinetyNineAndRemove) {
@@ -231,32 +231,32 @@ TEST_F(MessageBoxTest, ModesZeroNinetyNineAndRemove) {
   const auto before = Cells();
 
   // Mode -27 with nothing on the stack changes nothing.
-  ShowMessage(dialogs, "ignored", 4, -27);
+  ShowMessage(dialogs, "ignored", kSchemeWarning, kModeRemove);
   EXPECT_TRUE(SameCells(before, Cells()));
   EXPECT_EQ(dialogs.depth, 0);
 
   // Mode 0 shows and removes at once, without waiting.
   uint32_t ticks = machine.clock.Ticks();
-  ShowMessage(dialogs, "Gone at once", 4, 0);
+  ShowMessage(dialogs, "Gone at once", kSchemeWarning, 0);
   EXPECT_EQ(machine.clock.Ticks(), ticks);
   EXPECT_TRUE(SameCells(before, Cells()));
   EXPECT_EQ(dialogs.depth, 0);
 
   // Mode 2 waits 36 ticks, then removes.
   ticks = machine.clock.Ticks();
-  ShowMessage(dialogs, "Two seconds", 6, 2);
+  ShowMessage(dialogs, "Two seconds", kSchemeInfo, 2);
   EXPECT_EQ(machine.clock.Ticks() - ticks, 36u);
   EXPECT_TRUE(SameCells(before, Cells()));
 
   // Mode 99 leaves the box up; nested boxes come off in reverse order.
-  ShowMessage(dialogs, "Outer box with a longer line", 6, 99);
+  ShowMessage(dialogs, "Outer box with a longer line", kSchemeInfo, kModeKeep);
   const auto with_outer = Cells();
   EXPECT_FALSE(SameCells(before, with_outer));
-  ShowMessage(dialogs, "Inner", 4, 99);
+  ShowMessage(dialogs, "Inner", kSchemeWarning, kModeKeep);
   EXPECT_EQ(dialogs.depth, 2);
-  ShowMessage(dialogs, "", 0, -27);
+  ShowMessage(dialogs, "", 0, kModeRemove);
   EXPECT_TRUE(SameCells(with_outer, Cells()));
-  ShowMessage(dialogs, "", 0, -27);
+  ShowMessage(dialogs, "", 0, kModeRemove);
   EXPECT_TRUE(SameCells(before, Cells()));
   EXPECT_EQ(dialogs.depth, 0);
 }
@@ -284,9 +284,9 @@ TEST_F(MessageBoxTest, CursorAndPrintColourAfterABox) {
     machine.console.SetColour(7, 0);
     if (question) {
       backend.Key("N");
-      EXPECT_EQ(AskYesNo(dialogs, kQuestion47, 6), 0);
+      EXPECT_EQ(AskYesNo(dialogs, kQuestion47, kSchemeInfo), 0);
     } else {
-      ShowMessage(dialogs, kQuestion47, 6, 0);
+      ShowMessage(dialogs, kQuestion47, kSchemeInfo, 0);
     }
     EXPECT_EQ(machine.console.CursorRow(), 7);
     EXPECT_EQ(machine.console.CursorColumn(), 9);

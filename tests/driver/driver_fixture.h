@@ -19,6 +19,7 @@
 #include "platform/scripted/scripted_backend.h"
 #include "scan/run_state.h"
 #include "tests/support/temp_tree.h"
+#include "tests/support/valid_settings.h"
 
 namespace tarvik::testing {
 
@@ -97,28 +98,16 @@ struct DriverRig {
   Context context;
 };
 
-// Settings that pass every test, with storage, upload and control file in C:.
+// Settings that pass every test, with the CD, storage, upload and control
+// file all in C: (the rig maps no other drive), in single-line mode so that
+// the form's tests see both switches of the line mode set the other way.
 inline Settings GoodSettings(const TempFolder& c_drive) {
   c_drive.MakeFolder("MAX/FILES");
   c_drive.MakeFolder("MAX/UPLOAD");
-  Settings s;
+  Settings s = ValidSettings();
   s.CDROM = "C";
-  s.TYPE = "CD-ROM";
-  s.STORAGE = "C:\\MAX\\FILES\\";
-  s.UPLOAD = "C:\\MAX\\UPLOAD\\";
-  s.ACCESS = "NORMAL";
-  s.FILESBBS = "FILES.BBS";
-  s.CTLFILE = "C:\\MAX\\AREAS.CTL";
-  s.STARTAREA = 12;
-  s.LINELENGTH = 70;
-  s.LEFTMARGIN = 31;
-  s.STARTCOLUMN = 14;
-  s.ENDCOLUMN = 31;
-  s.GETDESCRIPTION = 0;
   s.MAKEMULTI = 0;
   s.SINGLELINE = -1;
-  s.REMOVEDATE = -1;
-  s.GETDATE = 0;
   return s;
 }
 

@@ -7,6 +7,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <functional>
+
 #include "primitives/dos_files.h"
 #include "tests/driver/driver_fixture.h"
 
@@ -19,11 +21,9 @@ namespace {
 constexpr int kScanTicks = 20;
 
 std::string SettingsFile(const std::string& cdrom, const std::string& extra = "") {
-  return CrLf({"% settings for the test", "CDROM=" + cdrom, "TYPE=CD-ROM",
-               "STORAGE=C:\\MAX\\FILES\\", "UPLOAD=C:\\MAX\\UPLOAD\\", "ACCESS=NORMAL",
-               "FILESBBS=FILES.BBS", "CTLFILE=C:\\MAX\\AREAS.CTL", "STARTAREA=12",
-               "MAKEMULTI=TRUE", "LEFTMARGIN=31", "LINELENGTH=70", "REMOVEDATE=TRUE",
-               "STARTCOLUMN=14", "ENDCOLUMN=31", extra});
+  Settings s = ValidSettings();
+  s.CDROM = cdrom;
+  return "% settings for the test\r\n" + CrLf(SettingsFileLines(s)) + CrLf({extra});
 }
 
 std::string ListingLine(const std::string& name, const std::string& text) {
@@ -219,6 +219,40 @@ TEST(Program, TwoCdromsInOneRunGoOnWithTheAreaNumbers) {
   EXPECT_TRUE(rig.c_drive.Exists("MAX/FILES/FILES14.BBS"));
 }
 
+// A settings file on the CD-ROM, in the last folder the scan walked (the
+// current folder when the next cycle begins), is never read.
+TEST(Program, SettingsFileOnTheScannedCdromDoesNotSteerTheNextCycle) {
+  ProgramRig rig;
+  rig.c_drive.Write("TARVIK.CFG", SettingsFile("D"));
+  rig.cd.Write("FILES.BBS", CrLf({ListingLine("README.TXT", "About this disc")}));
+  rig.cd.Write("ZLAST/FILES.BBS", CrLf({ListingLine("PACMAN.ZIP", "The maze game")}));
+  const std::string cd_settings =
+      CrLf({"STARTAREA=500", "CTLFILE=C:\\MAX\\TAKEN.CTL", "TYPE=FROM THE CD"});
+  rig.cd.Write("ZLAST/TARVIK.CFG", cd_settings);
+  rig.cd.Write("TARVIK.CFG", cd_settings);
+  int drive_after_scan = 0;
+  std::string second_form;
+  rig.backend.Key(keys::kF10);
+  rig.backend.After(kScanTicks).Then([&] { drive_after_scan = CurrentDrive(rig.machine); }).Key("y");
+  rig.backend.Then([&] { second_form = rig.Dump(); }).Key(keys::kF10).Key("y");
+  rig.backend.After(kScanTicks).Key("n");
+  EXPECT_EQ(rig.Run(), 0);
+  EXPECT_TRUE(rig.backend.ScriptDone());
+  EXPECT_EQ(drive_after_scan, 'D');  // where a settings file would be looked for
+  EXPECT_EQ(rig.run.settings.STARTAREA, 16);
+  EXPECT_EQ(rig.run.settings.CTLFILE, "C:\\MAX\\AREAS.CTL");
+  EXPECT_EQ(rig.run.settings.TYPE, "CD");
+  EXPECT_NE(second_form.find(" 14 "), std::string::npos) << second_form;
+  EXPECT_EQ(second_form.find("FROM THE CD"), std::string::npos) << second_form;
+  EXPECT_FALSE(rig.c_drive.Exists("MAX/TAKEN.CTL"));
+  const std::string ctl = rig.c_drive.Read("MAX/AREAS.CTL");
+  for (const char* area : {"FileArea 12\r\n", "FileArea 13\r\n", "FileArea 14\r\n",
+                           "FileArea 15\r\n"}) {
+    EXPECT_NE(ctl.find(area), std::string::npos) << area;
+  }
+  EXPECT_EQ(ctl.find("FileArea 500"), std::string::npos);
+}
+
 TEST(Program, EscapeDuringTheScanEndsTheProgramThroughTheExitScreen) {
   ProgramRig rig;
   rig.c_drive.Write("TARVIK.CFG", SettingsFile("D"));
@@ -256,6 +290,138 @@ TEST(Program, ProcessingEndedInTheDescriptionPromptSkipsTheFilesFoundLine) {
       << after_scan;
   EXPECT_FALSE(rig.backend.Showed("File(s) Found"));
   EXPECT_TRUE(rig.backend.Showed("Thank you for using ...."));
+}
+
+// The control file the operator had before this run: many areas.
+std::string OldControlFile() {
+  std::string text;
+  for (int area = 1; area <= 200; ++area) {
+    text += "FileArea " + std::to_string(area) +
+            "\r\n    Type            OLD\r\nEnd FileArea\r\n\r\n";
+  }
+  return text;
+}
+
+// What became of the control file's bytes.
+enum class ControlFileAfter { kAsItWas, kOnlyTheNewAreas, kOldThenNewAreas };
+
+struct ControlFilePath {
+  const char* name;
+  bool cd_has_listings;
+  std::function<void(ProgramRig&)> keys;
+  ControlFileAfter after;
+};
+void PrintTo(const ControlFilePath& c, std::ostream* os) { *os << c.name; }
+
+// Leaves the control-file field of the form (the fourth) with Enter; the
+// question follows.
+void LeaveControlFileField(ProgramRig& rig) {
+  for (int i = 0; i < 4; ++i) rig.backend.Key(keys::kEnter);
+}
+
+const ControlFilePath kControlFilePaths[] = {
+    {"NoThenExit", true,
+     [](ProgramRig& rig) {
+       LeaveControlFileField(rig);
+       rig.backend.Key("n").Key(keys::kEsc).Key("y");
+     },
+     ControlFileAfter::kAsItWas},
+    {"NoThenAnotherFile", true,
+     [](ProgramRig& rig) {
+       LeaveControlFileField(rig);
+       rig.backend.Key("n").Key(keys::kUp).Key(keys::kAltC).Type("C:\\MAX\\OTHER.CTL");
+       rig.backend.Key(keys::kEnter).Key(keys::kF10);
+       rig.backend.After(kScanTicks).Key("n");
+     },
+     ControlFileAfter::kAsItWas},
+    {"NoThenScan", true,
+     [](ProgramRig& rig) {
+       LeaveControlFileField(rig);
+       rig.backend.Key("n").Key(keys::kF10).Key("n");  // asked again by the test of all
+       rig.backend.After(kScanTicks).Key("n");
+     },
+     ControlFileAfter::kOnlyTheNewAreas},
+    {"NoThenAScanThatMakesNoArea", false,
+     [](ProgramRig& rig) {
+       rig.backend.Key(keys::kF10).Key("n");
+       rig.backend.After(kScanTicks).Key("n");
+     },
+     ControlFileAfter::kAsItWas},
+    {"Yes", true,
+     [](ProgramRig& rig) {
+       rig.backend.Key(keys::kF10).Key("y");
+       rig.backend.After(kScanTicks).Key("n");
+     },
+     ControlFileAfter::kOldThenNewAreas},
+};
+
+class ControlFileQuestion : public ::testing::TestWithParam<ControlFilePath> {};
+
+// Nothing of the operator's control file is lost before a scan writes to
+// it: answering N only chooses, and the scan's first area starts it anew.
+TEST_P(ControlFileQuestion, KeepsTheFileUntilTheScanWritesItsFirstArea) {
+  const ControlFilePath& path = GetParam();
+  ProgramRig rig;
+  rig.c_drive.Write("TARVIK.CFG", SettingsFile("D"));
+  const std::string old_file = OldControlFile();
+  rig.c_drive.Write("MAX/AREAS.CTL", old_file);
+  if (path.cd_has_listings) {
+    rig.cd.Write("FILES.BBS", CrLf({ListingLine("README.TXT", "About this disc")}));
+  }
+  rig.cd.Write("README.TXT", "x");
+  path.keys(rig);
+  EXPECT_EQ(rig.Run(), 0);
+  EXPECT_TRUE(rig.backend.ScriptDone());
+  EXPECT_TRUE(rig.run.ProgramEnded);
+  const std::string now = rig.c_drive.Read("MAX/AREAS.CTL");
+  switch (path.after) {
+    case ControlFileAfter::kAsItWas:
+      EXPECT_TRUE(now == old_file) << now.size() << " bytes now: " << now.substr(0, 200);
+      break;
+    case ControlFileAfter::kOnlyTheNewAreas:
+      EXPECT_EQ(now.rfind("FileArea 12\r\n", 0), 0u) << now.substr(0, 200);
+      EXPECT_EQ(now.find("OLD"), std::string::npos);
+      break;
+    case ControlFileAfter::kOldThenNewAreas:
+      EXPECT_EQ(now.substr(0, old_file.size()), old_file);
+      EXPECT_EQ(now.substr(old_file.size()).rfind("FileArea 12\r\n", 0), 0u);
+      break;
+  }
+  if (std::string(path.name) == "NoThenAnotherFile") {
+    EXPECT_EQ(rig.c_drive.Read("MAX/OTHER.CTL").rfind("FileArea 12\r\n", 0), 0u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, ControlFileQuestion, ::testing::ValuesIn(kControlFilePaths),
+                         [](const ::testing::TestParamInfo<ControlFilePath>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// Y for the first CD-ROM of a run, N for the second: the second scan's first
+// area starts the file anew, so it holds the second CD-ROM's areas only.
+TEST(Program, NoForTheSecondCdromStartsTheFileAnewAtItsFirstArea) {
+  ProgramRig rig;
+  rig.c_drive.Write("TARVIK.CFG", SettingsFile("D"));
+  rig.c_drive.Write("MAX/AREAS.CTL", OldControlFile());
+  rig.cd.Write("FILES.BBS", CrLf({ListingLine("README.TXT", "About this disc")}));
+  TempFolder second_cd;
+  second_cd.Write("UTILS/FILES.BBS", CrLf({ListingLine("PKZIP.EXE", "The archiver")}));
+  std::string between;
+  rig.backend.Key(keys::kF10).Key("y");
+  rig.backend.After(kScanTicks).Then([&] {
+    between = rig.c_drive.Read("MAX/AREAS.CTL");
+    rig.machine.dos.MapDrive('D', second_cd.path());
+  }).Key("y");
+  rig.backend.Key(keys::kF10).Key("n");
+  rig.backend.After(kScanTicks).Key("n");
+  EXPECT_EQ(rig.Run(), 0);
+  EXPECT_TRUE(rig.backend.ScriptDone());
+  EXPECT_EQ(between.rfind(OldControlFile(), 0), 0u);
+  EXPECT_NE(between.find("FileArea 12\r\n"), std::string::npos);
+  const std::string now = rig.c_drive.Read("MAX/AREAS.CTL");
+  EXPECT_EQ(now.rfind("FileArea 13\r\n", 0), 0u) << now.substr(0, 200);
+  EXPECT_EQ(now.find("FileArea 12\r\n"), std::string::npos);
+  EXPECT_EQ(now.find("OLD"), std::string::npos);
 }
 
 }  // namespace

@@ -104,6 +104,50 @@ TEST(LoadSettings, EachKindOfLine) {
   }
 }
 
+// The file the tests write from a record reads back as that record, every
+// switch both ways, so a test that writes a settings file gets what it meant.
+TEST(LoadSettings, SettingsWrittenAsAFileReadBackTheSame) {
+  DriverRig rig;
+  Settings other = GoodSettings(rig.c_drive);
+  other.STARTAREA = 3;
+  other.GETDESCRIPTION = -1;
+  other.MAKEMULTI = 0;
+  other.SINGLELINE = -1;
+  other.REMOVEDATE = 0;
+  other.GETDATE = -1;
+  other.MAXIMUS = "UNIX";
+  for (const Settings& written : {GoodSettings(rig.c_drive), other}) {
+    rig.c_drive.Write("TARVIK.CFG", CrLf(SettingsFileLines(written)));
+    rig.run.settings = Marked();
+    LoadSettings(rig.context);
+    EXPECT_EQ(SettingsFileLines(rig.run.settings), SettingsFileLines(written));
+  }
+}
+
+// MAXIMUS names the Maximus that reads the output: UNIX gives every file
+// written LF line ends, any other value the DOS line end; a cycle that finds
+// no settings file keeps what the last one read.
+TEST(LoadSettings, MaximusKeyGivesTheFilesTheirLineEnd) {
+  struct Case {
+    std::vector<std::string> lines;
+    const char* maximus;
+    const char* line_end;
+  };
+  for (const Case& c : {Case{{"CDROM=D"}, "", "\r\n"}, Case{{"maximus = unix"}, "UNIX", "\n"},
+                        Case{{"MAXIMUS=DOS"}, "DOS", "\r\n"},
+                        Case{{"MAXIMUS=UNIX", "MAXIMUS=LINUX"}, "LINUX", "\r\n"},
+                        Case{{"MAXIMUS=UNIX2"}, "UNIX2", "\r\n"}}) {
+    DriverRig rig;
+    rig.c_drive.Write("TARVIK.CFG", CrLf(c.lines));
+    LoadSettings(rig.context);
+    EXPECT_EQ(rig.run.settings.MAXIMUS, c.maximus) << c.lines.back();
+    EXPECT_EQ(rig.machine.files.LineEnd(), c.line_end) << c.lines.back();
+    std::filesystem::remove(rig.c_drive / "TARVIK.CFG");
+    LoadSettings(rig.context);
+    EXPECT_EQ(rig.machine.files.LineEnd(), c.line_end) << c.lines.back();
+  }
+}
+
 TEST(LoadSettings, MissingFileKeepsValuesButAppliesSwitchRules) {
   DriverRig rig;
   rig.run.settings = Marked();

@@ -68,7 +68,7 @@ TEST_F(FormTest, LayoutLabelsValuesAndColours) {
   // Values, in white on blue.
   EXPECT_EQ(rig.Text(3, 38, 1), "C");
   EXPECT_EQ(rig.Attr(3, 38), 0x1F);
-  EXPECT_EQ(rig.Text(3, 51, 23), "CD-ROM                 ");
+  EXPECT_EQ(rig.Text(3, 51, 23), "CD                     ");
   EXPECT_EQ(rig.Attr(3, 73), 0x1F);
   EXPECT_EQ(rig.Text(5, 38, 35), std::string("C:\\MAX\\FILES\\") + std::string(22, ' '));
   EXPECT_EQ(rig.Text(11, 38, 3), "  7");
@@ -158,7 +158,7 @@ TEST_F(FormTest, EscThenNoGoesOnAtTheSameFieldAndEscThenYesLeaves) {
   EXPECT_EQ(visited, (std::vector<int>{1, 2, 2}));
   EXPECT_EQ(rig.run.AbortFlag, -1);
   // The text of a field left through the exit question is not taken.
-  EXPECT_EQ(rig.run.settings.TYPE, "CD-ROM");
+  EXPECT_EQ(rig.run.settings.TYPE, "CD");
 }
 
 TEST_F(FormTest, EmptyFieldsShowTheirHints) {

@@ -295,7 +295,7 @@ TEST_F(ControlFileTest, ExistingFileAnsweredYesIsAppended) {
   EXPECT_EQ(rig.c_drive.Read("MAX/AREAS.CTL"), "FileArea 1\r\nFileArea 2\r\n");
 }
 
-TEST_F(ControlFileTest, ExistingFileAnsweredNoIsEmptiedAndNotAskedAgain) {
+TEST_F(ControlFileTest, ExistingFileAnsweredNoIsKeptUntilTheFirstWriteAndAskedAgain) {
   rig.c_drive.Write("MAX/AREAS.CTL", "FileArea 1\r\n");
   rig.backend.Key("n");
   std::string value = "C:\\MAX\\AREAS.CTL";
@@ -303,21 +303,28 @@ TEST_F(ControlFileTest, ExistingFileAnsweredNoIsEmptiedAndNotAskedAgain) {
   ValidateSetting(rig.context, "CTLFILE", value, ok);
   EXPECT_EQ(ok, -1);
   EXPECT_TRUE(rig.backend.ScriptDone());
-  EXPECT_EQ(rig.c_drive.Read("MAX/AREAS.CTL"), "");
-  // The second test (as ValidateAll makes it) finds the file empty: no
-  // question, opened for writing.
+  EXPECT_TRUE(rig.machine.files.IsOpen(1));
+  EXPECT_EQ(rig.c_drive.Read("MAX/AREAS.CTL"), "FileArea 1\r\n");
+  // The second test (as ValidateAll makes it) finds the file as it was and
+  // asks again; its answer is the one that counts.
+  std::string question;
+  rig.backend.Then([&] { question = rig.Dump(); }).Key("n");
   ValidateSetting(rig.context, "CTLFILE", value, ok);
   EXPECT_EQ(ok, -1);
+  EXPECT_NE(question.find("already exists.  Should we add"), std::string::npos) << question;
+  EXPECT_EQ(rig.c_drive.Read("MAX/AREAS.CTL"), "FileArea 1\r\n");
   WriteThrough("FileArea 7");
   EXPECT_EQ(rig.c_drive.Read("MAX/AREAS.CTL"), "FileArea 7\r\n");
 }
 
-TEST_F(ControlFileTest, OneByteFileIsEmptiedWithoutQuestion) {
+TEST_F(ControlFileTest, OneByteFileIsReplacedWithoutQuestion) {
   rig.c_drive.Write("MAX/AREAS.CTL", "\x1a");
   std::string value = "C:\\MAX\\AREAS.CTL";
   int16_t ok = 0;
   ValidateSetting(rig.context, "CTLFILE", value, ok);
   EXPECT_EQ(ok, -1);
+  EXPECT_TRUE(rig.backend.ScriptDone());
+  EXPECT_EQ(rig.c_drive.Read("MAX/AREAS.CTL"), "\x1a");
   WriteThrough("X");
   EXPECT_EQ(rig.c_drive.Read("MAX/AREAS.CTL"), "X\r\n");
 }

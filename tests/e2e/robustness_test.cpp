@@ -60,7 +60,7 @@ void StartAtForm(e2e::VtermSession& s, const e2e::SessionOptions& options) {
   std::string error;
   ASSERT_TRUE(s.Start(options, error)) << error;
   ASSERT_TRUE(s.WaitForText("<F10> to accept settings", 8000)) << s.ScreenText();
-  ASSERT_TRUE(s.WaitForText("TERMINALS", 2000)) << s.ScreenText();
+  ASSERT_TRUE(s.WaitForText("SLOW STAGED NONEW", 2000)) << s.ScreenText();
 }
 
 void ExpectTerminalGivenBack(const e2e::VtermSession& s) {
@@ -322,7 +322,7 @@ TEST(WindowSize, StartedTooSmall) {
   EXPECT_TRUE(s.WaitForText("It is 80 x 24 now.", 1000)) << s.ScreenText();
   s.Resize(25, 80);
   ASSERT_TRUE(s.WaitForText("<F10> to accept settings", 8000)) << s.ScreenText();
-  ASSERT_TRUE(s.WaitForText("TERMINALS", 2000)) << s.ScreenText();
+  ASSERT_TRUE(s.WaitForText("SLOW STAGED NONEW", 2000)) << s.ScreenText();
   EXPECT_EQ(RowOf(s, "Please enlarge"), 0) << s.ScreenText();
   s.SendKeys("\x1b");
   ASSERT_TRUE(s.WaitForText("(Y or N)?")) << s.ScreenText();
@@ -391,15 +391,10 @@ TEST_P(KeyboardGarbage, FormSurvivesRandomBytes) {
   }
   ASSERT_TRUE(s.WaitForText("<F10> to accept settings", 3000)) << s.ScreenText();
   ExpectOnlyGlyphs(s);
-  // After this garbage the first Escapes do not always reach the form (with
-  // LANG=C, three of them are taken without a change on the screen): Escape
-  // is pressed again until the form asks; the question itself ignores it.
-  bool asked = false;
-  for (int i = 0; i < 10 && !asked; ++i) {
-    s.SendKeys("\x1b");
-    asked = s.WaitForText("(Y or N)?", 2000);
-  }
-  ASSERT_TRUE(asked) << s.ScreenText();
+  // One Escape after the garbage reaches the form, which asks.
+  s.SendKeys("\x1b");
+  ASSERT_TRUE(s.WaitForText("Are you sure you wish to exit program (Y or N)?", 3000))
+      << s.ScreenText();
   s.SendKeys("y");
   ASSERT_NO_FATAL_FAILURE(e2e::ExpectNormalExit(s));
   ExpectTerminalGivenBack(s);
@@ -458,7 +453,7 @@ TEST_P(StartFrom, SettingsBesideTheProgramAsStarted) {
   // The fixture's settings; its drive lines taken from the link's folder.
   scratch.Write("LINKED/TARVIK.CFG", scratch.Read("TARVIK.CFG") +
                                          "DRIVE C = ..\r\nDRIVE D = ../CD\r\n"
-                                         "TYPE=THROUGH THE LINK\r\n");
+                                         "TYPE=CD HIDDEN\r\n");
   e2e::fs::create_symlink("../tarvik", scratch.path() / "LINKED/tarvik");
   e2e::SessionOptions options = scratch.Options();
   options.working_directory = "/";
@@ -485,8 +480,8 @@ TEST_P(StartFrom, SettingsBesideTheProgramAsStarted) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, StartFrom,
-                         ::testing::Values(StartCase{"OnPath", false, "TERMINALS"},
-                                           StartCase{"ThroughALink", true, "THROUGH THE LINK"}),
+                         ::testing::Values(StartCase{"OnPath", false, "SLOW STAGED NONEW"},
+                                           StartCase{"ThroughALink", true, "CD HIDDEN"}),
                          [](const ::testing::TestParamInfo<StartCase>& info) {
                            return std::string(info.param.name);
                          });

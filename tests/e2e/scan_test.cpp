@@ -1,10 +1,12 @@
 // The scan in a real pseudo-terminal: the demo CD and a second CD-ROM in one
 // run of tarvik, the description prompt on, a description typed for one area
-// of each, and the control file and output listings compared with the files
-// expected.
+// of each, the notice for a listing whose entries are all indented, and the
+// control file and output listings compared with the files expected.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "tests/e2e/scratch.h"
 #include "tests/e2e/vterm_session.h"
@@ -25,6 +27,10 @@ class ScanScratch : public e2e::Scratch {
     Write("CD2/FILES.BBS",
           CrLf({"4DOS.ZIP      456789  03-03-95  The command shell that replaces COMMAND.COM"}));
     Write("CD2/TOOLS/FILES.BBS", CrLf({"ARJ241.EXE    245000  05-05-94  ARJ archiver"}));
+    // Every entry indented by one blank: nothing starts in column 1.
+    Write("CD2/VARIOUS/FILES.BBS",
+          CrLf({" VARIOUS UTILITIES", "", " LHA213.EXE    70000  02-02-93  LHA archiver",
+                " PKUNZIP.EXE   29378  02-01-93  Unpacks ZIP files"}));
   }
 };
 
@@ -32,7 +38,7 @@ using e2e::Cells;
 using e2e::RowOf;
 
 std::string Block(int area, const std::string& description, const std::string& download) {
-  return CrLf({"FileArea " + std::to_string(area), "    Type            CD-ROM",
+  return CrLf({"FileArea " + std::to_string(area), "    Type            CD",
                "    ACS             NORMAL", "    Desc            " + description,
                "    Download        " + download, "    Upload          C:\\BBS\\UPLOAD\\",
                "    FileList        C:\\BBS\\FILES\\FILES" + std::to_string(area) + ".BBS",
@@ -89,6 +95,25 @@ TEST(ScanSession, DemoCdThenASecondCdRomWithDescriptionsTyped) {
   s.SendKeys("y");
   AnswerPrompt(s, 104, "E:\\", "\r");
   AnswerPrompt(s, 105, "E:\\TOOLS", "Sysop Tools\r");
+  AnswerPrompt(s, 106, "E:\\VARIOUS", "\r");
+  // The area whose list came out empty: listed in the box at the end of the
+  // CD-ROM, and said on the scan screen below its progress lines, which the
+  // box gives back when a key takes it away.
+  const std::string notice = "Area 106: FILES.BBS has no entry in column 1; the list is empty";
+  ASSERT_TRUE(s.WaitForText("Maximus will not read these areas as meant:")) << s.ScreenText();
+  EXPECT_GT(RowOf(s, "  " + notice + "  "), 0) << s.ScreenText();
+  s.SendKeys(" ");
+  // Seen in the two seconds before the question box covers it again.
+  ASSERT_TRUE(s.WaitUntil([&] {
+    return RowOf(s, "Maximus will not read these areas") == 0 && RowOf(s, notice) > 0;
+  })) << s.ScreenText();
+  const int notice_row = RowOf(s, notice);
+  EXPECT_EQ(Cells(s, notice_row, 1, static_cast<int>(notice.size()) + 1), notice + " ")
+      << s.ScreenText();
+  EXPECT_EQ(Cells(s, notice_row - 1, 1, 56),
+            "Transferring FILES.BBS to C:\\BBS\\FILES\\FILES106.BBS now.")
+      << s.ScreenText();
+  EXPECT_EQ(Cells(s, notice_row - 3, 1, 11), "E:\\VARIOUS ") << s.ScreenText();
   ASSERT_TRUE(s.WaitForText("This CD-ROM has been processed.  Do you")) << s.ScreenText();
   s.SendKeys("n");
 
@@ -100,17 +125,14 @@ TEST(ScanSession, DemoCdThenASecondCdRomWithDescriptionsTyped) {
             Block(100, "D:\\", "D:\\") + Block(101, "Games for DOS", "D:\\GAMES") +
                 Block(102, "D:\\GAMES\\ARCADE", "D:\\GAMES\\ARCADE") +
                 Block(103, "D:\\UTILS", "D:\\UTILS") + Block(104, "E:\\", "E:\\") +
-                Block(105, "Sysop Tools", "E:\\TOOLS"));
-  // The root listing's heading is a file line by its first character: its
-  // columns 14 to 31 go as a size and date would.
+                Block(105, "Sysop Tools", "E:\\TOOLS") + Block(106, "E:\\VARIOUS", "E:\\VARIOUS"));
+  // The headings begin with a blank: dropped with what comes before the
+  // first file line.
   EXPECT_EQ(scratch.Read("BBS/FILES/FILES100.BBS"),
-            CrLf({"VORLANDIS DE   M" + Spaces(18) + "e root directory", Spaces(31) + "| ",
-                  "README.TXT     About this CD-ROM and how its areas are laid out",
+            CrLf({"README.TXT     About this CD-ROM and how its areas are laid out",
                   "CATALOG.TXT    The complete catalogue of all files on this disc"}));
-  // The worked listing of D:\GAMES.
   EXPECT_EQ(scratch.Read("BBS/FILES/FILES101.BBS"),
-            CrLf({"GAMES FOR DOS", Spaces(31) + "| ",
-                  "PACMAN.ZIP     The classic maze game with ghosts and",
+            CrLf({"PACMAN.ZIP     The classic maze game with ghosts and",
                   Spaces(31) + "| dots, for EGA and VGA screens",
                   "TETRIS.ZIP     A falling blocks puzzle",
                   "CHESS.ZIP      Chess program with a strong opponent, an openings book, an",
@@ -125,6 +147,64 @@ TEST(ScanSession, DemoCdThenASecondCdRomWithDescriptionsTyped) {
   EXPECT_EQ(scratch.Read("BBS/FILES/FILES104.BBS"),
             CrLf({"4DOS.ZIP       The command shell that replaces COMMAND.COM"}));
   EXPECT_EQ(scratch.Read("BBS/FILES/FILES105.BBS"), CrLf({"ARJ241.EXE     ARJ archiver"}));
+  EXPECT_EQ(scratch.Read("BBS/FILES/FILES106.BBS"), "");
+}
+
+// The demo for Maximus for UNIX: LF line ends in every file written, the
+// folders and files of the blocks as the host paths the drive map gives.
+TEST(ScanSession, DemoForMaximusForUnix) {
+  e2e::Scratch scratch("demo");
+  scratch.AddSettings("MAXIMUS=UNIX\r\n");
+  e2e::VtermSession s;
+  std::string error;
+  ASSERT_TRUE(s.Start(scratch.Options(), error)) << error;
+  ASSERT_TRUE(s.WaitForText("<F10> to accept settings", 8000)) << s.ScreenText();
+  s.SendKeys("\x1b[21~");
+  ASSERT_TRUE(s.WaitForText("This CD-ROM has been processed.  Do you", 8000)) << s.ScreenText();
+  EXPECT_GT(RowOf(s, " 4 File(s) Found"), 0) << s.ScreenText();
+  // The screen speaks DOS, as always.
+  EXPECT_GT(RowOf(s, "Transferring FILES.BBS to C:\\BBS\\FILES\\FILES103.BBS now."), 0);
+  s.SendKeys("n");
+  ASSERT_TRUE(s.WaitForText("Thank you for using ....")) << s.ScreenText();
+  ASSERT_NO_FATAL_FAILURE(e2e::ExpectNormalExit(s));
+
+  const std::string bbs = scratch.path().string() + "/BBS/";
+  const std::string cd = scratch.path().string() + "/CD/";
+  std::string expected;
+  for (const auto& [area, dos, host] :
+       std::vector<std::tuple<int, std::string, std::string>>{{100, "D:\\", cd},
+                                                              {101, "D:\\GAMES", cd + "GAMES"},
+                                                              {102, "D:\\GAMES\\ARCADE",
+                                                               cd + "GAMES/ARCADE"},
+                                                              {103, "D:\\UTILS", cd + "UTILS"}}) {
+    expected += "FileArea " + std::to_string(area) +
+                "\n"
+                "    Type            CD\n"
+                "    ACS             NORMAL\n"
+                "    Desc            " + dos + "\n"
+                "    Download        " + host + "\n"
+                "    Upload          " + bbs + "UPLOAD/\n"
+                "    FileList        " + bbs + "FILES/FILES" + std::to_string(area) + ".BBS\n"
+                "End FileArea\n"
+                "\n";
+  }
+  EXPECT_EQ(scratch.Read("BBS/FILEAREA.CTL"), expected);
+  EXPECT_EQ(scratch.Read("BBS/FILES/FILES100.BBS"),
+            "README.TXT     About this CD-ROM and how its areas are laid out\n"
+            "CATALOG.TXT    The complete catalogue of all files on this disc\n");
+  EXPECT_EQ(scratch.Read("BBS/FILES/FILES101.BBS"),
+            "PACMAN.ZIP     The classic maze game with ghosts and\n" + Spaces(31) +
+                "| dots, for EGA and VGA screens\n"
+                "TETRIS.ZIP     A falling blocks puzzle\n"
+                "CHESS.ZIP      Chess program with a strong opponent, an openings book, an\n" +
+                Spaces(31) + "| analysis mode and printing of games\n");
+  EXPECT_EQ(scratch.Read("BBS/FILES/FILES102.BBS"),
+            "INVADERS.ZIP   Defend the earth from rows of descending aliens\n"
+            "PINBALL.ZIP    Three pinball tables with music and sound effects;\n" +
+                Spaces(31) + "| needs a Sound Blaster for the music\n");
+  EXPECT_EQ(scratch.Read("BBS/FILES/FILES103.BBS"),
+            "PKZ204G.EXE    PKZIP 2.04g, the archiver every BBS needs\n"
+            "LIST90.ZIP     Vernon Buerg's file viewer for text and binary files\n");
 }
 
 }  // namespace

@@ -89,6 +89,17 @@ TEST_P(TarvikSession, FormFailingSettingScanAndExit) {
       << s.ScreenText();
   s.SendKeys("\x1b[21~");
 
+  // Every setting passes, but Maximus knows no such area type: a red box
+  // says so, a key goes on to the scan.
+  ASSERT_TRUE(s.WaitForText("Maximus will not read these settings as meant:")) << s.ScreenText();
+  EXPECT_GT(RowOf(s, "TYPE: Maximus knows no type E2E AREA;"), 0) << s.ScreenText();
+  EXPECT_GT(RowOf(s, "It gives the area no flags at all (CD is Slow, Staged and NoNew)."), 0);
+  row = RowOf(s, "Maximus will not read these settings");
+  column = 1;
+  while (column < 80 && Cells(s, row, column, 7) != "Maximus") ++column;
+  EXPECT_TRUE(IsRed(s.Cell(row, column).background));
+  s.SendKeys("x");
+
   // The scan of the fixture CD: two listings.
   ASSERT_TRUE(s.WaitForText("File(s) Found")) << s.ScreenText();
   EXPECT_GT(RowOf(s, " 2 File(s) Found"), 0) << s.ScreenText();
@@ -129,6 +140,27 @@ TEST(TarvikStart, NoTerminalIsAOneLineErrorAndStatusTwo) {
   EXPECT_EQ(output.find('\n'), output.size() - 1) << output;
 }
 
+// --config on the screen: the form of the first cycle shows the settings of
+// the named file; no TARVIK.CFG lies beside the program.
+TEST(TarvikStart, ConfigFileFillsTheFirstForm) {
+  Scratch scratch;
+  std::string settings = scratch.Read("TARVIK.CFG");
+  fs::remove(scratch.path() / "TARVIK.CFG");
+  scratch.Write("OTHER/simtel.cfg", settings + "TYPE=FROM CONFIG\r\nSTARTAREA=77\r\n");
+  e2e::VtermSession s;
+  std::string error;
+  e2e::SessionOptions options = scratch.Options();
+  options.args = {"--config", "OTHER/simtel.cfg"};
+  ASSERT_TRUE(s.Start(options, error)) << error;
+  ASSERT_TRUE(s.WaitForText("<F10> to accept settings", 8000)) << s.ScreenText();
+  EXPECT_EQ(Cells(s, 3, 51, 11), "FROM CONFIG");
+  EXPECT_EQ(Cells(s, 11, 38, 3), " 77");
+  s.SendKeys("\x1b");
+  ASSERT_TRUE(s.WaitForText("exit program", 3000)) << s.ScreenText();
+  s.SendKeys("y");
+  e2e::ExpectNormalExit(s);
+}
+
 INSTANTIATE_TEST_SUITE_P(Terminals, TarvikSession,
                          ::testing::Values(Terminal{"xterm-256color", "C.UTF-8"},
                                            Terminal{"linux", "C"}),
@@ -136,5 +168,32 @@ INSTANTIATE_TEST_SUITE_P(Terminals, TarvikSession,
                            return std::string(info.param.term[0] == 'x' ? "Xterm256Utf8"
                                                                         : "LinuxConsoleAscii");
                          });
+
+// A new operator's first try: the control file of many areas named, N
+// answered to adding to it, then Escape and Y. No scan ran, so the file
+// keeps every byte.
+TEST(ControlFile, AnsweredNoThenLeftKeepsEveryByte) {
+  Scratch scratch;
+  std::string areas;
+  for (int area = 1; area <= 200; ++area) {
+    areas += "FileArea " + std::to_string(area) + "\r\n    Type            OLD\r\nEnd FileArea\r\n\r\n";
+  }
+  scratch.Write("BBS/AREAS.CTL", areas);
+  e2e::VtermSession s;
+  std::string error;
+  ASSERT_TRUE(s.Start(scratch.Options(), error)) << error;
+  ASSERT_TRUE(s.WaitForText("<F10> to accept settings", 8000)) << s.ScreenText();
+  ASSERT_TRUE(s.WaitForText("E2E-CD", 2000)) << s.ScreenText();
+  for (int field = 1; field <= 4; ++field) s.SendKeys("\r");
+  ASSERT_TRUE(s.WaitForText("C:\\BBS\\AREAS.CTL already exists.  Should we add")) << s.ScreenText();
+  s.SendKeys("n");
+  ASSERT_TRUE(s.WaitUntil([&] { return RowOf(s, "already exists.") == 0; })) << s.ScreenText();
+  s.SendKeys("\x1b");
+  ASSERT_TRUE(s.WaitForText("Are you sure you wish to exit program (Y or N)?")) << s.ScreenText();
+  s.SendKeys("y");
+  ASSERT_NO_FATAL_FAILURE(e2e::ExpectNormalExit(s));
+  EXPECT_TRUE(scratch.Read("BBS/AREAS.CTL") == areas)
+      << scratch.Read("BBS/AREAS.CTL").size() << " bytes left";
+}
 
 }  // namespace

@@ -312,7 +312,7 @@ TEST(TermdemoTerminal, StopAndContinueGiveBackAndTakeTheTerminalAgain) {
 
 TEST(TermdemoTerminal, RefusesToRunWithoutATerminal) {
   std::string errors = testing::TempDir() + "/termdemo_errors.txt";
-  std::string command = VtermSession::AppDirectory() + "/termdemo </dev/null >/dev/null 2>" +
+  std::string command = VtermSession::DemoDirectory() + "/termdemo </dev/null >/dev/null 2>" +
                         errors;
   int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
@@ -387,6 +387,14 @@ TEST(TermdemoTerminal, TerminalThatCannotPlaceTheCursorIsRefusedUntouched) {
 
 namespace {
 
+// Built with the address sanitizer, the program has its handler for the
+// fault signals, installed before ours.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitizerTakesFaults = true;
+#else
+constexpr bool kSanitizerTakesFaults = false;
+#endif
+
 TEST(TermdemoTerminal, EveryWayOutGivesTheTerminalBack) {
   for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE}) {
     SCOPED_TRACE(strsignal(sig));
@@ -399,8 +407,15 @@ TEST(TermdemoTerminal, EveryWayOutGivesTheTerminalBack) {
     s.Signal(sig);
     int status = 0;
     ASSERT_TRUE(s.WaitExit(10000, status));
-    ASSERT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(WTERMSIG(status), sig);
+    if (kSanitizerTakesFaults && (sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE)) {
+      // The sanitizer's handler was there first: it is called after ours,
+      // and its report is on the screen the terminal was given back with.
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << status;
+      EXPECT_NE(s.ScreenText().find("AddressSanitizer"), std::string::npos) << s.ScreenText();
+    } else {
+      ASSERT_TRUE(WIFSIGNALED(status)) << status;
+      EXPECT_EQ(WTERMSIG(status), sig);
+    }
     EXPECT_FALSE(s.AltScreen());
     EXPECT_TRUE(s.CursorVisible());
     EXPECT_TRUE(s.EchoOn());

@@ -135,7 +135,7 @@ TEST_P(Terminals, BannerFormQuestionAndExit) {
 
   // The form: labels bright white on brown, values bright white on blue.
   ASSERT_TRUE(s.WaitForText("<F10> to accept settings", 5000)) << s.ScreenText();
-  ASSERT_TRUE(s.WaitForText("TERMINALS", 2000)) << s.ScreenText();
+  ASSERT_TRUE(s.WaitForText("SLOW STAGED NONEW", 2000)) << s.ScreenText();
   EXPECT_NE(s.RowText(3).find("CD-ROM Drive to search:"), std::string::npos) << s.ScreenText();
   ExpectColours(s.Cell(3, 15), t.depth, kAnsiWhite, true, kAnsiBrown, "a label");
   ExpectColours(s.Cell(5, 38), t.depth, kAnsiWhite, true, kAnsiBlue, "a value");

@@ -104,13 +104,19 @@ std::string VtermSession::AppDirectory() {
   return TARVIK_APP_DIR;
 }
 
+std::string VtermSession::DemoDirectory() {
+  const char* dir = std::getenv("TARVIK_DEMO_DIR");
+  if (dir != nullptr && *dir != '\0') return dir;
+  return TARVIK_DEMO_DIR;
+}
+
 bool VtermSession::Start(const SessionOptions& options, std::string& error) {
   if (pid_ > 0 || vt_ != nullptr) {
     error = "the session has already been started";
     return false;
   }
   std::string program = options.program;
-  if (program.find('/') == std::string::npos) program = AppDirectory() + "/" + program;
+  if (program.find('/') == std::string::npos) program = DemoDirectory() + "/" + program;
   if (access(program.c_str(), X_OK) != 0) {
     error = "cannot run " + program + ": " + std::strerror(errno);
     return false;

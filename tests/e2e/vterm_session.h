@@ -29,8 +29,8 @@
 namespace e2e {
 
 struct SessionOptions {
-  // A program name without '/' is taken from the folder of the built
-  // programs (TARVIK_APP_DIR); otherwise a path.
+  // A program name without '/' is one of the built demonstrations
+  // (TARVIK_DEMO_DIR); otherwise a path.
   std::string program;
   std::vector<std::string> args;
   std::string term = "xterm-256color";
@@ -107,6 +107,8 @@ class VtermSession {
 
   // The folder of the built programs.
   static std::string AppDirectory();
+  // The folder of the built demonstrations (termdemo, dialogdemo).
+  static std::string DemoDirectory();
 
  private:
   struct Callbacks;

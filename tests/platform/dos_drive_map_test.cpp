@@ -131,6 +131,49 @@ TEST(DriveMapTest, SettingsFileInTheStartFolderWhenNoneIsBesideTheProgram) {
   EXPECT_EQ(dos.ProgramPath(), "C:\\TARVIK");
 }
 
+// A settings file named by the caller replaces the one beside the program:
+// its DRIVE lines count (relative to its own folder), the other file's do
+// not, and its DOS name comes through the map, an alias for a long name and
+// a letter of its own for a folder under no drive.
+TEST(DriveMapTest, NamedSettingsFileGivesTheDrivesAndItsDosName) {
+  TempFolder folder;
+  folder.Write("bin/tarvik", "");
+  folder.Write("bin/TARVIK.CFG", "DRIVE Q = .\n");
+  folder.Write("etc/simtel-cd-96.cfg", "DRIVE C =\nDRIVE K = ../bbs\nDRIVE L = cd\n");
+  folder.MakeFolder("bbs");
+  folder.MakeFolder("etc/cd");
+  Dos dos;
+  dos.ConfigureFromHost(folder / "bin/tarvik", folder / "bbs", folder / "etc/simtel-cd-96.cfg");
+  EXPECT_EQ(dos.DriveFolder('Q'), "");
+  EXPECT_EQ(dos.DriveFolder('K'), folder / "bbs");
+  EXPECT_EQ(dos.DriveFolder('L'), folder / "etc/cd");
+  const std::string path = dos.SettingsPath();
+  ASSERT_EQ(path.size(), 15u) << path;
+  EXPECT_EQ(path.substr(1), ":\\SIMTEL~1.CFG") << path;
+  EXPECT_EQ(dos.DriveFolder(path[0]), folder / "etc");
+
+  // Without one, the file beside the program gives the drives, and is the
+  // settings file.
+  Dos plain;
+  plain.ConfigureFromHost(folder / "bin/tarvik", folder / "bbs");
+  EXPECT_EQ(plain.DriveFolder('Q'), folder / "bin");
+  EXPECT_EQ(plain.SettingsPath(), "Q:\\TARVIK.CFG");
+
+  // None beside the program (an installed tarvik): the one in the start
+  // folder gives both the drives and the settings.
+  folder.Write("usr/bin/tarvik", "");
+  folder.Write("bbs/tarvik.cfg", "DRIVE K = .\n");
+  Dos installed;
+  installed.ConfigureFromHost(folder / "usr/bin/tarvik", folder / "bbs");
+  EXPECT_EQ(installed.DriveFolder('K'), folder / "bbs");
+  EXPECT_EQ(installed.SettingsPath(), "K:\\TARVIK.CFG");
+
+  // No settings file anywhere: no path.
+  Dos bare;
+  bare.ConfigureFromHost(folder / "usr/bin/tarvik", folder / "etc/cd");
+  EXPECT_EQ(bare.SettingsPath(), "");
+}
+
 TEST(DriveMapTest, StartPathsShownThroughTheDeepestDrive) {
   TempFolder folder;
   folder.Write("root/BBS/Long Program Name", "");

@@ -264,6 +264,38 @@ TEST_F(TextFilesTest, OutputAppendAndNumbers) {
   EXPECT_EQ(files.FreeFile(), 1);
 }
 
+// Opened to replace: the old bytes stay until lines reach the disk, then
+// the file holds only the new ones, however they are written.
+TEST_F(TextFilesTest, ReplaceKeepsTheFileUntilTheFirstLinesReachTheDisk) {
+  const std::string old_bytes = "FileArea 1\r\n\x1a";
+  folder.Write("AREAS.CTL", old_bytes);
+  ASSERT_EQ(files.Open(1, "C:\\AREAS.CTL", FileMode::kReplace), kOk);
+  EXPECT_EQ(folder.Read("AREAS.CTL"), old_bytes);
+  EXPECT_EQ(files.Flush(1), kOk);  // nothing to write: nothing changes
+  EXPECT_EQ(files.Close(1), kOk);
+  EXPECT_EQ(folder.Read("AREAS.CTL"), old_bytes);
+
+  ASSERT_EQ(files.Open(1, "C:\\AREAS.CTL", FileMode::kReplace), kOk);
+  EXPECT_EQ(files.WriteLine(1, "FileArea 7"), kOk);
+  EXPECT_EQ(folder.Read("AREAS.CTL"), old_bytes);  // still buffered
+  EXPECT_EQ(files.Flush(1), kOk);
+  EXPECT_EQ(folder.Read("AREAS.CTL"), "FileArea 7\r\n");
+  EXPECT_EQ(files.WriteText(1, "FileArea 8\r\n"), kOk);
+  EXPECT_EQ(files.Close(1), kOk);
+  EXPECT_EQ(folder.Read("AREAS.CTL"), "FileArea 7\r\nFileArea 8\r\n");
+
+  // A longer file than what replaces it leaves nothing of its own behind.
+  folder.Write("LONG.CTL", std::string(200000, 'x'));
+  ASSERT_EQ(files.Open(2, "C:\\LONG.CTL", FileMode::kReplace), kOk);
+  EXPECT_EQ(files.WriteLine(2, "short"), kOk);
+  EXPECT_EQ(files.Close(2), kOk);
+  EXPECT_EQ(folder.Read("LONG.CTL"), "short\r\n");
+  // A missing file is made, as output makes it.
+  ASSERT_EQ(files.Open(2, "C:\\NEW.CTL", FileMode::kReplace), kOk);
+  EXPECT_EQ(files.Close(2), kOk);
+  EXPECT_EQ(folder.Read("NEW.CTL"), "");
+}
+
 TEST_F(TextFilesTest, NamesMadeOnTheHostInAFolderWeKeepWritingInto) {
   // The output folder is written into all the time, so a new name there is
   // not looked up on the host before it is made: the create itself asks.
@@ -325,63 +357,75 @@ TEST_F(TextFilesTest, ClosingAFilePutsTheOthersOnTheDisk) {
 }
 
 TEST_F(TextFilesTest, LinesMadeInTheBufferReachTheDiskAsIfWrittenOneByOne) {
-  for (const std::string& end : {std::string("\r\n"), std::string("\n")}) {
-    SCOPED_TRACE(end.size() == 2 ? "CR LF" : "LF");
-    const std::string prefix = end.size() == 2 ? "CRLF" : "LF";
-    files.SetLineEnd(end);
-    EXPECT_EQ(files.LineEnd(), end);
-    // The same lines, in batches, one by one, as text and made in the file's
-    // buffer: after every batch the three files are as long on the disk, so
-    // each flushed after the same line. A few lines are longer than the
-    // buffer, a few batches fill it several times over; the first ones reach
-    // 64 KB exactly at a line's end and one byte short of it. With either
-    // line end the files take.
-    ASSERT_EQ(files.Open(1, "C:\\" + prefix + "LINE.BBS", FileMode::kOutput), kOk);
-    ASSERT_EQ(files.Open(2, "C:\\" + prefix + "TEXT.BBS", FileMode::kOutput), kOk);
-    ASSERT_EQ(files.Open(3, "C:\\" + prefix + "PLACE.BBS", FileMode::kOutput), kOk);
-    Random random(7);
-    const size_t edge = 65536 - end.size();
-    const std::vector<std::vector<size_t>> first_batches = {{edge}, {edge - 1, 0}, {edge, 80}};
-    const std::vector<size_t> lengths = {0, 1, 60, 80, 80, 80, 80, 80, 80, 80, 80, 5000, 65534, 150000};
-    auto size_on_disk = [&](const std::string& name) { return std::filesystem::file_size(folder / name); };
-    std::string all;
-    size_t flushes_seen = 0;
-    uintmax_t on_disk = 0;
-    for (int batch = 0; batch < 60; ++batch) {
-      std::string text;
-      std::vector<size_t> batch_lengths;
-      if (static_cast<size_t>(batch) < first_batches.size()) {
-        batch_lengths = first_batches[batch];
-      } else {
-        const uint32_t count = 1 + random.Below(batch % 8 == 0 ? 30 : 4);
-        for (uint32_t i = 0; i < count; ++i) {
-          batch_lengths.push_back(lengths[random.Below(static_cast<uint32_t>(lengths.size()))]);
-        }
+  // The same lines, in batches, one by one, as text and made in the file's
+  // buffer: after every batch the three files are as long on the disk, so
+  // each flushed after the same line. A few lines are longer than the
+  // buffer, a few batches fill it several times over; the first ones reach
+  // 64 KB exactly at a line's end and one byte short of it. The same with
+  // lines ended by LF alone, as a Unix reader has them.
+  for (const std::string end : {"\r\n", "\n"}) {
+  SCOPED_TRACE(end.size() == 2 ? "CR LF" : "LF");
+  files.SetLineEnd(end);
+  ASSERT_EQ(files.Open(1, "C:\\BYLINE.BBS", FileMode::kOutput), kOk);
+  ASSERT_EQ(files.Open(2, "C:\\BYTEXT.BBS", FileMode::kOutput), kOk);
+  ASSERT_EQ(files.Open(3, "C:\\INPLACE.BBS", FileMode::kOutput), kOk);
+  Random random(7);
+  const std::vector<std::vector<size_t>> first_batches = {{65534}, {65533, 0}, {65534, 80}};
+  const std::vector<size_t> lengths = {0, 1, 60, 80, 80, 80, 80, 80, 80, 80, 80, 5000, 65534, 150000};
+  auto size_on_disk = [&](const char* name) { return std::filesystem::file_size(folder / name); };
+  std::string all;
+  size_t flushes_seen = 0;
+  uintmax_t on_disk = 0;
+  for (int batch = 0; batch < 60; ++batch) {
+    std::string text;
+    std::vector<size_t> batch_lengths;
+    if (static_cast<size_t>(batch) < first_batches.size()) {
+      batch_lengths = first_batches[batch];
+    } else {
+      const uint32_t count = 1 + random.Below(batch % 8 == 0 ? 30 : 4);
+      for (uint32_t i = 0; i < count; ++i) {
+        batch_lengths.push_back(lengths[random.Below(static_cast<uint32_t>(lengths.size()))]);
       }
-      std::string* buffer = files.TextBuffer(3);
-      ASSERT_NE(buffer, nullptr);
-      for (const size_t length : batch_lengths) {
-        const std::string line(length, static_cast<char>('a' + batch % 26));
-        EXPECT_EQ(files.WriteLine(1, line), kOk);
-        text += line + end;
-        *buffer += line + end;
-      }
-      EXPECT_EQ(files.WriteText(2, text), kOk);
-      EXPECT_EQ(files.TextWritten(3), kOk);
-      all += text;
-      const uintmax_t by_line = size_on_disk(prefix + "LINE.BBS");
-      EXPECT_EQ(size_on_disk(prefix + "TEXT.BBS"), by_line) << "batch " << batch;
-      ASSERT_EQ(size_on_disk(prefix + "PLACE.BBS"), by_line) << "batch " << batch;
-      if (by_line != on_disk) ++flushes_seen;
-      on_disk = by_line;
     }
-    EXPECT_GT(flushes_seen, 10u);
-    files.CloseAll();
-    for (const std::string& name :
-         {prefix + "LINE.BBS", prefix + "TEXT.BBS", prefix + "PLACE.BBS"}) {
-      EXPECT_TRUE(folder.Read(name) == all) << name;
+    std::string* buffer = files.TextBuffer(3);
+    ASSERT_NE(buffer, nullptr);
+    for (const size_t length : batch_lengths) {
+      const std::string line(length, static_cast<char>('a' + batch % 26));
+      EXPECT_EQ(files.WriteLine(1, line), kOk);
+      text += line + end;
+      *buffer += line + end;
     }
+    EXPECT_EQ(files.WriteText(2, text), kOk);
+    EXPECT_EQ(files.TextWritten(3), kOk);
+    all += text;
+    const uintmax_t by_line = size_on_disk("BYLINE.BBS");
+    EXPECT_EQ(size_on_disk("BYTEXT.BBS"), by_line) << "batch " << batch;
+    ASSERT_EQ(size_on_disk("INPLACE.BBS"), by_line) << "batch " << batch;
+    if (by_line != on_disk) ++flushes_seen;
+    on_disk = by_line;
   }
+  EXPECT_GT(flushes_seen, 10u);
+  files.CloseAll();
+  for (const char* name : {"BYLINE.BBS", "BYTEXT.BBS", "INPLACE.BBS"}) {
+    EXPECT_TRUE(folder.Read(name) == all) << name;
+  }
+  }
+}
+
+TEST_F(TextFilesTest, TheLineEndIsGivenToEveryFileWrittenAfterwards) {
+  EXPECT_EQ(files.LineEnd(), "\r\n");
+  ASSERT_EQ(files.Open(1, "C:\\DOS.CTL", FileMode::kOutput), kOk);
+  EXPECT_EQ(files.WriteLine(1, "dos"), kOk);
+  files.SetLineEnd("\n");
+  EXPECT_EQ(files.LineEnd(), "\n");
+  EXPECT_EQ(files.WriteLine(1, "unix"), kOk);
+  // A last line without its end gets the line end of the time it is opened.
+  folder.Write("OPEN.CTL", "no end");
+  ASSERT_EQ(files.Open(2, "C:\\OPEN.CTL", FileMode::kAppend), kOk);
+  EXPECT_EQ(files.WriteLine(2, "next"), kOk);
+  files.CloseAll();
+  EXPECT_EQ(folder.Read("DOS.CTL"), "dos\r\nunix\n");
+  EXPECT_EQ(folder.Read("OPEN.CTL"), "no end\nnext\n");
 }
 
 TEST_F(TextFilesTest, TheBufferHoldsWhatTheFileWasGivenBefore) {

@@ -221,6 +221,30 @@ TEST_F(MachineTest, InsertTogglesWhenTheKeyArrivesAndIsStillReadAsAKey) {
   EXPECT_EQ(machine.keyboard.ShiftFlags() & 0x80, 0);
 }
 
+// A paste of many keys: the buffer keeps the first 15, as the PC's does,
+// and says with one short tone per burst that the rest are gone.
+TEST_F(MachineTest, TypeAheadHoldsFifteenKeysAndDropsTheRestOfABurstWithOneTone) {
+  std::vector<std::string> paste;
+  for (int i = 0; i < 200; ++i) paste.push_back(std::string(1, static_cast<char>('a' + i % 26)));
+  paste[150] = keys::kIns;  // dropped, but pressed: the insert state follows it
+  backend.TypeAhead(paste).Key(keys::kEsc).TypeAhead(paste);
+  std::string kept;
+  for (int i = 0; i < 15; ++i) kept += machine.keyboard.ReadKey();
+  EXPECT_EQ(kept, "abcdefghijklmno");
+  const std::vector<std::pair<int, int>> one_tone = {{1760, 55}};
+  EXPECT_EQ(backend.Tones(), one_tone);
+  EXPECT_EQ(machine.keyboard.ShiftFlags() & 0x80, 0x80);
+  // The key pressed after the burst is the next one read.
+  EXPECT_EQ(machine.keyboard.ReadKey(), keys::kEsc);
+  EXPECT_TRUE(backend.Tones() == one_tone);
+  // A second burst: its own 15 keys and its own tone.
+  EXPECT_EQ(machine.keyboard.ReadKey(), "a");
+  EXPECT_EQ(backend.Tones().size(), 2u);
+  for (int i = 1; i < 15; ++i) EXPECT_NE(machine.keyboard.ReadKey(), "");
+  EXPECT_EQ(machine.keyboard.ReadKey(), "");
+  EXPECT_TRUE(backend.ScriptDone());
+}
+
 TEST_F(MachineTest, ShiftFlagsTakeOnlyTheLockBitsFromTheBackEnd) {
   backend.SetLockFlags(0xFF);
   EXPECT_EQ(machine.keyboard.ShiftFlags(), 0x70);
@@ -279,11 +303,8 @@ TEST_F(MachineTest, ClockCountsTicksAndWaitNextTickSleepsToTheBoundary) {
 TEST_F(MachineTest, SpeakerPlaysTheDivisorsToneForItsTicks) {
   machine.speaker.Sound(4760, 1);
   machine.speaker.Sound(32162, 18);
-  ASSERT_EQ(machine.speaker.history().size(), 2u);
-  EXPECT_EQ(machine.speaker.history()[0].hz, 250);
-  EXPECT_EQ(machine.speaker.history()[0].divisor, 4760);
-  EXPECT_EQ(machine.speaker.history()[1].ticks, 18);
-  const std::vector<std::pair<int, int>> expected = {{250, 55}, {37, 989}};
+  machine.speaker.Sound(0, 0);  // the timer counts a divisor of 0 as 65,536
+  const std::vector<std::pair<int, int>> expected = {{250, 55}, {37, 989}, {18, 0}};
   EXPECT_EQ(backend.Tones(), expected);
 }
 

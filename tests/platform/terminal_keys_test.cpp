@@ -66,7 +66,7 @@ const KeyCase kSequences[] = {
     {"rxvt", "\x1b[7~", {Ext(71)}},          {"rxvt", "\x1b[8~", {Ext(79)}},
     {"rxvt", "\x1bOd", {Ext(115)}},          {"rxvt", "\x1bOc", {Ext(116)}},
     {"rxvt", "\x1b[8^", {Ext(117)}},         {"rxvt", "\x1b[a", {Ext(72)}},
-    {"rxvt", "\x1b[7$", {Ext(71)}},          {"rxvt", "\x1b\x1b[D", {Ext(75)}},
+    {"rxvt", "\x1b[7$", {Ext(71)}},          {"rxvt", "\x1b[7^", {Ext(119)}},
     // The Linux console.
     {"linux", "\x1b[[A", {Ext(59)}},         {"linux", "\x1b[[E", {Ext(63)}},
     {"linux", "\x1b[17~", {Ext(64)}},        {"linux", "\x1b[1~", {Ext(71)}},
@@ -90,8 +90,8 @@ const KeyCase kSequences[] = {
     {"any", "\x1b]11;rgb:0/0/0\x1b\\x", {"x"}},
     {"any", "\x1b[200~x", {"x"}},           {"any", "\x1b!x", {"x"}},
     {"any", "\x1b[12\rx", {Ch(13), "x"}},
-    // A lone Escape, alone or twice, is the Escape key.
-    {"any", "\x1b", {Ch(27)}},               {"any", "\x1b\x1b", {Ch(27)}},
+    // A lone Escape is the Escape key.
+    {"any", "\x1b", {Ch(27)}},
     // UTF-8: the CP437 byte where there is one, else nothing.
     {"utf8", "\xc3\xa9", {Ch(0x82)}},        {"utf8", "\xe2\x96\x91", {Ch(0xB0)}},
     {"utf8", "\xe2\x82\xac" "a", {"a"}},     {"utf8", "\xff" "a", {"a"}},
@@ -140,6 +140,51 @@ TEST(KeyParser, EscapeAloneForLongIsTheKeyAndWhatFollowsIsItsOwn) {
   parser.Feed("x", 100000 + 2 * KeyParser::kEscapeMicros, keys);
   EXPECT_EQ(keys, (std::vector<std::string>{Ch(27), "x"}));
 }
+
+// Escapes pressed one after the other, the way they reach us: together in
+// one read when the program was busy, or a few milliseconds apart.
+struct EscapeRun {
+  const char* name;
+  std::vector<std::pair<std::string, uint64_t>> reads;  // bytes, at microseconds
+  std::vector<std::string> keys;
+};
+void PrintTo(const EscapeRun& c, std::ostream* os) { *os << c.name; }
+
+class EscapeRuns : public testing::TestWithParam<EscapeRun> {};
+
+TEST_P(EscapeRuns, GiveAnEscapeKeyForEachEscapePressed) {
+  const EscapeRun& c = GetParam();
+  KeyParser parser;
+  std::vector<std::string> keys;
+  for (const auto& [bytes, at] : c.reads) parser.Feed(bytes, at, keys);
+  parser.Expire(c.reads.back().second + KeyParser::kEscapeMicros, keys);
+  EXPECT_EQ(keys, c.keys);
+  EXPECT_FALSE(parser.Waiting());
+}
+
+const std::string kE = "\x1b";
+const EscapeRun kEscapeRuns[] = {
+    {"TwoInOneRead", {{kE + kE, 0}}, {Ch(27), Ch(27)}},
+    {"ThreeInOneRead", {{kE + kE + kE, 0}}, {Ch(27), Ch(27), Ch(27)}},
+    {"FourInOneRead", {{kE + kE + kE + kE, 0}}, {Ch(27), Ch(27), Ch(27), Ch(27)}},
+    {"TwoThenLetterInOneRead", {{kE + kE + "x", 0}}, {Ch(27), Ext(45)}},
+    {"ThreeThenArrowInOneRead", {{kE + kE + kE + "[B", 0}}, {Ch(27), Ch(27), Ext(80)}},
+    {"ThreeTenMillisecondsApart", {{kE, 0}, {kE, 10000}, {kE, 20000}},
+     {Ch(27), Ch(27), Ch(27)}},
+    {"OneThenTwoAtOnce", {{kE, 0}, {kE + kE, 5000}}, {Ch(27), Ch(27), Ch(27)}},
+    {"TwoThenLetterInTheNextRead", {{kE + kE, 0}, {"x", 5000}}, {Ch(27), Ext(45)}},
+    {"TwoThenASequenceSplitUp", {{kE, 0}, {kE + "[", 5000}, {"A", 9000}}, {Ch(27), Ext(72)}},
+    {"AfterAnUnfinishedSequence", {{kE + "[1;" + kE + kE, 0}}, {Ch(27), Ch(27)}},
+    // rxvt's Alt+arrow looks just like Escape pressed before the arrow.
+    {"RxvtAltArrow", {{kE + kE + "[D", 0}}, {Ch(27), Ext(75)}},
+    {"ThenALetterTooLate", {{kE + kE, 0}, {"x", 2 * KeyParser::kEscapeMicros}},
+     {Ch(27), Ch(27), "x"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Keyboard, EscapeRuns, testing::ValuesIn(kEscapeRuns),
+                         [](const testing::TestParamInfo<EscapeRun>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST(KeyParser, UnfinishedSequenceIsDroppedWholeWhenItsTimeRunsOut) {
   KeyParser parser;

@@ -49,14 +49,17 @@ TEST_F(KeyboardTimerTest, WaitTicksOfZeroOrLessReturnsAtOnce) {
 }
 
 TEST_F(KeyboardTimerTest, ToneDivisorsAndSilence) {
-  struct Case { int16_t hz; int divisor; };
+  // What the speaker plays is 1,190,000 / divisor: the divisor 1,190,000 /
+  // hz cut to a whole number (3000 Hz: 396, played as 3005 Hz; rounded it
+  // would be 397 and 2997 Hz), and -1 taken as 65,535 Hz (divisor 18).
+  struct Case { int16_t hz; int played; };
   size_t sounded = 0;
-  for (const Case c : {Case{250, 4760}, Case{37, 32162}, Case{1000, 1190}, Case{-1, 18}}) {
+  for (const Case c : {Case{250, 250}, Case{37, 37}, Case{1000, 1000}, Case{3000, 3005},
+                       Case{-1, 66111}}) {
     ++sounded;
     Tone(machine, c.hz, 1);
-    ASSERT_FALSE(machine.speaker.history().empty()) << c.hz;
-    EXPECT_EQ(machine.speaker.history().back().divisor, c.divisor) << c.hz;
-    EXPECT_EQ(machine.speaker.history().size(), sounded);
+    ASSERT_EQ(backend.Tones().size(), sounded) << c.hz;
+    EXPECT_EQ(backend.Tones().back(), std::make_pair(c.played, 55)) << c.hz;
   }
   const uint64_t before = backend.VirtualMicros();
   const size_t tones = backend.Tones().size();

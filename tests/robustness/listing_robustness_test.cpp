@@ -21,6 +21,8 @@ struct ListingCase {
   // Further checks of the output listing's lines.
   std::function<void(const std::vector<std::string>&)> check;
   bool get_date = false;  // the true size and date looked up for each name
+  // The listing has text but gives no entry: the scan says so for its area.
+  bool empty_list = false;
 };
 
 // Named in test output by its case name.
@@ -43,7 +45,10 @@ std::vector<ListingCase> Cases() {
   while (words.size() < 1024 * 1024) words += "word ";
   return {
       {"RandomBytes", RandomBytes(256 * 1024, 386), false, nullptr},
-      {"RandomBytesSingleLine", RandomBytes(256 * 1024, 486), true, nullptr},
+      // Its Ctrl-Z comes early: one line, whose first byte (84h) makes it a
+      // header in single-line mode, so the list is empty.
+      {"RandomBytesSingleLine", RandomBytes(256 * 1024, 486), true,
+       [](const std::vector<std::string>& lines) { EXPECT_TRUE(lines.empty()); }, false, true},
       // Each random "file name" is looked up on the CD for its size and date.
       {"RandomBytesWithTrueDates", RandomBytes(64 * 1024, 586), false, nullptr, true},
       {"HostileNamesWithTrueDates",
@@ -121,7 +126,11 @@ TEST_P(BadListing, ScanCompletesWithOneWholeBlockAndWholeLines) {
   rig.cd.Write("NEXT/FILES.BBS", CrLf({ListingLine("OK.ZIP", "the next area")}));
   std::string extra = c.single_line ? CrLf({"MAKEMULTI=FALSE", "SINGLELINE=TRUE"}) : "";
   if (c.get_date) extra += CrLf({"GETDATE=TRUE"});
-  EXPECT_EQ(rig.RunOneScan(GoodSettingsFile(extra)), 0);
+  EXPECT_EQ(rig.RunOneScan(GoodSettingsFile(extra), c.empty_list), 0);
+  EXPECT_EQ(rig.notice_screen.find("Area 12: FILES.BBS has no entry in column 1") !=
+                std::string::npos,
+            c.empty_list)
+      << rig.notice_screen;
   EXPECT_NE(rig.question_screen.find(" 2 File(s) Found"), std::string::npos)
       << rig.question_screen;
   std::vector<std::string> downloads;

@@ -28,12 +28,7 @@ constexpr int kAfterScanTicks = 20;
 // Settings that pass every test: storage, upload and control file on C:,
 // the CD on D:, multi-line conversion with the size and date removed.
 inline std::string GoodSettingsFile(const std::string& extra = "") {
-  return CrLf({"CDROM=D", "TYPE=CD-ROM", "STORAGE=C:\\MAX\\FILES\\",
-               "UPLOAD=C:\\MAX\\UPLOAD\\", "ACCESS=NORMAL", "FILESBBS=FILES.BBS",
-               "CTLFILE=C:\\MAX\\AREAS.CTL", "STARTAREA=12", "MAKEMULTI=TRUE",
-               "LEFTMARGIN=31", "LINELENGTH=70", "REMOVEDATE=TRUE", "STARTCOLUMN=14",
-               "ENDCOLUMN=31"}) +
-         extra;
+  return CrLf(SettingsFileLines(ValidSettings())) + extra;
 }
 
 // Bytes of a seeded generator: the same "random" file on every run.
@@ -58,10 +53,15 @@ struct RobustRig : DriverRig {
     machine.dos.MapDrive('D', cd.path());
   }
   // One scan with the settings file given, then N to the another-CD
-  // question. The screen as the question showed it is kept.
-  int RunOneScan(const std::string& settings_file) {
+  // question. The screen as the question showed it is kept, and, when the
+  // scan is to end with the box of area notices, the screen of that box
+  // before a key takes it away.
+  int RunOneScan(const std::string& settings_file, bool notice_box = false) {
     c_drive.Write("TARVIK.CFG", settings_file);
     backend.Key(platform::keys::kF10);
+    if (notice_box) {
+      backend.After(kAfterScanTicks).Then([this] { notice_screen = Dump(); }).Key(" ");
+    }
     backend.After(kAfterScanTicks).Then([this] { question_screen = Dump(); }).Key("n");
     return RunProgram(context);
   }
@@ -69,6 +69,7 @@ struct RobustRig : DriverRig {
 
   TempFolder cd;
   std::string question_screen;
+  std::string notice_screen;
 };
 
 }  // namespace tarvik::testing

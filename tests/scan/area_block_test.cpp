@@ -67,7 +67,7 @@ TEST_F(AreaBlockTest, AreaNumberIsWrittenAsTheNumberTextWithItsSignSpace) {
 
 TEST_F(AreaBlockTest, AppendedBlockFollowsWhatTheBufferHeld) {
   std::string out = "kept\r\n";
-  AppendAreaBlock(out, run.settings, 3, "", "D:\\", "C:\\X.BBS");
+  AppendAreaBlock(out, run.settings, 3, "", {"D:\\", run.settings.UPLOAD, "C:\\X.BBS"}, "\r\n");
   EXPECT_EQ(out, "kept\r\n" + AreaBlockText(run.settings, 3, "", "D:\\", "C:\\X.BBS"));
 }
 

@@ -80,8 +80,10 @@ TEST_F(ConversionTest, WorkedListingInMultiLineModeWithTrueSizesAndDates) {
   run.settings.MAKEMULTI = 0;
   MakeGames();
   Walk();
+  // GAMES FOR DOS names no file: it is written as it stands, not split by
+  // an inserted size field.
   EXPECT_EQ(Listing(12),
-            CrLf({"GAMES FOR DO" + Spaces(21) + "S", Spaces(31) + "| ",
+            CrLf({"GAMES FOR DOS", Spaces(31) + "| ",
                   "PACMAN.ZIP     123456  01-02-95  123456  01-02-95  The classic maze game "
                   "with ghosts and",
                   Spaces(31) + "| dots, for EGA and VGA screens",
@@ -146,7 +148,7 @@ TEST_F(ConversionTest, MultiLineRules) {
        {"A.ZIP x", "      |  more", ""},
        {"A.ZIP x", Spaces(5) + "|  more", m}},
       {"an indented text gets the bar", {"A.ZIP x", "   more text "}, {"A.ZIP x", m + "more text"}},
-      {"a tab in column 1 makes a file line", {"\tTAB"}, {"\tTAB"}},
+      {"a tab in column 1 starts no file line", {"\tTAB"}, {}},
   };
   for (const Case& c : cases) EXPECT_EQ(Multi(c.in), c.out) << c.what;
 }
@@ -202,9 +204,10 @@ TEST_F(ConversionTest, RemoveSizeDateRules) {
   EXPECT_EQ(Single({Listed("C.ZIP", "1", "01-01-95", Spaces(8))}),
             (std::vector<std::string>{"C.ZIP" + Spaces(11)}));
 
-  // An end column past the end of the line blanks up to the line's end.
+  // An end column past the end of the line blanks up to the line's end
+  // (the columns holding a size, a date and a time).
   run.settings.ENDCOLUMN = 200;
-  EXPECT_EQ(Multi({Listed("B.ZIP", "1234", "01-01-95", "some text")}),
+  EXPECT_EQ(Multi({Listed("B.ZIP", "1234", "01-01-95", "12:00")}),
             (std::vector<std::string>{"B.ZIP" + Spaces(10)}));
   // An end column before the start column blanks nothing.
   run.settings.STARTCOLUMN = 20;
@@ -290,9 +293,9 @@ TEST_F(ConversionTest, TrueSizesAndDates) {
       {"a missing file after a found one gets nothing of that one",
        {"PACMAN.ZIP  a", "GONE.ZIP    b"},
        {Dated("PACMAN.ZIP  ", "5", "01-02-95", "a"), "GONE.ZIP    " + Spaces(21) + "b"}},
-      {"a header of stars is not looked up",
+      {"a header of stars is not looked up and stays as it is",
        {"************ NEW ****"},
-       {"************" + Spaces(21) + "NEW ****"}},
+       {"************ NEW ****"}},
       {"12 characters or fewer are only trimmed", {"SHORT.ZIP  "}, {"SHORT.ZIP"}},
   };
   for (const Case& c : cases) EXPECT_EQ(Multi(c.in), c.out) << c.what;
@@ -385,6 +388,238 @@ TEST_F(ConversionTest, EmptyListingAndListingWithoutFileLines) {
   ASSERT_TRUE(HasListing(13));
   EXPECT_EQ(Listing(12), "");
   EXPECT_EQ(Listing(13), "");
+}
+
+// A rule of CP437 box characters, as listings open with.
+const std::string kBoxRule =
+    "\xC9" + std::string(5, '\xCD') + "\xD1" + std::string(40, '\xCD') + "\xBB";
+const std::string kHeading = "VORLANDIS DEMO CD - files in the root directory";
+
+TEST_F(ConversionTest, SizeAndDateColumnsAreBlankedOnlyWhereTheyHoldThem) {
+  run.settings.MAKEMULTI = 0;
+  // Columns 14 to 31 hold text, not a size and a date: the line is kept
+  // whole; the fields as listings write them are still taken out.
+  const std::vector<Case> kept = {
+      {"a heading in column 1", {kHeading}, {kHeading}},
+      {"a date line",
+       {"List created on 12/03/93 at 14:39:05"},
+       {"List created on 12/03/93 at 14:39:05"}},
+      {"a description from column 13, no size or date",
+       {"PACMAN.ZIP  The classic maze game with ghosts"},
+       {"PACMAN.ZIP  The classic maze game with ghosts"}},
+      {"a description that starts inside the columns",
+       {"PACMAN.ZIP   123456 01-02-95 The classic maze game"},
+       {"PACMAN.ZIP   123456 01-02-95 The classic maze game"}},
+      {"a size without a date",
+       {"PACMAN.ZIP    123456    Total of the whole area"},
+       {"PACMAN.ZIP    123456    Total of the whole area"}},
+  };
+  const std::vector<Case> removed = {
+      {"grouped size, slashed date",
+       {Listed("A.ZIP", "1,234", "01/02/95", "text a")},
+       {"A.ZIP" + Spaces(10) + "text a"}},
+      {"size in K, dotted date",
+       {Listed("B.ZIP", "640K", "31.12.95", "text b")},
+       {"B.ZIP" + Spaces(10) + "text b"}},
+      {"size in MB, year first",
+       {"C.ZIP         1.2MB  1995-12-31  text c"},
+       {"C.ZIP" + Spaces(10) + "text c"}},
+  };
+  for (const std::vector<Case>* table : {&kept, &removed}) {
+    for (const Case& c : *table) {
+      EXPECT_EQ(Multi(c.in), c.out) << c.what;
+      EXPECT_EQ(Single(c.in), c.out) << c.what << " (single-line)";
+    }
+  }
+  // Single-line mode drops a line of box characters as a header.
+  EXPECT_EQ(Multi({kBoxRule}), (std::vector<std::string>{kBoxRule}));
+  // One line with the columns' text does not change how the next is read.
+  EXPECT_EQ(Multi({kHeading, Listed("D.ZIP", "1", "01-01-95", "after the heading")}),
+            (std::vector<std::string>{kHeading, "D.ZIP" + Spaces(10) + "after the heading"}));
+}
+
+// What the conversion tells of a listing: its lines, those with text, and
+// the entries it wrote.
+struct CountCase {
+  const char* what;
+  bool single_line;
+  std::vector<std::string> in;
+  int lines_read;
+  int text_lines;
+  int entries_written;
+};
+
+TEST_F(ConversionTest, ConversionCountsLinesAndEntries) {
+  const std::string entry = Listed("PACMAN.ZIP", "123456", "01-02-95", "The classic maze game");
+  const std::vector<CountCase> cases = {
+      {"an empty listing", false, {}, 0, 0, 0},
+      {"entries and a continuation", false, {entry, Spaces(32) + "| more", ""}, 3, 2, 1},
+      {"every entry indented by one blank", false, {" " + entry, " " + entry}, 2, 2, 0},
+      {"indented with tabs", false, {"\t" + entry, "\t" + entry}, 2, 2, 0},
+      {"indented, single-line", true, {" " + entry, "   " + entry}, 2, 2, 0},
+      {"indented with a page break in column 1", true, {" " + entry, "\f", " " + entry}, 3, 2, 0},
+      {"a header of tildes, the entries indented", true, {"~~~ FILES ~~~", " " + entry}, 2, 2, 0},
+      {"blank lines and page breaks only", false, {"", "   ", "\f", "\t"}, 4, 0, 0},
+      {"entries, single-line", true, {entry, Spaces(20) + "more", entry}, 3, 3, 2},
+  };
+  for (const CountCase& c : cases) {
+    cd.Write("LIST.BBS", CrLf(c.in));
+    run.settings.SINGLELINE = c.single_line ? -1 : 0;
+    platform::TextFiles& files = machine.files;
+    ASSERT_EQ(files.Open(2, "D:\\LIST.BBS", platform::FileMode::kInput), platform::kOk);
+    ASSERT_EQ(files.Open(3, "C:\\OUT.BBS", platform::FileMode::kOutput), platform::kOk);
+    FileInfoRecord info;
+    const ConversionStatus status = c.single_line ? ConvertSingleLine(context, 2, 3, "D:\\", info)
+                                                  : ConvertMultiLine(context, 2, 3, "D:\\", info);
+    files.CloseAll();
+    EXPECT_EQ(status.result, platform::kOk) << c.what;
+    EXPECT_EQ(status.lines_read, c.lines_read) << c.what;
+    EXPECT_EQ(status.text_lines, c.text_lines) << c.what;
+    EXPECT_EQ(status.entries_written, c.entries_written) << c.what;
+  }
+}
+
+TEST_F(ConversionTest, AListingWhoseEntriesAreAllIndentedIsNoted) {
+  const std::string entry = Listed("PACMAN.ZIP", "123456", "01-02-95", "The classic maze game");
+  cd.Write("FILES.BBS", CrLf({entry}));
+  cd.Write("INDENT/FILES.BBS", CrLf({" GAMES FOR DOS", "", " " + entry, " " + entry}));
+  cd.Write("BLANK/FILES.BBS", CrLf({"", "  "}));
+  Walk();
+  const std::string reason = "FILES.BBS has no entry in column 1; the list is empty";
+  // Areas: 12 the root, then the folders in the order the search gives.
+  ASSERT_EQ(run.AreaNotices.size(), 1u);
+  const int noted = run.AreaNotices[0].area;
+  EXPECT_EQ(run.AreaNotices[0].reason, reason);
+  EXPECT_TRUE(ScreenHas("D:\\INDENT"));
+  EXPECT_TRUE(ScreenHas("Area " + std::to_string(noted) + ": " + reason)) << Dump();
+  // The area is made as ever: its block and its empty list.
+  EXPECT_EQ(Listing(noted), "");
+  EXPECT_NE(Control().find(Block(noted, "D:\\INDENT", "D:\\INDENT")), std::string::npos);
+  // The progress line follows the area's own lines.
+  int row = 4;
+  while (row <= 24 && Row(row) != "Area " + std::to_string(noted) + ": " + reason) ++row;
+  ASSERT_LE(row, 24) << Dump();
+  EXPECT_EQ(Row(row - 1),
+            "Transferring FILES.BBS to C:\\MAX\\CD\\FILES" + std::to_string(noted) + ".BBS now.");
+  EXPECT_EQ(Row(row - 3), "D:\\INDENT");
+  EXPECT_EQ(Row(row + 1), "");
+  // A listing whose lines are only blank, and one with entries, are not
+  // noted.
+  EXPECT_EQ(Listing(12), CrLf({"PACMAN.ZIP     The classic maze game"}));
+}
+
+TEST_F(ConversionTest, TheNoticeNamesTheListingFound) {
+  // A pattern finds the listing: the notice names the file, at the longest
+  // name and area number still one line of the box.
+  run.settings.FILESBBS = "*.TXT";
+  run.settings.STARTAREA = 32000;
+  cd.Write("CATALOG1.TXT", CrLf({"  indented entry", "  another"}));
+  Walk();
+  ASSERT_EQ(run.AreaNotices.size(), 1u);
+  const std::string line = "Area 32000: CATALOG1.TXT has no entry in column 1; the list is empty";
+  EXPECT_LE(line.size(), 72u);
+  EXPECT_TRUE(ScreenHas(line)) << Dump();
+}
+
+TEST_F(ConversionTest, TrueSizesForNamesWrittenOtherwise) {
+  run.settings.REMOVEDATE = 0;
+  run.settings.GETDATE = -1;
+  run.settings.MAKEMULTI = 0;
+  cd.WriteDated("ANIMAL.BAS", 11, 1995, 1, 2);
+  cd.WriteDated("ANIMAL", 99, 1990, 1, 1);
+  cd.WriteDated("VIDEO.EXE", 22, 1994, 3, 4);
+  cd.WriteDated("COPYRIGH.T", 33, 1993, 5, 6);
+  cd.WriteDated("DCMOT1.K1", 44, 1992, 7, 8);
+  cd.WriteDated("2ALL.ZIP", 55, 1996, 9, 10);
+  cd.WriteDated("PACMAN.ZIP", 5, 1995, 1, 2);
+  cd.WriteDated("PACMAN", 77, 1990, 1, 1);
+  cd.WriteDated("ABC.ZIP", 66, 1991, 1, 1);
+  cd.MakeFolder("TOOLS");
+  const std::vector<Case> cases = {
+      {"base and extension apart, the dot kept",
+       {"ANIMAL  .BAS  1234  sounds"},
+       {Dated("ANIMAL  .BAS", "11", "01-02-95", "1234  sounds")}},
+      {"the extension past column 12; the columns stay where they are",
+       {"VIDEO        EXE  1234  player"},
+       {Dated("VIDEO       ", "22", "03-04-94", "EXE  1234  player")}},
+      {"an eight-plus-three name with a one-letter extension",
+       {"COPYRIGH T    1234  notice"},
+       {Dated("COPYRIGH T  ", "33", "05-06-93", "1234  notice")}},
+      {"a two-letter extension",
+       {"DCMOT1   K1   1234  motor"},
+       {Dated("DCMOT1   K1 ", "44", "07-08-92", "1234  motor")}},
+      {"a name followed by a size from column 11",
+       {"2all.zip  12345  01-02-95  all in one"},
+       {Dated("2all.zip  12", "55", "09-10-96", "345  01-02-95  all in one")}},
+      {"the name as the columns give it comes first",
+       {"PACMAN   ZIP  1234  maze"},
+       {Dated("PACMAN   ZIP", "5", "01-02-95", "1234  maze")}},
+      {"a folder of the first word's name is no file",
+       {"TOOLS  1234  the tools"},
+       {"TOOLS  1234 " + Spaces(21) + "the tools"}},
+      {"never a wildcard", {"AB?     .ZIP  12  text"}, {"AB?     .ZIP  12  text"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Multi(c.in), c.out) << c.what;
+}
+
+TEST_F(ConversionTest, LinesThatNameNoFileGetNoSizeField) {
+  run.settings.REMOVEDATE = 0;
+  run.settings.GETDATE = -1;
+  run.settings.MAKEMULTI = 0;
+  const std::vector<Case> cases = {
+      {"a heading", {"GAMES FOR DOS"}, {"GAMES FOR DOS"}},
+      {"a heading with a short word past column 9",
+       {"CATEGORY  ART AND MUSIC"},
+       {"CATEGORY  ART AND MUSIC"}},
+      {"a long heading", {kHeading}, {kHeading}},
+      // Named files that are not there keep the blank fields.
+      {"a name with its extension apart",
+       {"MISSING .BAS  text"},
+       {"MISSING .BAS" + Spaces(21) + "text"}},
+      {"a name and a size from column 11",
+       {"2gone.zip 12345  x"},
+       {"2gone.zip 12" + Spaces(21) + "345  x"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Multi(c.in), c.out) << c.what;
+    EXPECT_EQ(Single(c.in), c.out) << c.what << " (single-line)";
+  }
+  EXPECT_EQ(Multi({kBoxRule}), (std::vector<std::string>{kBoxRule}));
+}
+
+TEST_F(ConversionTest, TabIndentedLinesContinueTheEntry) {
+  run.settings.REMOVEDATE = 0;
+  run.settings.GETDATE = -1;
+  run.settings.MAKEMULTI = 0;
+  run.settings.LEFTMARGIN = 5;
+  cd.WriteDated("A.ZIP", 10, 1995, 1, 2);
+  const std::string a = Dated("A.ZIP       ", "10", "01-02-95", "first");
+  const std::string m = Spaces(5) + "| ";
+  const std::vector<Case> multi = {
+      {"tabs, then text", {"A.ZIP       first", "\t\t\t\tmore text"}, {a, m + "more text"}},
+      {"tabs, then a bar", {"A.ZIP       first", "\t| barred"}, {a, Spaces(5) + "| barred"}},
+      {"blanks and tabs mixed", {"A.ZIP       first", "  \t \tmixed"}, {a, m + "mixed"}},
+      {"a line of tabs", {"A.ZIP       first", "\t\t"}, {a, m}},
+      {"before the first entry", {"\tintroduction", "A.ZIP       first"}, {a}},
+  };
+  for (const Case& c : multi) EXPECT_EQ(Multi(c.in), c.out) << c.what;
+  // Single-line mode reads a tab to the next stop of eight columns: four
+  // reach column 33, two column 17, one only column 9 (an other line, as a
+  // text indented by blanks to there).
+  const std::vector<Case> single = {
+      {"four tabs and a bar",
+       {"A.ZIP       first", "\t\t\t\t| more"},
+       {Dated("A.ZIP       ", "10", "01-02-95", "first more")}},
+      {"two tabs",
+       {"A.ZIP       first", "\t\tmore"},
+       {Dated("A.ZIP       ", "10", "01-02-95", "first more")}},
+      {"blanks, then a tab, then blanks to column 13",
+       {"A.ZIP       first", "   \t    more"},
+       {Dated("A.ZIP       ", "10", "01-02-95", "first more")}},
+      {"one tab", {"A.ZIP       first", "\tlost", Spaces(20) + "lost too"}, {a}},
+      {"a tab before the entry", {"\tA.ZIP       first"}, {}},
+  };
+  for (const Case& c : single) EXPECT_EQ(Single(c.in), c.out) << c.what;
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "scan/directory_walk.h"
 #include "scan/run_state.h"
 #include "tests/support/temp_tree.h"
+#include "tests/support/valid_settings.h"
 
 namespace tarvik::testing {
 
@@ -45,21 +46,11 @@ class ScanTest : public ::testing::Test {
       ++exits;
       run.ProgramEnded = true;
     };
-    Settings& s = run.settings;
-    s.CDROM = "D";
-    s.TYPE = "CDROM";
-    s.STORAGE = "C:\\MAX\\CD\\";
-    s.UPLOAD = "C:\\MAX\\UPLOAD\\";
-    s.ACCESS = "NORMAL";
-    s.FILESBBS = "FILES.BBS";
-    s.CTLFILE = "C:\\MAX\\AREAS.CTL";
-    s.STARTAREA = 12;
-    s.LINELENGTH = 70;
-    s.LEFTMARGIN = 31;
-    s.STARTCOLUMN = 14;
-    s.ENDCOLUMN = 31;
-    s.MAKEMULTI = -1;
-    s.REMOVEDATE = -1;
+    // The scan's own storage folder and area type, so that its outputs are
+    // told from the driver tests' at a glance.
+    run.settings = ValidSettings();
+    run.settings.TYPE = "CDROM";
+    run.settings.STORAGE = "C:\\MAX\\CD\\";
   }
 
   // What the driver does around the walk: the control file opened (anew, or

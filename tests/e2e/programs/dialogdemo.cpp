@@ -9,13 +9,11 @@
 #include "dialogs/field_step.h"
 #include "dialogs/message_box.h"
 #include "platform/machine.h"
-#include "platform/terminal/terminal_backend.h"
+#include "platform/terminal/terminal_session.h"
 #include "primitives/screen.h"
 
 namespace {
 
-constexpr int kNoTerminal = 2;
-constexpr int kStartFailed = 1;
 const std::string kSep = "\x0c";
 
 struct Answers {
@@ -29,12 +27,13 @@ Answers RunDemo(platform::Machine& m) {
   tarvik::SetupFieldTypes(d);
   tarvik::PaintBackdrop(m, 6);
   Answers a;
-  a.answer = tarvik::AskYesNo(d, "Do you want to type a new description (Y or N)?", 4);
+  a.answer = tarvik::AskYesNo(d, "Do you want to type a new description (Y or N)?",
+                              tarvik::kSchemeWarning);
 
   // A box with room for a 40-cell field on its third text row (row 13).
   std::string prompt = "Type a description, then press Enter:";
   prompt.resize(44, ' ');
-  tarvik::ShowMessage(d, prompt + kSep + kSep, 6, 99);
+  tarvik::ShowMessage(d, prompt + kSep + kSep, tarvik::kSchemeInfo, tarvik::kModeKeep);
   tarvik::FieldRequest& r = d.field_request;
   r.Row = 13;
   r.Column = 20;
@@ -44,39 +43,29 @@ Answers RunDemo(platform::Machine& m) {
   tarvik::PrintAt(m, std::string(40, ' '), r.Row, r.Column, r.Colour);
   a.text = tarvik::EditField(d);
   a.exit_key = d.exit_key;
-  tarvik::ShowMessage(d, "", 6, -27);
+  tarvik::ShowMessage(d, "", tarvik::kSchemeInfo, tarvik::kModeRemove);
 
   const std::string result = std::string("Answer: ") + (a.answer == -1 ? "Y" : "N") + kSep +
                              "Text: [" + a.text + "]" + kSep + "Exit key: " +
                              std::to_string(a.exit_key) + kSep + kSep +
                              "Press any key to end.";
-  tarvik::ShowMessage(d, result, 6, 99);
+  tarvik::ShowMessage(d, result, tarvik::kSchemeInfo, tarvik::kModeKeep);
   m.console.ShowCursor(false);
   while (m.keyboard.ReadKey().empty()) {
   }
-  tarvik::ShowMessage(d, "", 6, -27);
+  tarvik::ShowMessage(d, "", tarvik::kSchemeInfo, tarvik::kModeRemove);
   return a;
 }
 
 }  // namespace
 
 int main() {
-  if (!platform::TerminalBackend::StdioIsTerminal()) {
-    std::fputs("dialogdemo: standard input and output must be a terminal\n", stderr);
-    return kNoTerminal;
-  }
-  platform::TerminalBackend term;
-  std::string error;
-  if (!term.Start(error)) {
-    std::fprintf(stderr, "dialogdemo: %s\n", error.c_str());
-    return kStartFailed;
-  }
   Answers a;
-  {
-    platform::Machine m(term);
+  const int status = platform::RunOnTerminal("dialogdemo", [&a](platform::Machine& m) {
     a = RunDemo(m);
-  }
-  term.Stop();
+    return 0;
+  });
+  if (status != 0) return status;
   std::printf("dialogdemo: answer %s, text [%s], exit key %d\n", a.answer == -1 ? "Y" : "N",
               a.text.c_str(), a.exit_key);
   return 0;

@@ -1,11 +1,10 @@
 // A demonstration of the PC on the real terminal: boxes, the backdrop shade,
 // all sixteen colours and every glyph of code page 437, then the PC code of
 // each key pressed (b also sounds a tone), until q.
-#include <cstdio>
 #include <string>
 
 #include "platform/machine.h"
-#include "platform/terminal/terminal_backend.h"
+#include "platform/terminal/terminal_session.h"
 #include "primitives/keyboard_timer.h"
 #include "primitives/screen.h"
 
@@ -13,8 +12,6 @@ namespace {
 
 using tarvik::PackColour;
 
-constexpr int kNoTerminal = 2;
-constexpr int kStartFailed = 1;
 constexpr int kKeyRow = 23;
 
 const char kHexDigits[] = "0123456789ABCDEF";
@@ -69,18 +66,7 @@ std::string KeyText(const std::string& key) {
 }  // namespace
 
 int main() {
-  if (!platform::TerminalBackend::StdioIsTerminal()) {
-    std::fputs("termdemo: standard input and output must be a terminal\n", stderr);
-    return kNoTerminal;
-  }
-  platform::TerminalBackend terminal;
-  std::string error;
-  if (!terminal.Start(error)) {
-    std::fprintf(stderr, "termdemo: %s\n", error.c_str());
-    return kStartFailed;
-  }
-  {
-    platform::Machine m(terminal);
+  return platform::RunOnTerminal("termdemo", [](platform::Machine& m) {
     DrawDemo(m);
     m.console.Locate(kKeyRow, 1);
     for (;;) {
@@ -95,7 +81,6 @@ int main() {
       m.console.SetCursorShape(insert ? 1 : 6, insert ? 14 : 7);
       m.console.Locate(kKeyRow, static_cast<int>(text.size()) + 1);
     }
-  }
-  terminal.Stop();
-  return 0;
+    return 0;
+  });
 }

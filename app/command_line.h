@@ -1,0 +1,28 @@
+// The command line of tarvik: GNU-style options read with getopt_long, and
+// the usage text.
+#pragma once
+
+#include <string>
+
+namespace tarvik {
+
+struct CommandLine {
+  enum class Action { kRun, kHelp, kVersion, kWrongUse };
+  Action action = Action::kRun;
+  std::string config_file;  // host path; empty: TARVIK.CFG beside the program
+  bool batch = false;
+  bool append = false;
+  bool overwrite = false;
+  bool no_prompt = false;
+  // kWrongUse: the one line that names what was wrong.
+  std::string error;
+};
+
+// Reads the options. Help and version are taken as soon as they are met;
+// the first wrong use ends the reading.
+CommandLine ReadCommandLine(int argc, char** argv);
+
+// The usage text, ending in a newline.
+std::string UsageText();
+
+}  // namespace tarvik

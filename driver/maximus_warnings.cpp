@@ -1,0 +1,128 @@
+#include "driver/maximus_warnings.h"
+
+#include <string_view>
+
+#include "dialogs/message_box.h"
+#include "driver/settings_validation.h"
+
+namespace tarvik {
+
+namespace {
+
+// The widest line a message box holds.
+constexpr size_t kBoxLineLimit = 72;
+
+// The words that Maximus's control-file compiler takes on a Type line
+// (case-blind, one at a time); CD stands for Slow, Staged and NoNew.
+constexpr std::string_view kTypeWords[] = {
+    "SLOW",     "STAGED",   "NONEW",    "CD",        "HIDDEN", "DATEAUTO", "DATEMANUAL",
+    "DATELIST", "FREETIME", "FREESIZE", "FREEBYTES", "FREE",   "NOINDEX"};
+
+// The classes of Maximus's standard access file.
+constexpr std::string_view kClasses[] = {"TRANSIENT", "DEMOTED",   "LIMITED", "NORMAL",
+                                         "WORTHY",    "PRIVIL",    "FAVORED", "EXTRA",
+                                         "CLERK",     "ASSTSYSOP", "SYSOP",   "HIDDEN"};
+
+bool IsKnown(std::string_view word, const std::string_view* words, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    if (words[i] == word) return true;
+  }
+  return false;
+}
+
+bool IsNumber(std::string_view text) {
+  if (text.empty()) return false;
+  for (const char ch : text) {
+    if (ch < '0' || ch > '9') return false;
+  }
+  return true;
+}
+
+bool IsKey(char ch) { return (ch >= '1' && ch <= '8') || (ch >= 'A' && ch <= 'X'); }
+
+// A value that Maximus reads only up to its first % or ; (the start of a
+// comment in a control file).
+std::string_view BeforeComment(std::string_view value) {
+  return value.substr(0, std::min(value.size(), value.find_first_of("%;")));
+}
+
+// A line cut to what a box holds, the cut marked.
+std::string Fitted(std::string line) {
+  if (line.size() > kBoxLineLimit) line = line.substr(0, kBoxLineLimit - 3) + "...";
+  return line;
+}
+
+void TypeWarnings(const std::string& type, std::vector<std::string>& lines) {
+  std::string unknown;
+  const std::string_view read = BeforeComment(type);
+  size_t at = 0;
+  while (at < read.size()) {
+    const size_t start = read.find_first_not_of(" \t", at);
+    if (start == std::string_view::npos) break;
+    const size_t end = std::min(read.size(), read.find_first_of(" \t", start));
+    const std::string_view word = read.substr(start, end - start);
+    if (!IsKnown(word, kTypeWords, std::size(kTypeWords))) {
+      if (!unknown.empty()) unknown += ' ';
+      unknown += word;
+    }
+    at = end;
+  }
+  if (unknown.empty()) return;
+  lines.push_back(Fitted("TYPE: Maximus knows no type " + unknown + ";"));
+  lines.push_back("It gives the area no flags at all (CD is Slow, Staged and NoNew).");
+}
+
+void AccessWarnings(const std::string& access, std::vector<std::string>& lines) {
+  const std::string_view read = BeforeComment(access);
+  const size_t slash = read.find('/');
+  const std::string_view level = read.substr(0, std::min(read.size(), slash));
+  if (!IsNumber(level) && !IsKnown(level, kClasses, std::size(kClasses))) {
+    lines.push_back(level.empty()
+                        ? std::string("ACCESS names no class;")
+                        : Fitted("ACCESS: Maximus knows no class " + std::string(level) + ";"));
+    lines.push_back("It closes the area to everybody but the sysop.");
+  }
+  if (slash == std::string_view::npos) return;
+  std::string wrong;
+  for (const char ch : read.substr(slash + 1)) {
+    if (!IsKey(ch) && wrong.find(ch) == std::string::npos) wrong += ch;
+  }
+  if (wrong.empty()) return;
+  lines.push_back(Fitted("ACCESS: " + wrong + (wrong.size() == 1 ? " is no key" : " are no keys") +
+                         " (keys are 1-8 and A-X);"));
+  lines.push_back("Maximus does not read the keys as meant.");
+}
+
+}  // namespace
+
+std::vector<std::string> MaximusWarnings(const Settings& s) {
+  std::vector<std::string> lines;
+  TypeWarnings(s.TYPE, lines);
+  AccessWarnings(s.ACCESS, lines);
+  const std::pair<const char*, const std::string*> cut[] = {{"TYPE", &s.TYPE},
+                                                            {"ACCESS", &s.ACCESS},
+                                                            {"STORAGE", &s.STORAGE},
+                                                            {"UPLOAD", &s.UPLOAD},
+                                                            {"CTLFILE", &s.CTLFILE}};
+  for (const auto& [key, value] : cut) {
+    const std::string_view read = BeforeComment(*value);
+    if (read.size() == value->size()) continue;
+    lines.push_back(Fitted(std::string(key) + ": Maximus ends a line at '" + (*value)[read.size()] +
+                           "' and reads only \"" + std::string(read) + "\""));
+  }
+  return lines;
+}
+
+void ShowMaximusWarnings(Context& c) {
+  const std::vector<std::string> lines = MaximusWarnings(c.run.settings);
+  if (lines.empty()) return;
+  std::string& text = c.run.MessageBuffer;
+  text = "Maximus will not read these settings as meant:";
+  text += c.run.LineSeparator;
+  for (const std::string& line : lines) text += c.run.LineSeparator + line;
+  text += c.run.LineSeparator + c.run.LineSeparator + "Press <ANY KEY> to continue.";
+  ShowMessage(c.dialogs, text, 4, 99);
+  AwaitKeyAndClose(c);
+}
+
+}  // namespace tarvik

@@ -1,0 +1,244 @@
+// The batch run end to end on the demo CD, with no terminal: what it prints
+// on each stream, its exit status, and the files it writes, which are the
+// files the screen run writes for the same settings.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/plain_run.h"
+#include "tests/e2e/scratch.h"
+#include "tests/e2e/vterm_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every file under BBS (the control file and the output listings), by path;
+// the dot files that keep the demo's empty folders in git left out.
+std::map<std::string, std::string> BbsFiles(const e2e::Scratch& scratch) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(scratch.path() / "BBS")) {
+    if (!entry.is_regular_file() || entry.path().filename().string()[0] == '.') continue;
+    const std::string relative = fs::relative(entry.path(), scratch.path()).string();
+    files[relative] = scratch.Read(relative);
+  }
+  return files;
+}
+
+e2e::PlainRun Batch(const e2e::Scratch& scratch, std::vector<std::string> args = {}) {
+  args.insert(args.begin(), "--batch");
+  return e2e::RunPlain((scratch.path() / "tarvik").string(), args, scratch.path().string());
+}
+
+// The demo's settings, accepted on the form as they stand, one CD-ROM.
+void RunOnScreen(const e2e::Scratch& scratch) {
+  e2e::VtermSession s;
+  std::string error;
+  ASSERT_TRUE(s.Start(scratch.Options(), error)) << error;
+  ASSERT_TRUE(s.WaitForText("<F10> to accept settings", 8000)) << s.ScreenText();
+  s.SendKeys(e2e::kF10);
+  ASSERT_TRUE(s.WaitForText("wish to process another", 8000)) << s.ScreenText();
+  s.SendKeys("n");
+  e2e::ExpectNormalExit(s);
+}
+
+constexpr const char* kDemoProgress =
+    "D:\\\n"
+    "Found FILES.BBS.  \n"
+    "Transferring FILES.BBS to C:\\BBS\\FILES\\FILES100.BBS now.\n"
+    "\n"
+    "D:\\GAMES\n"
+    "Found FILES.BBS.  \n"
+    "Transferring FILES.BBS to C:\\BBS\\FILES\\FILES101.BBS now.\n"
+    "\n"
+    "D:\\GAMES\\ARCADE\n"
+    "Found FILES.BBS.  \n"
+    "Transferring FILES.BBS to C:\\BBS\\FILES\\FILES102.BBS now.\n"
+    "\n"
+    "D:\\PICTURES\n"
+    "\n"
+    "D:\\UTILS\n"
+    "Found FILES.BBS.  \n"
+    "Transferring FILES.BBS to C:\\BBS\\FILES\\FILES103.BBS now.\n"
+    "\n"
+    " 4 File(s) Found\n"
+    "next area: 104\n";
+
+TEST(BatchRun, WritesWhatTheScreenRunWritesAndPrintsTheScanLines) {
+  e2e::Scratch screen("demo");
+  RunOnScreen(screen);
+  e2e::Scratch batch("demo");
+  e2e::PlainRun run = Batch(batch);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, kDemoProgress);
+  EXPECT_EQ(run.err, "");
+  const auto written = BbsFiles(batch);
+  EXPECT_EQ(written, BbsFiles(screen));
+  EXPECT_EQ(written.count("BBS/FILEAREA.CTL"), 1u);
+  EXPECT_EQ(written.count("BBS/FILES/FILES103.BBS"), 1u);
+}
+
+// Started with standard output closed (a script's >&-), the run writes the
+// same files, and none of its lines into them: a file opened then must not
+// take the number of standard output. Enough folders that the progress
+// lines fill the output buffer during the scan.
+TEST(BatchRun, ClosedStandardOutputLeavesTheFilesAlone) {
+  auto many_folders = [](const e2e::Scratch& scratch) {
+    for (int i = 0; i < 150; ++i) scratch.Write("CD/MANY/F" + std::to_string(i) + "/FILES.BBS", "");
+  };
+  e2e::Scratch expected("demo");
+  many_folders(expected);
+  ASSERT_EQ(Batch(expected).status, 0);
+  e2e::Scratch scratch("demo");
+  many_folders(scratch);
+  e2e::PlainRun run = e2e::RunPlain((scratch.path() / "tarvik").string(), {"--batch"},
+                                    scratch.path().string(), true);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(BbsFiles(scratch), BbsFiles(expected));
+}
+
+// Two CD-ROMs by two runs: the second starts at the number the first printed
+// and adds to the first one's control file.
+TEST(BatchRun, ASecondRunGoesOnWithTheNextAreaNumber) {
+  e2e::Scratch scratch("demo");
+  ASSERT_EQ(Batch(scratch).status, 0);
+  scratch.Write("SECOND.CFG", scratch.Read("TARVIK.CFG") + "STARTAREA=104\r\n");
+  e2e::PlainRun run = Batch(scratch, {"--config", "SECOND.CFG", "--append"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("FILES107.BBS now."), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("next area: 108\n"), std::string::npos) << run.out;
+  const std::string ctl = scratch.Read("BBS/FILEAREA.CTL");
+  EXPECT_NE(ctl.find("FileArea 100\r\n"), std::string::npos);
+  EXPECT_NE(ctl.find("FileArea 107\r\n"), std::string::npos);
+}
+
+TEST(BatchRun, FailedSettingsAreOneLineEachOnStderrAndMakeNoArea) {
+  e2e::Scratch scratch("demo");
+  scratch.AddSettings("TYPE=\r\nSTARTAREA=0\r\nLEFTMARGIN=99\r\n");
+  e2e::PlainRun run = Batch(scratch);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err,
+            "Please enter the TYPE of Filearea for this CD-ROM. Please edit the \"TYPE\" field on "
+            "the Edit Screen.\n"
+            "STARTING FILE AREA NUMBER must be greater than 0 Please edit \"STARTING Area "
+            "Number\" on Edit Screen.\n"
+            "The Left Margin setting has to be greater than 0 and less than 55. Please re-check "
+            "the LEFT MARGIN value.\n");
+  // No listing; the control file that its test opened holds nothing.
+  for (const auto& [name, bytes] : BbsFiles(scratch)) {
+    EXPECT_EQ(name, "BBS/FILEAREA.CTL");
+    EXPECT_EQ(bytes, "");
+  }
+}
+
+// An existing control file: refused without an option before anything is
+// written, kept and added to with --append, started anew with --overwrite,
+// and kept whole by --overwrite when a setting fails.
+TEST(BatchRun, ExistingControlFileNeedsAppendOrOverwrite) {
+  const std::string old_block = "FileArea 1\r\n    Type            OLD\r\nEnd FileArea\r\n\r\n";
+  e2e::Scratch fresh("demo");
+  ASSERT_EQ(Batch(fresh).status, 0);
+  const std::string new_blocks = fresh.Read("BBS/FILEAREA.CTL");
+
+  e2e::Scratch scratch("demo");
+  scratch.Write("BBS/FILEAREA.CTL", old_block);
+  e2e::PlainRun refused = Batch(scratch);
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err,
+            "tarvik: C:\\BBS\\FILEAREA.CTL already exists: give --append to add the areas to "
+            "it, or --overwrite to start it anew\n");
+  EXPECT_EQ(scratch.Read("BBS/FILEAREA.CTL"), old_block);
+  EXPECT_FALSE(fs::exists(scratch.path() / "BBS/FILES/FILES100.BBS"));
+
+  scratch.AddSettings("STARTAREA=0\r\n");
+  EXPECT_EQ(Batch(scratch, {"--overwrite"}).status, 1);
+  EXPECT_EQ(scratch.Read("BBS/FILEAREA.CTL"), old_block);
+  scratch.AddSettings("STARTAREA=100\r\n");
+
+  EXPECT_EQ(Batch(scratch, {"--append"}).status, 0);
+  EXPECT_EQ(scratch.Read("BBS/FILEAREA.CTL"), old_block + new_blocks);
+  e2e::PlainRun overwritten = Batch(scratch, {"--overwrite"});
+  EXPECT_EQ(overwritten.status, 0) << overwritten.err;
+  EXPECT_EQ(scratch.Read("BBS/FILEAREA.CTL"), new_blocks);
+}
+
+TEST(BatchRun, DescriptionPromptNeedsNoPrompt) {
+  e2e::Scratch scratch("demo");
+  scratch.AddSettings("GETDESCRIPTION=TRUE\r\n");
+  e2e::PlainRun refused = Batch(scratch);
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.err,
+            "tarvik: GETDESCRIPTION is on, and a batch run cannot ask for descriptions: give "
+            "--no-prompt to take the folder paths\n");
+  EXPECT_TRUE(BbsFiles(scratch).empty());
+
+  e2e::PlainRun run = Batch(scratch, {"--no-prompt"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, kDemoProgress);
+  EXPECT_NE(scratch.Read("BBS/FILEAREA.CTL").find("    Desc            D:\\GAMES\\ARCADE\r\n"),
+            std::string::npos);
+}
+
+// --config names a settings file in another folder: its DRIVE lines are
+// taken from that folder, whatever folder the run starts in.
+TEST(BatchRun, ConfigFileElsewhereTakesItsDrivesFromItsFolder) {
+  e2e::Scratch scratch("demo");
+  const fs::path elsewhere = scratch.path() / "SOMEWHERE" / "ELSE";
+  fs::create_directories(elsewhere);
+  fs::rename(scratch.path() / "TARVIK.CFG", scratch.path() / "simtel-96.cfg");
+  e2e::PlainRun run = e2e::RunPlain((scratch.path() / "tarvik").string(),
+                                    {"--batch", "--config", "../../simtel-96.cfg"},
+                                    elsewhere.string());
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, kDemoProgress);
+  EXPECT_EQ(BbsFiles(scratch).size(), 5u);
+}
+
+// An installed tarvik (no TARVIK.CFG beside it) started in the folder of a
+// TARVIK.CFG: the settings come from the file the drives come from.
+TEST(BatchRun, InstalledProgramTakesTheSettingsOfTheStartFolder) {
+  e2e::Scratch scratch("demo");
+  fs::create_directories(scratch.path() / "usr/bin");
+  fs::rename(scratch.path() / "tarvik", scratch.path() / "usr/bin/tarvik");
+  e2e::PlainRun run = e2e::RunPlain((scratch.path() / "usr/bin/tarvik").string(), {"--batch"},
+                                    scratch.path().string());
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, kDemoProgress);
+}
+
+// The storage folder on a small tmpfs: the second output listing finds the
+// disk full. The scan says so on stderr, the status is 1, and the control
+// file keeps every whole block.
+TEST(BatchRun, FullDiskMidScanIsToldAndKeepsWholeBlocks) {
+  e2e::Scratch scratch("demo");
+  const fs::path storage = scratch.path() / "BBS" / "FILES";
+  if (mount("tarvik-full", storage.c_str(), "tmpfs", 0, "size=4k,mode=0755") != 0) {
+    GTEST_SKIP() << "cannot mount a tmpfs here (not root?)";
+  }
+  // One 4 KB page: the first output listing takes it.
+  std::string listing;
+  for (int i = 0; listing.size() < 3000; ++i) {
+    listing += "F" + std::to_string(i) + ".ZIP      1000  01-01-96  a file on the CD\r\n";
+  }
+  scratch.Write("CD/FILES.BBS", listing);
+  scratch.Write("CD/GAMES/FILES.BBS", listing);
+  e2e::PlainRun run = Batch(scratch);
+  const std::string ctl = scratch.Read("BBS/FILEAREA.CTL");
+  umount2(storage.c_str(), MNT_DETACH);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "The output listing can not be written: C:\\BBS\\FILES\\FILES101.BBS (disk full)\n"
+            "The scan of this CD-ROM ends here.\n");
+  EXPECT_EQ(run.out.find(" File(s) Found"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("next area: 101\n"), std::string::npos) << run.out;
+  EXPECT_EQ(ctl.rfind("End FileArea\r\n\r\n"), ctl.size() - 16) << ctl;
+  EXPECT_NE(ctl.find("FileArea 100\r\n"), std::string::npos);
+}
+
+}  // namespace
