@@ -9,6 +9,7 @@
 
 #include "dialogs/message_box.h"
 #include "dialogs/status_indicators.h"
+#include "platform/ascii.h"
 #include "platform/pc_keys.h"
 #include "primitives/keyboard_timer.h"
 #include "primitives/screen.h"
@@ -167,7 +168,7 @@ class Editor {
       text_.clear();
       MoveTo(1);
     }
-    if (upper_ && c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 32);
+    if (upper_) c = static_cast<unsigned char>(platform::AsciiUpper(static_cast<char>(c)));
     if ((c < low_ || c > high_) && extra_.find(static_cast<char>(c)) == std::string::npos) {
       ShowFieldMessage(kImproperInput);
       return;

@@ -4,7 +4,7 @@
 
 #include "dialogs/message_box.h"
 #include "driver/settings_file.h"
-#include "platform/dos_errors.h"
+#include "platform/dos/dos_errors.h"
 #include "primitives/dos_files.h"
 #include "primitives/keyboard_timer.h"
 #include "primitives/strings.h"

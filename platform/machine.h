@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "platform/backend.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "platform/text_files.h"
 
 namespace platform {
@@ -163,6 +163,9 @@ class Machine {
   // The primitives' LastError: the one code of the file, directory and drive
   // library, kept here with the rest of the PC's state.
   int16_t last_error = 0;
+  // The DOS result behind it (platform/dos/dos_errors.h), for messages;
+  // kOk when the call failed before asking DOS.
+  int last_dos_result = 0;
 
  private:
   friend class Console;

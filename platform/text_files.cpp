@@ -2,9 +2,6 @@
 // found through the DOS kernel, every write checked.
 #include "platform/text_files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -15,8 +12,9 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/dos.h"
-#include "platform/dos_errors.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/dos_errors.h"
+#include "platform/dos/open_file.h"
 
 namespace platform {
 
@@ -59,9 +57,8 @@ uint32_t MaybeLineEnds(const char* at) {
 }  // namespace
 
 struct TextFiles::Slot {
-  int fd = -1;
+  DosFile file;
   FileMode mode = FileMode::kInput;
-  std::string host;
   // Reading: the buffer is as large as the file was at open (up to 64 KB),
   // so a small listing costs neither a large allocation nor its clearing.
   std::unique_ptr<char[]> buffer;
@@ -89,20 +86,15 @@ struct TextFiles::Slot {
       if (capacity == 0) capacity = kBufferSize;
       buffer.reset(new char[capacity + kSlack]);
     }
-    ssize_t n;
-    do {
-      n = read(fd, buffer.get(), capacity);
-    } while (n < 0 && errno == EINTR);
-    if (n < 0) {
-      result = DosResultFromErrno(errno, false, kGeneralFailure);
-      return false;
-    }
+    size_t n = 0;
+    result = file.Read(buffer.get(), capacity, n);
+    if (result != kOk) return false;
     if (n == 0) {
       host_end = true;
       return false;
     }
     pos = 0;
-    len = static_cast<size_t>(n);
+    len = n;
     // What follows the text holds no line end, so a search that runs past
     // it finds none there.
     std::memset(buffer.get() + len, 0, kSlack);
@@ -209,36 +201,22 @@ struct TextFiles::Slot {
   // Puts one piece of what is buffered on the disk, whole or not at all.
   int WritePiece(std::string_view piece) {
     if (empty_before_write) {
-      if (ftruncate(fd, 0) != 0) {
-        result = DosResultFromErrno(errno, true, kWriteFault);
-        return result;
-      }
+      result = file.Truncate(0, kWriteFault);
+      if (result != kOk) return result;
       empty_before_write = false;
       size = 0;
     }
     size_t done = 0;
-    while (done < piece.size()) {
-      ssize_t n = write(fd, piece.data() + done, piece.size() - done);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        result = DosResultFromErrno(errno, true, kWriteFault);
-      } else if (n == 0) {
-        result = kDiskFull;
+    result = file.Write(piece, done);
+    if (result != kOk) {
+      if (done > 0 && file.Truncate(size, kWriteFault) == kOk) {
+        // Files opened for output write at their offset, which moved on.
+        if (mode != FileMode::kAppend) file.Seek(size);
       }
-      if (result != kOk) {
-        if (done > 0 && ftruncate(fd, size) == 0) {
-          // Files opened for output write at their offset, which moved on.
-          if (mode != FileMode::kAppend) lseek(fd, size, SEEK_SET);
-        }
-        return result;
-      }
-      done += static_cast<size_t>(n);
+      return result;
     }
     size += static_cast<off_t>(done);
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || st.st_nlink == 0) {
-      result = kPathNotFound;
-    }
+    if (!file.StillNamed()) result = kPathNotFound;
     return result;
   }
 
@@ -283,84 +261,40 @@ bool TextFiles::IsOpen(int number) const {
 int TextFiles::Open(int number, const std::string& dos_name, FileMode mode) {
   if (number < 1 || number > 255) return kInvalidHandle;
   if (slots_[number]) return kAccessDenied;  // already open
-  std::string host;
-  const bool input = mode == FileMode::kInput;
-  bool exclusive = false;
-  int result = input ? dos_.ResolveToRead(dos_name, host)
-                     : dos_.ResolveToCreate(dos_name, host, exclusive);
+  DosFile file;
+  const int result = dos_.Open(dos_name, mode, file);
   if (result != kOk) return result;
-  int flags = O_CLOEXEC;
-  switch (mode) {
-    case FileMode::kInput: flags |= O_RDONLY; break;
-    case FileMode::kOutput: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
-    case FileMode::kAppend: flags |= O_RDWR | O_CREAT | O_APPEND; break;
-    case FileMode::kReplace: flags |= O_WRONLY | O_CREAT; break;
-  }
-  int fd = open(host.c_str(), flags | (exclusive ? O_EXCL : 0), 0666);
-  // A file the exclusive create made is new, regular and empty: nothing to
-  // ask the host about it.
-  const bool made_new = fd >= 0 && exclusive;
-  if (fd < 0 && exclusive && errno == EEXIST) {
-    // Made by somebody else since the folder was read: the kernel looks
-    // again, and what is there is opened (or refused) as any other.
-    dos_.NoteWrite(host);
-    result = dos_.Resolve(dos_name, true, host);
-    if (result != kOk) return result;
-    fd = open(host.c_str(), flags, 0666);
-  }
-  if (fd < 0 && input && (errno == ENOENT || errno == ENOTDIR)) {
-    // Gone since the folder was read: the kernel, asking the host, says
-    // what became of it (or finds it again under its new host name).
-    result = dos_.Resolve(dos_name, false, host);
-    if (result != kOk) return result;
-    fd = open(host.c_str(), flags, 0666);
-  }
-  if (fd < 0) {
-    return DosResultFromErrno(errno, mode != FileMode::kInput,
-                              mode == FileMode::kInput ? kFileNotFound : kAccessDenied);
-  }
-  struct stat st {};  // all zero for the new file: its size is 0
-  if (!made_new && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-    close(fd);
-    return kAccessDenied;
-  }
   bool end_last_line = false;
-  off_t size_after_open = st.st_size;
-  if (mode == FileMode::kAppend && st.st_size > 0) {
+  off_t size_after_open = file.SizeAtOpen();
+  if (mode == FileMode::kAppend && size_after_open > 0) {
     // A Ctrl-Z at the end would hide every appended line from DOS readers.
     off_t& size = size_after_open;
     char last = 0;
-    if (pread(fd, &last, 1, size - 1) == 1 && last == kCtrlZ) {
-      if (ftruncate(fd, size - 1) != 0) {
-        int error_number = errno;
-        close(fd);
-        return DosResultFromErrno(error_number, true, kAccessDenied);
-      }
+    if (file.ByteAt(size - 1, last) && last == kCtrlZ) {
+      const int cut = file.Truncate(size - 1, kAccessDenied);
+      if (cut != kOk) return cut;
       --size;
-      last = size > 0 && pread(fd, &last, 1, size - 1) == 1 ? last : '\n';
+      last = size > 0 && file.ByteAt(size - 1, last) ? last : '\n';
     }
     // A last line without its end would swallow the first appended line.
     end_last_line = size > 0 && last != '\n' && last != '\r';
   }
   auto slot = std::make_unique<Slot>();
   if (end_last_line) slot->out = line_end_;
-  slot->fd = fd;
   slot->mode = mode;
-  slot->host = host;
   if (mode == FileMode::kInput) {
     // Room for the whole file as it is now (a line of the file and more
     // if it grows), and no 64 KB for a listing of a few lines.
     slot->capacity = static_cast<size_t>(
-        std::clamp<off_t>(st.st_size + 1, 512, static_cast<off_t>(kBufferSize)));
+        std::clamp<off_t>(file.SizeAtOpen() + 1, 512, static_cast<off_t>(kBufferSize)));
   }
+  slot->file = std::move(file);
   slot->size = size_after_open;
   slot->empty_before_write = mode == FileMode::kReplace;
   slots_[number] = std::move(slot);
   highest_opened_ = std::max(highest_opened_, number);
-  if (mode != FileMode::kInput) dos_.NoteWrittenFile(host);
   return kOk;
 }
-
 bool TextFiles::ReadLine(int number, std::string& line) {
   line.clear();
   std::string_view view;
@@ -453,17 +387,11 @@ int TextFiles::Close(int number) {
   if (slot->mode != FileMode::kInput) {
     result = slot->Flush();
   }
-  // Delayed write errors (NFS, quotas) surface at close.
-  if (close(slot->fd) != 0 && result == kOk && slot->mode != FileMode::kInput) {
-    result = DosResultFromErrno(errno, true, kWriteFault);
-  }
+  // Delayed write errors (NFS, quotas) surface at close. The file tells the
+  // kernel itself what became of it.
+  const int closed = slot->file.Close();
   if (slot->mode != FileMode::kInput) {
-    // A file that went from under us is looked up on the host.
-    if (result == kOk) {
-      dos_.NoteWrittenFile(slot->host);
-    } else {
-      dos_.NoteWrite(slot->host);
-    }
+    if (result == kOk) result = closed;
     KeepBuffer(slot->out);
   }
   return result;
@@ -486,7 +414,9 @@ int TextFiles::Kill(const std::string& dos_name) {
   std::string host;
   if (dos_.Resolve(dos_name, false, host) == kOk) {
     for (int number = 1; number <= highest_opened_; ++number) {
-      if (slots_[number] && slots_[number]->host == host) return kAccessDenied;  // open
+      if (slots_[number] && slots_[number]->file.HostPath() == host) {
+        return kAccessDenied;  // open
+      }
     }
   }
   return dos_.DeleteFile(dos_name);

@@ -8,14 +8,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos/open_file.h"
+
 namespace platform {
 
 class Dos;
-
-// kReplace is output that empties the file only when its first lines go to
-// the disk: a file closed before that keeps every byte it had (a control
-// file chosen to be started anew, by a scan that never made an area).
-enum class FileMode { kInput, kOutput, kAppend, kReplace };
 
 class TextFiles {
  public:

@@ -8,16 +8,17 @@
 #include <cstddef>
 #include <vector>
 
-#include "platform/dos.h"
-#include "platform/dos_errors.h"
+#include "platform/ascii.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/dos_errors.h"
 
 namespace tarvik {
 
 namespace {
 
-constexpr uint8_t kMaskFiles = 0x27;    // read-only, hidden, system, archive
-constexpr uint8_t kMaskSubdirs = 0x13;  // read-only, hidden, directory
-constexpr uint8_t kMaskAnything = 0x16; // hidden, system, directory
+using platform::kMaskAnything;
+using platform::kMaskFiles;
+using platform::kMaskSubdirs;
 constexpr size_t kNameWidth = 12;
 
 // The library's own uses of DOS error numbers.
@@ -48,13 +49,17 @@ int16_t CodeOfCriticalError(int number) {
 // failure exit, as the library's critical-error handler would.
 class DosGuard {
  public:
-  explicit DosGuard(Machine& m) : m_(m) { m_.last_error = 0; }
+  explicit DosGuard(Machine& m) : m_(m) {
+    m_.last_error = 0;
+    m_.last_dos_result = platform::kOk;
+  }
 
   // Passes a kernel result on. A critical error sets LastError from the
   // critical-error table and marks the call as failed for good.
   int Call(int result) {
     if (platform::IsCritical(result)) {
       m_.last_error = CodeOfCriticalError(result - platform::kCritical);
+      m_.last_dos_result = result;
       critical_ = true;
     }
     return result;
@@ -62,7 +67,9 @@ class DosGuard {
   bool Critical() const { return critical_; }
   // A DOS error (not a critical one) becomes LastError through its table.
   void Fail(int dos_error) {
-    if (!critical_) m_.last_error = CodeOfDosError(dos_error);
+    if (critical_) return;
+    m_.last_error = CodeOfDosError(dos_error);
+    m_.last_dos_result = dos_error;
   }
 
  private:
@@ -92,8 +99,7 @@ std::string Padded(const std::string& name) {
 // The drive number of a drive argument: its first character, A = 0; -1
 // for a character that is no drive letter.
 int DriveIndex(const std::string& drive) {
-  char c = drive[0];
-  if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  const char c = platform::AsciiUpper(drive[0]);
   if (c < 'A' || c > 'Z') return -1;
   return c - 'A';
 }
@@ -261,7 +267,7 @@ void OpenHandle(Machine& m, const std::string& name, int16_t& handle) {
     return;
   }
   int opened = -1;
-  int result = guard.Call(m.dos.OpenFile(*accepted, 2, opened));
+  int result = guard.Call(m.dos.OpenFile(*accepted, platform::DosAccess::kReadWrite, opened));
   if (result != platform::kOk) {
     // No file sharing here, so access denied stays access denied.
     guard.Fail(result);
@@ -379,6 +385,7 @@ std::string ProgramPath(Machine& m) {
 
 int16_t LastCallFailed(Machine& m) { return m.last_error != 0 ? -1 : 0; }
 int16_t LastError(Machine& m) { return m.last_error; }
+int LastDosResult(Machine& m) { return m.last_dos_result; }
 void SetLastError(Machine& m, int16_t code) { m.last_error = code; }
 
 }  // namespace tarvik

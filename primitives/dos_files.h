@@ -50,6 +50,9 @@ std::string ProgramPath(Machine& m);
 // The three queries of LastError.
 int16_t LastCallFailed(Machine& m);
 int16_t LastError(Machine& m);
+// The DOS result behind the last failure of a guarded call (a drive not
+// ready, a path not found, ...); kOk when it failed without asking DOS.
+int LastDosResult(Machine& m);
 void SetLastError(Machine& m, int16_t code);
 
 }  // namespace tarvik

@@ -2,18 +2,19 @@
 // only, and the searches take "?" in the pattern as any one character.
 #include "primitives/strings.h"
 
+#include "platform/ascii.h"
+
 namespace tarvik {
 
 namespace {
 
-char FoldCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
 bool MatchesAt(const std::string& text, size_t at, const std::string& pattern, bool fold) {
   for (size_t i = 0; i < pattern.size(); ++i) {
     if (pattern[i] == '?') continue;
     const char a = text[at + i];
     const char b = pattern[i];
-    if (fold ? FoldCase(a) != FoldCase(b) : a != b) return false;
+    if (fold ? platform::AsciiUpper(a) != platform::AsciiUpper(b) : a != b) return false;
   }
   return true;
 }
@@ -36,7 +37,7 @@ std::string TrimRight(const std::string& text) {
 }
 
 void MakeUpper(std::string& text) {
-  for (char& c : text) c = FoldCase(c);
+  for (char& c : text) c = platform::AsciiUpper(c);
 }
 
 int16_t CountOccurrences(const std::string& text, const std::string& pattern) {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "dialogs/message_box.h"
-#include "platform/dos_errors.h"
+#include "platform/dos/dos_errors.h"
 #include "primitives/dos_files.h"
 #include "primitives/keyboard_timer.h"
 #include "primitives/strings.h"
@@ -26,12 +26,11 @@ constexpr int16_t kLastAreaNumber = 32767;
 
 std::string Drive(const Settings& s) { return s.CDROM.substr(0, 1) + ":"; }
 
-// The DOS result behind a failed directory search, for the message; kOk when
-// the search merely found nothing (an empty root reports "no more files").
-int SearchResult(platform::Machine& m, const std::string& pattern, uint8_t mask) {
-  platform::DosSearch search;
-  platform::FindEntry entry;
-  const int result = m.dos.FindFirst(pattern, mask, search, entry);
+// The DOS result behind the directory search that just failed, for the
+// message; kOk when the search merely found nothing (an empty root reports
+// "no more files").
+int SearchResult(platform::Machine& m) {
+  const int result = LastDosResult(m);
   return result == platform::kNoMoreFiles || result == platform::kFileNotFound ? platform::kOk
                                                                                : result;
 }
@@ -182,7 +181,7 @@ void WalkDirectory(Context& c, int16_t& depth, int16_t& abort_flag) {
   SetLastError(m, 0);
   const int16_t count = CountFiles(m, s.FILESBBS);
   if (LastCallFailed(m)) {
-    if (const int result = SearchResult(m, s.FILESBBS, 0x27); result != platform::kOk) {
+    if (const int result = SearchResult(m); result != platform::kOk) {
       StopScan(c, "The folder can not be searched:", shown, result, abort_flag);
       return;
     }
@@ -222,7 +221,7 @@ void WalkDirectory(Context& c, int16_t& depth, int16_t& abort_flag) {
   SetLastError(m, 0);
   const int16_t subdirs = CountSubdirs(m, c.run.SubdirPattern);
   if (LastCallFailed(m)) {
-    if (const int result = SearchResult(m, c.run.SubdirPattern, 0x13); result != platform::kOk) {
+    if (const int result = SearchResult(m); result != platform::kOk) {
       StopScan(c, "The folder can not be searched:", shown, result, abort_flag);
       return;
     }

@@ -14,7 +14,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "platform/dos_names.h"
+#include "platform/dos/dos_names.h"
 #include "primitives/strings.h"
 #include "scan/listing_fields.h"
 #include "scan/number_text.h"

@@ -4,7 +4,8 @@
 
 #include <algorithm>
 
-#include "platform/dos_names.h"
+#include "platform/ascii.h"
+#include "platform/dos/dos_names.h"
 
 namespace tarvik {
 namespace {
@@ -105,10 +106,7 @@ bool HoldsSizeAndDate(std::string_view text, int first, int last) {
 bool IsDosFileName(std::string_view name) {
   if (name.empty() || name.size() > 12) return false;
   char upper[12];
-  for (size_t i = 0; i < name.size(); ++i) {
-    const char c = name[i];
-    upper[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-  }
+  for (size_t i = 0; i < name.size(); ++i) upper[i] = platform::AsciiUpper(name[i]);
   return platform::IsValidDosName(std::string_view(upper, name.size()));
 }
 

@@ -1,20 +1,21 @@
 // The directory cache on its own: how a folder read gets its DOS names and
 // orders, and that the entries it found last stay right while others come
 // and go.
-#include "platform/directory_cache.h"
+#include "platform/dos/directory_cache.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "platform/dos_names.h"
+#include "platform/dos/dos_names.h"
 #include "tests/platform/dos_test_folder.h"
 
 namespace platform {
@@ -25,53 +26,40 @@ using testing::TempFolder;
 // Every item's host name with its DOS name, in DOS name order.
 std::vector<std::string> Pairs(const CachedFolder& folder) {
   std::vector<std::string> pairs;
-  for (uint32_t index : folder.by_dos) {
-    pairs.push_back(folder.items[index].host + "=" + folder.items[index].dos);
-  }
+  folder.InDosOrder([&](const CachedItem& item) { pairs.push_back(item.host + "=" + item.dos); });
   return pairs;
 }
 
-// What must hold for any folder read: each order holds every item once and
-// is sorted as the strings compare, and each name finds its own item.
+// What must hold for any folder read: each order gives every item once,
+// sorted as the strings compare, and each name finds its own item, the
+// host name in any case of a-z too.
 void ExpectConsistent(CachedFolder& folder) {
-  const size_t count = folder.items.size();
-  ASSERT_EQ(folder.by_dos.size(), count);
-  ASSERT_EQ(folder.by_host.size(), count);
-  std::vector<int> seen_dos(count), seen_host(count);
-  for (size_t i = 0; i < count; ++i) {
-    ASSERT_LT(folder.by_dos[i], count);
-    ASSERT_LT(folder.by_host[i], count);
-    ++seen_dos[folder.by_dos[i]];
-    ++seen_host[folder.by_host[i]];
-    if (i > 0) {
-      EXPECT_LT(folder.items[folder.by_dos[i - 1]].dos, folder.items[folder.by_dos[i]].dos);
-      EXPECT_LT(folder.items[folder.by_host[i - 1]].host, folder.items[folder.by_host[i]].host);
-    }
-  }
-  EXPECT_EQ(seen_dos, std::vector<int>(count, 1));
-  EXPECT_EQ(seen_host, std::vector<int>(count, 1));
-  if (folder.aliased > 0) {
-    ASSERT_EQ(folder.by_folded.size(), count);
-    for (size_t i = 1; i < count; ++i) {
-      EXPECT_TRUE(FoldedBefore(folder.items[folder.by_folded[i - 1]].host,
-                               folder.items[folder.by_folded[i]].host));
-    }
-  }
+  std::vector<std::string> dos_order, host_order;
+  folder.InDosOrder([&](const CachedItem& item) { dos_order.push_back(item.dos); });
+  folder.InHostOrder([&](const CachedItem& item) { host_order.push_back(item.host); });
+  ASSERT_EQ(dos_order.size(), folder.Size());
+  ASSERT_EQ(host_order.size(), folder.Size());
+  EXPECT_TRUE(std::adjacent_find(dos_order.begin(), dos_order.end(), std::greater_equal<>()) ==
+              dos_order.end());
+  EXPECT_TRUE(std::adjacent_find(host_order.begin(), host_order.end(),
+                                 std::greater_equal<>()) == host_order.end());
   const auto lower = [](std::string text) {
     for (char& c : text) {
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
     return text;
   };
-  for (CachedItem& item : folder.items) {
-    EXPECT_EQ(folder.FindDos(item.dos), &item) << item.dos;
-    EXPECT_EQ(folder.FindHost(item.host), &item) << item.host;
-    EXPECT_TRUE(IsValidDosName(item.dos)) << item.dos;
+  for (const std::string& host : host_order) {
+    const CachedItem* item = folder.FindHost(host);
+    ASSERT_NE(item, nullptr) << host;
+    EXPECT_EQ(item->host, host);
+    EXPECT_EQ(folder.FindDos(item->dos), item) << item->dos;
+    EXPECT_TRUE(IsValidDosName(item->dos)) << item->dos;
     // Any case of the host name finds a host name that differs only in case.
-    for (const std::string& given : {DosUpper(item.host), lower(item.host)}) {
+    for (const std::string& given : {DosUpper(host), lower(host)}) {
       const CachedItem* found = folder.FindHostAnyCase(given);
       ASSERT_NE(found, nullptr) << given;
-      EXPECT_EQ(DosUpper(found->host), DosUpper(item.host)) << given;
+      EXPECT_EQ(DosUpper(found->host), DosUpper(host)) << given;
     }
   }
 }
@@ -89,7 +77,6 @@ TEST(DirectoryCacheReadTest, PlainFoldersAndAliasedOnesGetTheSameTreatment) {
   EXPECT_EQ(Pairs(*cached), (std::vector<std::string>{"F0000001.ZIP=F0000001.ZIP",
                                                       "F0000002.ZIP=F0000002.ZIP",
                                                       "FILES.BBS=FILES.BBS", "SUB=SUB"}));
-  EXPECT_EQ(cached->aliased, 0u);
 
   // A lower-case name shows upper-cased; then its upper-case twin comes and
   // must not take the name the program may already hold.
@@ -104,7 +91,6 @@ TEST(DirectoryCacheReadTest, PlainFoldersAndAliasedOnesGetTheSameTreatment) {
             (std::vector<std::string>{"F0000001.ZIP=F0000001.ZIP", "F0000002.ZIP=F0000002.ZIP",
                                       "FILES.BBS=FILES.BBS", "readme.txt=README.TXT",
                                       "README.TXT=README~1.TXT", "SUB=SUB"}));
-  EXPECT_EQ(cached->aliased, 1u);
 
   // Every name left is a valid DOS name as it stands, but the twin keeps
   // its alias: a folder read again renames nothing the program holds.
@@ -116,7 +102,6 @@ TEST(DirectoryCacheReadTest, PlainFoldersAndAliasedOnesGetTheSameTreatment) {
             (std::vector<std::string>{"F0000001.ZIP=F0000001.ZIP", "F0000002.ZIP=F0000002.ZIP",
                                       "FILES.BBS=FILES.BBS", "README.TXT=README~1.TXT",
                                       "SUB=SUB"}));
-  EXPECT_EQ(cached->aliased, 1u);
   EXPECT_EQ(cached->FindHostAnyCase("readme.TXT"), cached->FindDos("README~1.TXT"));
 }
 
@@ -138,11 +123,14 @@ TEST(DirectoryCacheReadTest, NamesSortAsTheirBytesCompare) {
   int error_number = 0;
   CachedFolder* cached = cache.Get(folder.path(), true, error_number);
   ASSERT_NE(cached, nullptr);
-  ASSERT_EQ(cached->items.size(), 24u);
+  ASSERT_EQ(cached->Size(), 24u);
   ExpectConsistent(*cached);
-  EXPECT_EQ(cached->items[cached->by_host.front()].host, "A very long nam");
-  EXPECT_EQ(cached->items[cached->by_host.back()].host, "\x81high.txt");
-  EXPECT_EQ(cached->items[cached->by_dos.back()].dos, "\x81HIGH.TXT");
+  std::vector<std::string> hosts, dos_names;
+  cached->InHostOrder([&](const CachedItem& item) { hosts.push_back(item.host); });
+  cached->InDosOrder([&](const CachedItem& item) { dos_names.push_back(item.dos); });
+  EXPECT_EQ(hosts.front(), "A very long nam");
+  EXPECT_EQ(hosts.back(), "\x81high.txt");
+  EXPECT_EQ(dos_names.back(), "\x81HIGH.TXT");
 }
 
 // A folder too large for one read of its names: every name is there once,
@@ -164,10 +152,13 @@ TEST(DirectoryCacheReadTest, AFolderReadInManyPiecesHoldsEveryNameInRoomOfItsSiz
     int error_number = 0;
     CachedFolder* cached = cache.Get(folder / in, true, error_number);
     ASSERT_NE(cached, nullptr);
-    EXPECT_EQ(cached->items.size(), size_t{kNames});
+    EXPECT_EQ(cached->Size(), size_t{kNames});
     EXPECT_EQ(cached->items.capacity(), cached->items.size());
-    EXPECT_EQ(cached->aliased, plain ? 0u : uint32_t{kNames});
     ExpectConsistent(*cached);
+    // Long names all show under aliases, plain ones as they are.
+    size_t aliases = 0;
+    cached->InDosOrder([&](const CachedItem& item) { aliases += item.dos != DosUpper(item.host); });
+    EXPECT_EQ(aliases, plain ? 0u : size_t{kNames});
   }
 }
 
@@ -186,8 +177,9 @@ TEST(DirectoryCacheRecentTest, EntriesComingAndGoingNeverAnswerForAnother) {
       CachedFolder* cached = cache.Get(folder / ("D" + std::to_string(i)), step % 2 == 0,
                                        error_number);
       ASSERT_NE(cached, nullptr) << bound << " " << step;
-      ASSERT_EQ(cached->items.size(), 1u);
-      EXPECT_EQ(cached->items[0].host, "N" + std::to_string(i)) << bound << " " << step;
+      ASSERT_EQ(cached->Size(), 1u);
+      EXPECT_EQ(Pairs(*cached), std::vector<std::string>{"N" + std::to_string(i) + "=N" + std::to_string(i)})
+          << bound << " " << step;
       EXPECT_LE(cache.Bytes(), std::max<size_t>(bound, cached->bytes));
     }
   }
@@ -309,7 +301,7 @@ TEST(DirectoryCacheOwnFilesTest, AliasesOfOurNewFilesAreTheFreeNumberSearchsOwn)
     CachedFolder* cached = cache.Get(folder / step.folder, false, error_number);
     ASSERT_NE(cached, nullptr);
     std::set<std::string> taken;
-    for (const CachedItem& item : cached->items) taken.insert(item.dos);
+    cached->InDosOrder([&](const CachedItem& item) { taken.insert(item.dos); });
     const std::string upper = DosUpper(step.host);
     const auto in_use = [&taken](const std::string& name) { return taken.count(name) != 0; };
     const std::string expected =
@@ -330,6 +322,47 @@ TEST(DirectoryCacheOwnFilesTest, AliasesOfOurNewFilesAreTheFreeNumberSearchsOwn)
     } else {
       EXPECT_EQ(item, nullptr);
     }
+  }
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+// A mark of where a folder was held answers as a fresh look would, whatever
+// happened to the cache in between: reads, our own files, marks for reading
+// again, entries dropped for room, the folder gone.
+TEST(DirectoryCacheHeldTest, AMarkAnswersAsAFreshLookWould) {
+  TempFolder folder;
+  for (int i = 0; i < 6; ++i) folder.Write("D" + std::to_string(i) + "/A long name.txt", "");
+  DirectoryCache cache(4000);  // room for a few of them only
+  const std::string held = folder / "D0";
+  DirectoryCache::HeldMark mark;
+  int error_number = 0;
+  const std::vector<std::function<void()>> steps = {
+      [] {},
+      [&] { cache.Get(held, true, error_number); },
+      [] {},
+      [&] { cache.NoteOwnFile(held + "/NEW.TXT", true); },
+      [&] { cache.MarkStale(held + "/NEW.TXT"); },
+      [&] { cache.Get(held, false, error_number); },
+      [&] {
+        for (int i = 1; i < 6; ++i) cache.Get(folder / ("D" + std::to_string(i)), true, error_number);
+      },
+      [&] { cache.Get(held, false, error_number); },
+      [&] {
+        std::filesystem::remove_all(held);
+        cache.Get(held, true, error_number);
+      },
+  };
+  for (size_t i = 0; i < steps.size(); ++i) {
+    SCOPED_TRACE(i);
+    steps[i]();
+    CachedFolder* fresh = cache.Held(held);
+    EXPECT_EQ(cache.Held(held, mark), fresh);
+    EXPECT_EQ(cache.Held(held, mark), fresh);  // and again, from the mark
   }
 }
 

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/dos.h"
-#include "platform/drive_map.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/drive_map.h"
 #include "tests/platform/dos_test_folder.h"
 
 namespace platform {

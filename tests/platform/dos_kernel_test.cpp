@@ -13,9 +13,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/directory_cache.h"
-#include "platform/dos.h"
-#include "platform/dos_names.h"
+#include "platform/dos/directory_cache.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/dos_names.h"
 #include "platform/text_files.h"
 #include "tests/platform/dos_test_folder.h"
 
@@ -23,6 +23,23 @@ namespace platform {
 namespace {
 
 using testing::TempFolder;
+
+// Opens a name for reading: the kernel's result, and the host file it opened.
+int OpenToRead(Dos& dos, const std::string& name, std::string& host) {
+  DosFile file;
+  const int result = dos.Open(name, FileMode::kInput, file);
+  host = result == kOk ? file.HostPath() : std::string();
+  return result;
+}
+
+// Writes text to a name through the kernel, as a listing is written.
+void WriteThroughKernel(Dos& dos, const std::string& name, std::string_view text) {
+  DosFile file;
+  ASSERT_EQ(dos.Open(name, FileMode::kOutput, file), kOk) << name;
+  size_t done = 0;
+  ASSERT_EQ(file.Write(text, done), kOk);
+  ASSERT_EQ(file.Close(), kOk);
+}
 
 class DosKernelTest : public ::testing::Test {
  protected:
@@ -43,7 +60,7 @@ class DosKernelTest : public ::testing::Test {
     return names;
   }
 
-  FindEntry Entry(const std::string& name, uint8_t mask = 0x16) {
+  FindEntry Entry(const std::string& name, uint8_t mask = kMaskAnything) {
     DosSearch search;
     FindEntry entry;
     EXPECT_EQ(dos.FindFirst(name, mask, search, entry), kOk) << name;
@@ -70,7 +87,7 @@ TEST_F(DosKernelTest, HostNamesShowAsValidDosNamesThatLeadBack) {
   for (const Case& c : cases) folder.Write(c.host, "content of " + c.host);
 
   std::set<std::string> seen;
-  for (const std::string& name : Names("D:\\*.*", 0x16)) {
+  for (const std::string& name : Names("D:\\*.*", kMaskAnything)) {
     EXPECT_TRUE(IsValidDosName(name)) << name;
     for (unsigned char ch : name) EXPECT_GE(ch, 0x20) << name;
     seen.insert(name);
@@ -95,7 +112,7 @@ TEST_F(DosKernelTest, FileAndFolderDifferingInCaseAreBothReachable) {
   folder.Write("DOCS", "the file");
   folder.Write("Docs/inside.txt", "inner");
   folder.Write("Long Name Folder/deep/x.txt", "x");
-  EXPECT_EQ(Names("D:\\*.*", 0x16), (std::vector<std::string>{"DOCS", "DOCS~1", "LONGNA~1"}));
+  EXPECT_EQ(Names("D:\\*.*", kMaskAnything), (std::vector<std::string>{"DOCS", "DOCS~1", "LONGNA~1"}));
   EXPECT_EQ(Entry("D:\\DOCS").attribute, kArchive);
   EXPECT_EQ(Entry("D:\\DOCS~1").attribute, kDirectory);
   EXPECT_EQ(Entry("D:\\DOCS~1\\INSIDE.TXT").size, 5);
@@ -123,18 +140,18 @@ TEST_F(DosKernelTest, AttributeMasksFollowDosRules) {
   };
   const std::vector<Case> cases = {
       {0x00, {"PLAIN.TXT"}},
-      {0x27, {"HIDDEN~1", "PLAIN.TXT"}},
-      {0x13, {".", "..", "HDIR~1", "HIDDEN~1", "INNER", "PLAIN.TXT"}},
-      {0x16, {".", "..", "HDIR~1", "HIDDEN~1", "INNER", "PLAIN.TXT"}},
+      {kMaskFiles, {"HIDDEN~1", "PLAIN.TXT"}},
+      {kMaskSubdirs, {".", "..", "HDIR~1", "HIDDEN~1", "INNER", "PLAIN.TXT"}},
+      {kMaskAnything, {".", "..", "HDIR~1", "HIDDEN~1", "INNER", "PLAIN.TXT"}},
       {0x10, {".", "..", "INNER", "PLAIN.TXT"}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Names("D:\\SUB\\*.*", c.mask), c.names) << "mask " << int(c.mask);
   }
-  EXPECT_EQ(Entry("D:\\SUB\\HIDDEN~1", 0x27).attribute, kHidden | kArchive);
-  EXPECT_EQ(Entry("D:\\SUB\\HDIR~1", 0x16).attribute, kHidden | kDirectory);
+  EXPECT_EQ(Entry("D:\\SUB\\HIDDEN~1", kMaskFiles).attribute, kHidden | kArchive);
+  EXPECT_EQ(Entry("D:\\SUB\\HDIR~1", kMaskAnything).attribute, kHidden | kDirectory);
   // No dot entries in the root.
-  EXPECT_EQ(Names("D:\\*.*", 0x16), (std::vector<std::string>{"SUB"}));
+  EXPECT_EQ(Names("D:\\*.*", kMaskAnything), (std::vector<std::string>{"SUB"}));
 }
 
 // The folders-only search is the full names search with its files and dot
@@ -149,14 +166,14 @@ TEST_F(DosKernelTest, FolderNamesSearchGivesTheFoldersOfTheNamesSearch) {
   folder.MakeFolder("EMPTY");
   folder.Write("TOP.TXT", "t");
   // Entries stat'ed before (by a detailed search) and ones not.
-  Names("D:\\SUB\\I*.*", 0x16);
+  Names("D:\\SUB\\I*.*", kMaskAnything);
   const std::vector<std::string> patterns = {
       "D:\\SUB\\*.*",      "D:\\SUB\\*",          "D:\\SUB\\Z*.*",     "D:\\SUB\\*.TXT",
       "D:\\SUB\\INNER",    "D:\\SUB\\PLAIN.TXT",  "D:\\SUB\\NONE",     "D:\\SUB\\NONE*.*",
       "D:\\*.*",           "D:\\FILEONLY\\*.*",   "D:\\EMPTY\\*.*",    "D:\\EMPTY\\X*.*",
       "D:\\NOWHERE\\*.*",  "Q:\\*.*",             "D:\\SUB\\",         "D:\\SUB\\INNER\\X\\*.*",
   };
-  for (uint8_t mask : {uint8_t{0x13}, uint8_t{0x10}, uint8_t{0x00}, uint8_t{0x16}}) {
+  for (uint8_t mask : {uint8_t{kMaskSubdirs}, uint8_t{0x10}, uint8_t{0x00}, uint8_t{kMaskAnything}}) {
     for (const std::string& pattern : patterns) {
       SCOPED_TRACE(pattern + " mask " + std::to_string(mask));
       std::vector<std::string> expected;
@@ -174,7 +191,7 @@ TEST_F(DosKernelTest, FolderNamesSearchGivesTheFoldersOfTheNamesSearch) {
     }
   }
   std::vector<std::string> folders;
-  ASSERT_EQ(dos.FindFolderNames("D:\\SUB\\*.*", 0x13, folders), kOk);
+  ASSERT_EQ(dos.FindFolderNames("D:\\SUB\\*.*", kMaskSubdirs, folders), kOk);
   EXPECT_EQ(folders, (std::vector<std::string>{"HDIR~1", "INNER", "ZED"}));
 }
 
@@ -185,7 +202,7 @@ TEST_F(DosKernelTest, LinksAreFollowedAndBrokenOnesLeftOut) {
   std::filesystem::create_directory_symlink("SELF", folder / "A/SELF");
   std::filesystem::create_symlink("GONE", folder / "A/DANGLING");
   mkfifo((folder / "A/PIPE").c_str(), 0644);
-  EXPECT_EQ(Names("D:\\A\\*.*", 0x16), (std::vector<std::string>{".", "..", "KEEP.TXT", "LINKED"}));
+  EXPECT_EQ(Names("D:\\A\\*.*", kMaskAnything), (std::vector<std::string>{".", "..", "KEEP.TXT", "LINKED"}));
   EXPECT_EQ(Entry("D:\\A\\LINKED\\FILE.TXT").size, 1);
 }
 
@@ -210,7 +227,7 @@ TEST_F(DosKernelTest, PatternsMatchFieldByFieldInNameOrder) {
       {"readme.txt", {"README.TXT"}},
       {"*.", {"ABC"}},
   };
-  for (const Case& c : cases) EXPECT_EQ(Names("D:\\" + c.pattern, 0x27), c.names) << c.pattern;
+  for (const Case& c : cases) EXPECT_EQ(Names("D:\\" + c.pattern, kMaskFiles), c.names) << c.pattern;
 }
 
 TEST_F(DosKernelTest, SearchErrorsAndNestedSearches) {
@@ -219,10 +236,10 @@ TEST_F(DosKernelTest, SearchErrorsAndNestedSearches) {
   folder.Write("B/3.TXT", "");
   DosSearch outer, inner;
   FindEntry entry;
-  EXPECT_EQ(dos.FindFirst("D:\\*.NON", 0x27, outer, entry), kFileNotFound);
-  EXPECT_EQ(dos.FindFirst("D:\\NOWHERE\\*.*", 0x27, outer, entry), kPathNotFound);
-  EXPECT_EQ(dos.FindFirst("D:\\A\\1.TXT\\*.*", 0x27, outer, entry), kPathNotFound);
-  EXPECT_EQ(dos.FindFirst("Q:\\*.*", 0x27, outer, entry), kInvalidDrive);
+  EXPECT_EQ(dos.FindFirst("D:\\*.NON", kMaskFiles, outer, entry), kFileNotFound);
+  EXPECT_EQ(dos.FindFirst("D:\\NOWHERE\\*.*", kMaskFiles, outer, entry), kPathNotFound);
+  EXPECT_EQ(dos.FindFirst("D:\\A\\1.TXT\\*.*", kMaskFiles, outer, entry), kPathNotFound);
+  EXPECT_EQ(dos.FindFirst("Q:\\*.*", kMaskFiles, outer, entry), kInvalidDrive);
 
   // A depth-first walk: the inner searches never disturb the outer one.
   std::vector<std::string> walked;
@@ -230,7 +247,7 @@ TEST_F(DosKernelTest, SearchErrorsAndNestedSearches) {
        r = dos.FindNext(outer, entry)) {
     walked.push_back(entry.name);
     FindEntry file;
-    for (int q = dos.FindFirst("D:\\" + entry.name + "\\*.TXT", 0x27, inner, file); q == kOk;
+    for (int q = dos.FindFirst("D:\\" + entry.name + "\\*.TXT", kMaskFiles, inner, file); q == kOk;
          q = dos.FindNext(inner, file)) {
       walked.push_back(file.name);
     }
@@ -243,16 +260,16 @@ TEST_F(DosKernelTest, SearchErrorsAndNestedSearches) {
 TEST_F(DosKernelTest, DriveWhoseFolderIsGoneIsNotReady) {
   folder.Write("cd/FILES.BBS", "x");
   dos.MapDrive('E', folder / "cd");
-  EXPECT_EQ(Names("E:\\*.*", 0x27), (std::vector<std::string>{"FILES.BBS"}));
+  EXPECT_EQ(Names("E:\\*.*", kMaskFiles), (std::vector<std::string>{"FILES.BBS"}));
   std::filesystem::remove_all(folder / "cd");
 
   DosSearch search;
   FindEntry entry;
-  EXPECT_EQ(dos.FindFirst("E:\\*.*", 0x27, search, entry), kDriveNotReady);
-  EXPECT_EQ(dos.FindFirst("E:\\FILES.BBS", 0x27, search, entry), kDriveNotReady);
+  EXPECT_EQ(dos.FindFirst("E:\\*.*", kMaskFiles, search, entry), kDriveNotReady);
+  EXPECT_EQ(dos.FindFirst("E:\\FILES.BBS", kMaskFiles, search, entry), kDriveNotReady);
   int handle = -1;
   EXPECT_EQ(dos.CreateFile("E:\\NEW.TXT", kArchive, handle), kDriveNotReady);
-  EXPECT_EQ(dos.OpenFile("E:\\FILES.BBS", 0, handle), kDriveNotReady);
+  EXPECT_EQ(dos.OpenFile("E:\\FILES.BBS", DosAccess::kRead, handle), kDriveNotReady);
   EXPECT_EQ(dos.ChangeDirectory("E:\\"), kDriveNotReady);
   TextFiles files(dos);
   EXPECT_EQ(files.Open(1, "E:\\FILES.BBS", FileMode::kInput), kDriveNotReady);
@@ -261,40 +278,40 @@ TEST_F(DosKernelTest, DriveWhoseFolderIsGoneIsNotReady) {
   dos.SelectDrive(4);
   EXPECT_EQ(dos.CurrentDrive(), 4);
   folder.Write("cd/OTHER.BBS", "y");
-  EXPECT_EQ(Names("E:\\*.*", 0x27), (std::vector<std::string>{"OTHER.BBS"}));
+  EXPECT_EQ(Names("E:\\*.*", kMaskFiles), (std::vector<std::string>{"OTHER.BBS"}));
 }
 
 TEST_F(DosKernelTest, CacheFollowsOurWritesAndHostChanges) {
   folder.Write("AREA/ONE.TXT", "1");
-  EXPECT_EQ(Names("D:\\AREA\\*.*", 0x27), (std::vector<std::string>{"ONE.TXT"}));
+  EXPECT_EQ(Names("D:\\AREA\\*.*", kMaskFiles), (std::vector<std::string>{"ONE.TXT"}));
 
   int handle = -1;
   ASSERT_EQ(dos.CreateFile("D:\\AREA\\TWO.TXT", kArchive, handle), kOk);
   EXPECT_GE(handle, 5);
   EXPECT_EQ(dos.CloseFile(handle), kOk);
-  EXPECT_EQ(Names("D:\\AREA\\*.*", 0x27), (std::vector<std::string>{"ONE.TXT", "TWO.TXT"}));
+  EXPECT_EQ(Names("D:\\AREA\\*.*", kMaskFiles), (std::vector<std::string>{"ONE.TXT", "TWO.TXT"}));
 
   // Changes made on the host behind our back, however soon after our read.
   folder.Write("AREA/three.txt", "3");
   std::filesystem::remove(folder / "AREA/ONE.TXT");
-  EXPECT_EQ(Names("D:\\AREA\\*.*", 0x27), (std::vector<std::string>{"THREE.TXT", "TWO.TXT"}));
+  EXPECT_EQ(Names("D:\\AREA\\*.*", kMaskFiles), (std::vector<std::string>{"THREE.TXT", "TWO.TXT"}));
   folder.Write("AREA/TWO.TXT", "grown");
   EXPECT_EQ(Entry("D:\\AREA\\TWO.TXT").size, 5);
 
   // A folder settled long ago is trusted until its mtime moves.
   folder.Write("OLD/A.TXT", "a");
   folder.Touch("OLD", 1000000000);
-  EXPECT_EQ(Names("D:\\OLD\\*.*", 0x27), (std::vector<std::string>{"A.TXT"}));
+  EXPECT_EQ(Names("D:\\OLD\\*.*", kMaskFiles), (std::vector<std::string>{"A.TXT"}));
   folder.Write("OLD/B.TXT", "b");
   folder.Touch("OLD", 1000000002);
-  EXPECT_EQ(Names("D:\\OLD\\*.*", 0x27), (std::vector<std::string>{"A.TXT", "B.TXT"}));
+  EXPECT_EQ(Names("D:\\OLD\\*.*", kMaskFiles), (std::vector<std::string>{"A.TXT", "B.TXT"}));
 
   // Text files tell the cache too.
   TextFiles files(dos);
   ASSERT_EQ(files.Open(1, "D:\\OLD\\C.TXT", FileMode::kOutput), kOk);
   EXPECT_EQ(files.WriteLine(1, "c"), kOk);
   EXPECT_EQ(files.Close(1), kOk);
-  EXPECT_EQ(Names("D:\\OLD\\*.*", 0x27), (std::vector<std::string>{"A.TXT", "B.TXT", "C.TXT"}));
+  EXPECT_EQ(Names("D:\\OLD\\*.*", kMaskFiles), (std::vector<std::string>{"A.TXT", "B.TXT", "C.TXT"}));
   EXPECT_EQ(Entry("D:\\OLD\\C.TXT").size, 3);
 }
 
@@ -355,13 +372,13 @@ TEST_F(DosKernelTest, LookupsRightAfterChangingDirectoryStillSeeHostChanges) {
       const int expected = name == "A.ZIP" ? c.a_result : c.c_result;
       DosSearch search;
       FindEntry entry;
-      EXPECT_EQ(fresh.FindFirstNames(name, 0x27, search, entry), expected);
-      EXPECT_EQ(fresh.FindFirst(name, 0x27, search, entry), expected);
+      EXPECT_EQ(fresh.FindFirstNames(name, kMaskFiles, search, entry), expected);
+      EXPECT_EQ(fresh.FindFirst(name, kMaskFiles, search, entry), expected);
       if (expected == kOk && name == "A.ZIP") {
         EXPECT_EQ(entry.size, c.a_size);
       }
       std::string host;
-      EXPECT_EQ(fresh.ResolveToRead(name, host), expected);
+      EXPECT_EQ(OpenToRead(fresh, name, host), expected);
       if (expected == kOk) {
         EXPECT_EQ(host, folder / ("AREA/" + name));
       }
@@ -374,21 +391,21 @@ TEST_F(DosKernelTest, RunsOfLookupsInOneFolderStillSeeHostChanges) {
   folder.Write("AREA/B.ZIP", "b");
   DosSearch search;
   FindEntry entry;
-  EXPECT_EQ(dos.FindFirst("D:\\AREA\\A.ZIP", 0x27, search, entry), kOk);
+  EXPECT_EQ(dos.FindFirst("D:\\AREA\\A.ZIP", kMaskFiles, search, entry), kOk);
   EXPECT_EQ(dos.FindNext(search, entry), kNoMoreFiles);
-  EXPECT_EQ(dos.FindFirst("D:\\AREA\\B.ZIP", 0x27, search, entry), kOk);
+  EXPECT_EQ(dos.FindFirst("D:\\AREA\\B.ZIP", kMaskFiles, search, entry), kOk);
   std::filesystem::remove(folder / "AREA/A.ZIP");
-  EXPECT_EQ(dos.FindFirst("D:\\AREA\\A.ZIP", 0x27, search, entry), kFileNotFound);
+  EXPECT_EQ(dos.FindFirst("D:\\AREA\\A.ZIP", kMaskFiles, search, entry), kFileNotFound);
   folder.Write("AREA/C.ZIP", "c");
-  EXPECT_EQ(dos.FindFirst("D:\\AREA\\C.ZIP", 0x27, search, entry), kOk);
+  EXPECT_EQ(dos.FindFirst("D:\\AREA\\C.ZIP", kMaskFiles, search, entry), kOk);
   // The whole folder swapped for another of the same name.
   std::filesystem::rename(folder / "AREA", folder / "OLD");
   folder.Write("AREA/D.ZIP", "dd");
-  EXPECT_EQ(dos.FindFirst("D:\\AREA\\B.ZIP", 0x27, search, entry), kFileNotFound);
-  ASSERT_EQ(dos.FindFirst("D:\\AREA\\D.ZIP", 0x27, search, entry), kOk);
+  EXPECT_EQ(dos.FindFirst("D:\\AREA\\B.ZIP", kMaskFiles, search, entry), kFileNotFound);
+  ASSERT_EQ(dos.FindFirst("D:\\AREA\\D.ZIP", kMaskFiles, search, entry), kOk);
   EXPECT_EQ(entry.size, 2);
   std::filesystem::remove_all(folder / "AREA");
-  EXPECT_EQ(dos.FindFirst("D:\\AREA\\D.ZIP", 0x27, search, entry), kPathNotFound);
+  EXPECT_EQ(dos.FindFirst("D:\\AREA\\D.ZIP", kMaskFiles, search, entry), kPathNotFound);
 }
 
 // Our own note of a file changes the folder that holds it: a lookup in a
@@ -422,25 +439,24 @@ TEST_F(DosKernelTest, OurOwnFileNotedInAFolderWalkedBeforeLeavesLookupsRight) {
       std::string host;
       // A run of lookups in the folder: the second finds every folder read.
       for (int i = 0; i < 2; ++i) {
-        ASSERT_EQ(fresh.ResolveToRead("D:\\SUB\\DEEP\\F.TXT", host), kOk);
+        ASSERT_EQ(OpenToRead(fresh, "D:\\SUB\\DEEP\\F.TXT", host), kOk);
         EXPECT_EQ(host, folder / "SUB/DEEP/F.TXT");
       }
       if (walk_elsewhere) {
-        ASSERT_EQ(fresh.ResolveToRead("D:\\OTHER\\G.TXT", host), kOk);
+        ASSERT_EQ(OpenToRead(fresh, "D:\\OTHER\\G.TXT", host), kOk);
       }
       if (c.replaces_folder) {
         // Moved away on the host, and a file of ours written in its place.
         std::filesystem::rename(folder / c.noted, folder / "OLD");
       }
-      folder.Write(c.noted, "ours");
-      fresh.NoteWrittenFile(folder / c.noted);
-      EXPECT_EQ(fresh.ResolveToRead("D:\\SUB\\DEEP\\F.TXT", host), c.result);
+      std::string dos_name = "D:\\" + c.noted;
+      std::replace(dos_name.begin(), dos_name.end(), '/', '\\');
+      WriteThroughKernel(fresh, dos_name, "ours");
+      EXPECT_EQ(OpenToRead(fresh, "D:\\SUB\\DEEP\\F.TXT", host), c.result);
       if (c.result == kOk) {
         EXPECT_EQ(host, folder / "SUB/DEEP/F.TXT");
-        // The noted file shows at once under its DOS name.
-        std::string dos_name = "D:\\" + c.noted;
-        std::replace(dos_name.begin(), dos_name.end(), '/', '\\');
-        ASSERT_EQ(fresh.ResolveToRead(dos_name, host), kOk);
+        // The file written shows at once under its DOS name.
+        ASSERT_EQ(OpenToRead(fresh, dos_name, host), kOk);
         EXPECT_EQ(host, folder / c.noted);
       }
       std::filesystem::remove(folder / c.noted);
@@ -450,10 +466,10 @@ TEST_F(DosKernelTest, OurOwnFileNotedInAFolderWalkedBeforeLeavesLookupsRight) {
 
 TEST_F(DosKernelTest, AliasesStayPutWhenTheFolderChanges) {
   folder.Write("Long Name B", "b");
-  EXPECT_EQ(Names("D:\\*.*", 0x27), (std::vector<std::string>{"LONGNA~1"}));
+  EXPECT_EQ(Names("D:\\*.*", kMaskFiles), (std::vector<std::string>{"LONGNA~1"}));
   // A new name that sorts first must not take the alias the program holds.
   folder.Write("Long Name A", "a");
-  EXPECT_EQ(Names("D:\\*.*", 0x27), (std::vector<std::string>{"LONGNA~1", "LONGNA~2"}));
+  EXPECT_EQ(Names("D:\\*.*", kMaskFiles), (std::vector<std::string>{"LONGNA~1", "LONGNA~2"}));
   std::string host;
   ASSERT_EQ(dos.Resolve("D:\\LONGNA~1", false, host), kOk);
   EXPECT_EQ(host, folder / "Long Name B");
@@ -461,7 +477,7 @@ TEST_F(DosKernelTest, AliasesStayPutWhenTheFolderChanges) {
 
 TEST_F(DosKernelTest, OurOwnFilesShowAtOnceUnderTheirDosNames) {
   folder.Write("OUT/FILES999.BBS", "old");
-  EXPECT_EQ(Names("D:\\OUT\\*.*", 0x27), (std::vector<std::string>{"FILES999.BBS"}));
+  EXPECT_EQ(Names("D:\\OUT\\*.*", kMaskFiles), (std::vector<std::string>{"FILES999.BBS"}));
   TextFiles files(dos);
   // Area numbers past 999 make names longer than 8.3: kept whole on the host.
   for (const char* name : {"D:\\OUT\\FILES1000.BBS", "D:\\OUT\\FILES1001.BBS",
@@ -472,7 +488,7 @@ TEST_F(DosKernelTest, OurOwnFilesShowAtOnceUnderTheirDosNames) {
   }
   EXPECT_EQ(folder.Read("OUT/FILES1000.BBS"), "D:\\OUT\\FILES1000.BBS\r\n");
   EXPECT_EQ(folder.Read("OUT/FILES100.BBS"), "D:\\OUT\\FILES100.BBS\r\n");
-  EXPECT_EQ(Names("D:\\OUT\\*.*", 0x27),
+  EXPECT_EQ(Names("D:\\OUT\\*.*", kMaskFiles),
             (std::vector<std::string>{"FILES100.BBS", "FILES1~1.BBS", "FILES1~2.BBS",
                                       "FILES999.BBS"}));
   std::string host;
@@ -483,7 +499,7 @@ TEST_F(DosKernelTest, OurOwnFilesShowAtOnceUnderTheirDosNames) {
   EXPECT_EQ(Entry("D:\\OUT\\FILES1~1.BBS").size, 22);
   EXPECT_EQ(files.Kill("D:\\OUT\\FILES1~1.BBS"), kOk);
   EXPECT_FALSE(folder.Exists("OUT/FILES1000.BBS"));
-  EXPECT_EQ(Names("D:\\OUT\\*.*", 0x27),
+  EXPECT_EQ(Names("D:\\OUT\\*.*", kMaskFiles),
             (std::vector<std::string>{"FILES100.BBS", "FILES1~2.BBS", "FILES999.BBS"}));
 }
 
@@ -517,38 +533,48 @@ TEST_F(DosKernelTest, CaseBlindLookupsAmongOurOwnAliasedFiles) {
   ASSERT_EQ(files.WriteLine(1, "again"), kOk);
   ASSERT_EQ(files.Close(1), kOk);
   EXPECT_EQ(folder.Read("OUT/FILES1020.BBS"), "again\r\n");
-  EXPECT_EQ(Names("D:\\OUT\\*.*", 0x27).size(), 44u);
+  EXPECT_EQ(Names("D:\\OUT\\*.*", kMaskFiles).size(), 44u);
 }
 
 // A create told to go ahead with O_EXCL is told so only for the name just
 // looked up: a look that fails says nothing of the kind, whatever came before.
-TEST_F(DosKernelTest, AnExclusiveCreateIsOnlyEverSaidOfTheNameLookedUp) {
+// A new name in a folder we write into is created without asking the host
+// first; a look that failed in between must not make an existing file
+// count as new, and a file made on the host behind our back is taken over.
+TEST_F(DosKernelTest, CreatesInAFolderWeWriteIntoTakeWhatIsThere) {
   folder.MakeFolder("OUT");
   TextFiles files(dos);
   // A file of ours in the folder: its entry is trusted for new names.
   ASSERT_EQ(files.Open(1, "D:\\OUT\\FIRST.TXT", FileMode::kOutput), kOk);
+  ASSERT_EQ(files.WriteLine(1, "first"), kOk);
   ASSERT_EQ(files.Close(1), kOk);
   struct Case {
     std::string name;
     int result;
-    bool exclusive;
+    std::string host;  // made on the host just before, with "theirs" in it
   };
   const std::vector<Case> cases = {
-      {"D:\\OUT\\NEW.TXT", kOk, true},
-      {"D:\\NOWHERE\\X.TXT", kPathNotFound, false},
-      {"D:\\OUT\\NEW.TXT", kOk, true},
-      {"Q:\\X.TXT", kInvalidDrive, false},
-      {"D:\\OUT\\NEW.TXT", kOk, true},
-      {"D:\\OUT\\FIRST.TXT", kOk, false},  // there already
-      {"D:\\OUT\\NEW.TXT", kOk, true},
-      {"D:\\OUT\\FIRST.TXT\\X.TXT", kPathNotFound, false},
+      {"D:\\OUT\\NEW1.TXT", kOk, ""},
+      {"D:\\NOWHERE\\X.TXT", kPathNotFound, ""},
+      {"D:\\OUT\\FIRST.TXT", kOk, ""},  // there already: emptied and written
+      {"Q:\\X.TXT", kInvalidDrive, ""},
+      {"D:\\OUT\\NEW2.TXT", kOk, "OUT/NEW2.TXT"},
+      {"D:\\OUT\\FIRST.TXT\\X.TXT", kPathNotFound, ""},
+      {"D:\\OUT\\NEW3.TXT", kOk, "OUT/NEW3.TXT"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    if (!c.host.empty()) folder.Write(c.host, "theirs");
+    ASSERT_EQ(files.Open(1, c.name, FileMode::kOutput), c.result);
+    if (c.result != kOk) continue;
+    ASSERT_EQ(files.WriteLine(1, "ours"), kOk);
+    ASSERT_EQ(files.Close(1), kOk);
     std::string host;
-    bool exclusive = !c.exclusive;
-    EXPECT_EQ(dos.ResolveToCreate(c.name, host, exclusive), c.result);
-    EXPECT_EQ(exclusive, c.exclusive);
+    ASSERT_EQ(OpenToRead(dos, c.name, host), kOk);
+    if (!c.host.empty()) {
+      EXPECT_EQ(host, folder / c.host);
+    }
+    EXPECT_EQ(folder.Read(host.substr(folder.path().size() + 1)), "ours\r\n");
   }
 }
 
@@ -562,19 +588,19 @@ TEST_F(DosKernelTest, ANameLookedUpAgainSeesTheFolderChangeInBetween) {
   FindEntry entry;
   std::string host;
   for (int i = 0; i < 2; ++i) {
-    ASSERT_EQ(dos.FindFirstNames("A.ZIP", 0x27, search, entry), kOk);
-    ASSERT_EQ(dos.ResolveToRead("A.ZIP", host), kOk);
+    ASSERT_EQ(dos.FindFirstNames("A.ZIP", kMaskFiles, search, entry), kOk);
+    ASSERT_EQ(OpenToRead(dos, "A.ZIP", host), kOk);
   }
   ASSERT_EQ(dos.DeleteFile("A.ZIP"), kOk);
-  EXPECT_EQ(dos.FindFirstNames("A.ZIP", 0x27, search, entry), kFileNotFound);
-  EXPECT_EQ(dos.ResolveToRead("A.ZIP", host), kFileNotFound);
+  EXPECT_EQ(dos.FindFirstNames("A.ZIP", kMaskFiles, search, entry), kFileNotFound);
+  EXPECT_EQ(OpenToRead(dos, "A.ZIP", host), kFileNotFound);
   // Made again under another case on the host: the case-blind look finds it.
   folder.Write("AREA/a.zip", "again");
-  ASSERT_EQ(dos.FindFirst("A.ZIP", 0x27, search, entry), kOk);
+  ASSERT_EQ(dos.FindFirst("A.ZIP", kMaskFiles, search, entry), kOk);
   EXPECT_EQ(entry.size, 5);
-  ASSERT_EQ(dos.ResolveToRead("A.ZIP", host), kOk);
+  ASSERT_EQ(OpenToRead(dos, "A.ZIP", host), kOk);
   EXPECT_EQ(host, folder / "AREA/a.zip");
-  ASSERT_EQ(dos.ResolveToRead("B.ZIP", host), kOk);
+  ASSERT_EQ(OpenToRead(dos, "B.ZIP", host), kOk);
   EXPECT_EQ(host, folder / "AREA/B.ZIP");
 }
 
@@ -637,13 +663,13 @@ TEST_F(DosKernelTest, HandlesCreateOpenCloseDelete) {
   EXPECT_EQ(dos.CreateFile("D:\\A+B.TXT", kArchive, handle), kPathNotFound);
   EXPECT_EQ(dos.CreateFile("D:\\NONE\\A.TXT", kArchive, handle), kPathNotFound);
   EXPECT_EQ(dos.CreateFile("D:\\DIR", kArchive, handle), kAccessDenied);
-  EXPECT_EQ(dos.OpenFile("D:\\MISSING.TXT", 2, handle), kFileNotFound);
-  EXPECT_EQ(dos.OpenFile("D:\\DIR", 2, handle), kAccessDenied);
+  EXPECT_EQ(dos.OpenFile("D:\\MISSING.TXT", DosAccess::kReadWrite, handle), kFileNotFound);
+  EXPECT_EQ(dos.OpenFile("D:\\DIR", DosAccess::kReadWrite, handle), kAccessDenied);
 
   // Handles 5-19, as a DOS process has them.
   std::vector<int> open_handles;
   int result = kOk;
-  while ((result = dos.OpenFile("D:\\OLD.TXT", 0, handle)) == kOk) open_handles.push_back(handle);
+  while ((result = dos.OpenFile("D:\\OLD.TXT", DosAccess::kRead, handle)) == kOk) open_handles.push_back(handle);
   EXPECT_EQ(result, kTooManyOpenFiles);
   EXPECT_EQ(open_handles.size(), 15u);
   for (int h : open_handles) EXPECT_EQ(dos.CloseFile(h), kOk);
@@ -676,20 +702,20 @@ TEST_F(DosKernelTest, ReadOnlyFilesAndFolders) {
         mine.MapDrive('D', folder.path());
         DosSearch search;
         FindEntry entry;
-        testing::Check(f, mine.FindFirst("D:\\RO\\LOCKED.TXT", 0x27, search, entry) == kOk &&
+        testing::Check(f, mine.FindFirst("D:\\RO\\LOCKED.TXT", kMaskFiles, search, entry) == kOk &&
                               entry.attribute == (kReadOnly | kArchive),
                        "LOCKED.TXT read-only");
-        testing::Check(f, mine.FindFirst("D:\\RO\\OPEN.TXT", 0x27, search, entry) == kOk &&
+        testing::Check(f, mine.FindFirst("D:\\RO\\OPEN.TXT", kMaskFiles, search, entry) == kOk &&
                               entry.attribute == kArchive,
                        "OPEN.TXT writable");
         int handle = -1;
-        testing::Check(f, mine.OpenFile("D:\\RO\\LOCKED.TXT", 2, handle) == kAccessDenied,
+        testing::Check(f, mine.OpenFile("D:\\RO\\LOCKED.TXT", DosAccess::kReadWrite, handle) == kAccessDenied,
                        "open for writing refused");
         testing::Check(f, mine.CreateFile("D:\\RO\\LOCKED.TXT", kArchive, handle) == kAccessDenied,
                        "create over it refused");
         testing::Check(f, mine.DeleteFile("D:\\RO\\LOCKED.TXT") == kAccessDenied,
                        "delete refused");
-        testing::Check(f, mine.OpenFile("D:\\RO\\LOCKED.TXT", 0, handle) == kOk &&
+        testing::Check(f, mine.OpenFile("D:\\RO\\LOCKED.TXT", DosAccess::kRead, handle) == kOk &&
                               mine.CloseFile(handle) == kOk,
                        "open for reading allowed");
         testing::Check(f, mine.CreateFile("D:\\RO\\NEW.TXT", kArchive, handle) == kAccessDenied,
@@ -727,7 +753,7 @@ TEST_F(DosKernelTest, DrivesKeepTheirOwnDirectories) {
   EXPECT_EQ(dos.GetCurrentDirectory(17, path), kInvalidDrive);
   dos.SelectDrive(16);  // not mapped: ignored
   EXPECT_EQ(dos.CurrentDrive(), 2);
-  EXPECT_EQ(Names("E:Y", 0x27), (std::vector<std::string>{"Y"}));
+  EXPECT_EQ(Names("E:Y", kMaskFiles), (std::vector<std::string>{"Y"}));
   EXPECT_EQ(dos.ChangeDirectory("E:"), kPathNotFound);
   EXPECT_EQ(dos.ChangeDirectory("C:\\BBS\\\\FILES"), kPathNotFound);
 }
@@ -741,8 +767,8 @@ TEST(DirectoryCacheTest, StaysWithinItsBoundAndStillAnswers) {
     for (int i = 0; i < 200; ++i) {
       CachedFolder* cached = cache.Get(folder / ("F" + std::to_string(i)), false, error_number);
       ASSERT_NE(cached, nullptr);
-      ASSERT_EQ(cached->items.size(), 1u);
-      EXPECT_EQ(cached->items[0].dos, "ALONGF~1.TXT");
+      ASSERT_EQ(cached->Size(), 1u);
+      EXPECT_NE(cached->FindDos("ALONGF~1.TXT"), nullptr);
       EXPECT_LE(cache.Bytes(), 16u * 1024);
     }
   }

@@ -1,5 +1,5 @@
 // DOS names for host names and DOS's wildcard matching.
-#include "platform/dos_names.h"
+#include "platform/dos/dos_names.h"
 
 #include <set>
 #include <string>

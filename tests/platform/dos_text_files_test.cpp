@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "platform/text_files.h"
 #include "tests/platform/dos_test_folder.h"
 

@@ -1,4 +1,4 @@
-#include "platform/dos_errors.h"
+#include "platform/dos/dos_errors.h"
 
 #include <cerrno>
 

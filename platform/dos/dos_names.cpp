@@ -1,4 +1,4 @@
-#include "platform/dos_names.h"
+#include "platform/dos/dos_names.h"
 
 #include <algorithm>
 #include <array>
@@ -8,15 +8,11 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/ascii.h"
+
 namespace platform {
 
-std::string DosUpper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
+std::string DosUpper(std::string_view text) { return AsciiUpper(text); }
 
 namespace {
 
@@ -106,7 +102,7 @@ std::string CleanPart(std::string_view part) {
   std::string out;
   for (unsigned char c : part) {
     if (c == ' ' || c == '.') continue;
-    if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
+    c = static_cast<unsigned char>(AsciiUpper(static_cast<char>(c)));
     out.push_back(IsDosNameChar(c) ? static_cast<char>(c) : '_');
   }
   return out;

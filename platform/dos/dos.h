@@ -1,6 +1,7 @@
 // The DOS kernel over Linux folders: drives A-Z mapped to host folders, each
 // with its own current directory; DOS names resolved to host paths; find
-// first / find next on cached directory snapshots; handles; DOS errors.
+// first / find next on cached directory snapshots; files open by handle or
+// for the numbered text files, each owning its descriptor; DOS errors.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_errors.h"
+#include "platform/dos/dos_errors.h"
+#include "platform/dos/host.h"
+#include "platform/dos/open_file.h"
 
 namespace platform {
 
@@ -19,6 +22,16 @@ inline constexpr uint8_t kSystem = 0x04;
 inline constexpr uint8_t kVolume = 0x08;
 inline constexpr uint8_t kDirectory = 0x10;
 inline constexpr uint8_t kArchive = 0x20;
+
+// The search masks: the attributes a search may give besides plain files.
+// Files: read-only, hidden, system, archive. Subfolders: read-only, hidden,
+// directory. Anything: hidden, system, directory.
+inline constexpr uint8_t kMaskFiles = kReadOnly | kHidden | kSystem | kArchive;
+inline constexpr uint8_t kMaskSubdirs = kReadOnly | kHidden | kDirectory;
+inline constexpr uint8_t kMaskAnything = kHidden | kSystem | kDirectory;
+
+// How a file is opened by handle (the access code of the open call).
+enum class DosAccess : uint8_t { kRead = 0, kWrite = 1, kReadWrite = 2 };
 
 // One directory entry as find first / find next report it.
 struct FindEntry {
@@ -36,11 +49,11 @@ struct DosSearch {
   size_t next = 0;
 };
 
-class DirectoryCache;
-
 class Dos {
  public:
+  // On the real host, or on the one given (which must outlive the kernel).
   Dos();
+  explicit Dos(Host& host);
   ~Dos();
   Dos(const Dos&) = delete;
   Dos& operator=(const Dos&) = delete;
@@ -85,7 +98,7 @@ class Dos {
   int FindFolderNames(const std::string& pattern, uint8_t mask,
                       std::vector<std::string>& folders);
   int CreateFile(const std::string& name, uint8_t attribute, int& handle);  // 3Ch
-  int OpenFile(const std::string& name, int access, int& handle);           // 3Dh
+  int OpenFile(const std::string& name, DosAccess access, int& handle);     // 3Dh
   int CloseFile(int handle);                                                // 3Eh
   int DeleteFile(const std::string& name);                                  // 41h
   int GetAttributes(const std::string& name, uint8_t& attribute);           // 4300h
@@ -98,24 +111,15 @@ class Dos {
   std::string SettingsPath() const;
 
   // --- For the numbered text files ----------------------------------------
+  // Opens a file by DOS name: for input it must be there; for output it is
+  // made anew (emptied when there), for append made when missing. The file
+  // comes back open in file (kOk) and tells the kernel itself of what was
+  // written when it closes; a folder or anything but a regular file is
+  // refused (access denied).
+  int Open(const std::string& name, FileMode mode, DosFile& file);
   // Resolves a DOS name to a host path. For_create allows the last component
   // not to exist yet (its DOS name then becomes the host name).
   int Resolve(const std::string& name, bool for_create, std::string& host_path);
-  // As Resolve for a file about to be opened for reading: a name the cache
-  // holds is answered without asking the host, for the open tells whether
-  // it is still there (when it is not, Resolve says what became of it).
-  int ResolveToRead(const std::string& name, std::string& host_path);
-  // As Resolve with for_create, for a file about to be created. Exclusive
-  // comes back true for a name new to the folder as the cache knows it, the
-  // host not asked: the caller creates it with O_EXCL, and when the host
-  // has it after all, calls NoteWrite on the path and Resolve again.
-  int ResolveToCreate(const std::string& name, std::string& host_path, bool& exclusive);
-  // Tells the cache that we wrote into this host folder.
-  void NoteWrite(const std::string& host_path);
-  // Tells the cache that we just created or wrote this host file and that
-  // it is there as a regular file (the caller holds it open): the host
-  // need not be asked.
-  void NoteWrittenFile(const std::string& host_path);
 
   // --- For measurements ------------------------------------------------------
   // What the directory cache holds: bytes counted over its entries, folders.
@@ -123,10 +127,16 @@ class Dos {
   size_t CachedFolders() const;
 
  private:
-  int Find(const std::string& pattern, uint8_t mask, bool details, DosSearch& search,
+  // What a search gives: entries with sizes, dates and every attribute;
+  // entries as the folder read knows them (names and the directory bit);
+  // the DOS names of the folders alone (into folders, no entries made).
+  enum class SearchKind { kDetails, kNames, kFolderNames };
+  int Find(const std::string& pattern, uint8_t mask, SearchKind kind, DosSearch& search,
            FindEntry& entry, std::vector<std::string>* folders = nullptr);
   int Resolve(const std::string& name, bool for_create, std::string& host_path, bool& exclusive,
               bool exclusive_ok);
+  int ResolveToRead(const std::string& name, std::string& host_path);
+  int ResolveToCreate(const std::string& name, std::string& host_path, bool& exclusive);
   struct State;
   std::unique_ptr<State> state_;
 };

@@ -17,7 +17,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/dos_names.h"
+#include "platform/dos/dos_dates.h"
+#include "platform/dos/dos_names.h"
+#include "platform/dos/host.h"
 
 namespace platform {
 
@@ -66,6 +68,17 @@ struct CachedFolder {
   // changes: read, an item added or taken away.
   uint64_t names_version = 0;
 
+  size_t Size() const { return items.size(); }
+  // Visits every item in DOS name order, or in host name order.
+  template <typename Visit>
+  void InDosOrder(Visit visit) const {
+    for (uint32_t index : by_dos) visit(items[index]);
+  }
+  template <typename Visit>
+  void InHostOrder(Visit visit) const {
+    for (uint32_t index : by_host) visit(items[index]);
+  }
+
   // The item of this DOS name, or of this exact host name, or nullptr.
   CachedItem* FindDos(std::string_view dos_name);
   CachedItem* FindHost(std::string_view host_name);
@@ -90,7 +103,8 @@ struct HostStat {
 
 class DirectoryCache {
  public:
-  explicit DirectoryCache(size_t max_bytes = kDefaultMaxBytes);
+  // Over the real host, or the one given (which must outlive the cache).
+  explicit DirectoryCache(size_t max_bytes = kDefaultMaxBytes, Host& host = Host::Real());
 
   // 8 MB: a walk needs the folders it is in and a few near them, not the
   // thousands it has finished with; a CD of any size stays far inside 32 MB,
@@ -104,6 +118,22 @@ class DirectoryCache {
   // until the next call of Get.
   CachedFolder* Get(const std::string& host_folder, bool revalidate, int& errno_out);
 
+  // The folder's entry when the cache holds it and it is not marked for
+  // reading again, or nullptr; the host is not asked and nothing is read.
+  // Valid until the next call of the cache.
+  CachedFolder* Held(std::string_view host_folder);
+  // Where Held found a folder, so that asking again for the same folder
+  // costs no lookup: the cache answers from it while its generation is the
+  // one noted (no entry read, dropped or marked stale since, so the entry
+  // is where it was) and looks the folder up afresh otherwise. The caller
+  // keeps the mark as an opaque value and never uses what is in it.
+  struct HeldMark {
+    CachedFolder* folder = nullptr;
+    uint64_t generation = UINT64_MAX;
+  };
+  // Held for the folder the mark was made for (or a new mark, reset).
+  CachedFolder* Held(std::string_view host_folder, HeldMark& mark);
+
   // Fills the item's stat fields when they are not known yet (fresh: always).
   // False (and errno_out) when the host file has gone.
   bool StatItem(const std::string& host_path, const CachedFolder& folder, CachedItem& item,
@@ -111,6 +141,11 @@ class DirectoryCache {
   // The same for a name in a folder held open (or AT_FDCWD and a path).
   bool StatItemAt(int dir_fd, const char* name, const CachedFolder& folder, CachedItem& item,
                   bool fresh, int& errno_out);
+
+  // Asked before a write is refused as write-protected: whether the mount
+  // of this folder is read-only still. When it has become writable, the
+  // folder is read again on next use.
+  bool StillReadOnly(const std::string& host_folder);
 
   // Our own write into this folder (or of this file): read it again on next use.
   void MarkStale(const std::string& host_path);
@@ -132,9 +167,15 @@ class DirectoryCache {
   // Host facts of one path in DOS terms (mtime as DOS date and time, size
   // clamped to 2147483647, read-only when we may not write it).
   bool StatHost(const std::string& host_path, bool read_only_fs, HostStat& out,
-                int& errno_out) const;
+                int& errno_out);
   bool StatHostAt(int dir_fd, const char* name, bool read_only_fs, HostStat& out,
-                  int& errno_out) const;
+                  int& errno_out);
+  // The same facts from a stat already made.
+  void Describe(const struct stat& st, bool read_only_fs, HostStat& out);
+  // Dates of folders and files as the kernel shows them.
+  void DosDate(int64_t seconds, uint16_t& date, uint16_t& time) {
+    dates_.Convert(seconds, date, time);
+  }
 
  private:
   struct Slot {
@@ -156,10 +197,18 @@ class DirectoryCache {
   void Erase(Map::iterator it);
   bool Load(const std::string& host_folder, CachedFolder& folder, int& errno_out);
   void ApplyOwnChange(const std::string& host_path, bool exists, bool is_dir);
-  bool ReadOnlyFileSystem(int dir_fd, dev_t device);
+  // A mount: its id where the host tells it, else the device.
+  struct MountKey {
+    bool is_mount_id = false;
+    uint64_t id = 0;
+    bool operator==(const MountKey&) const = default;
+  };
+  bool ReadOnlyMount(int dir_fd, MountKey mount);
   void Evict(const std::string& keep);
   bool Writable(uid_t owner, gid_t group, mode_t mode) const;
 
+  Host& host_;
+  DosDates dates_;
   size_t max_bytes_;
   size_t bytes_ = 0;
   uint64_t generation_ = 0;
@@ -211,14 +260,11 @@ class DirectoryCache {
   std::list<std::string> lru_;  // most recently used first
   uid_t euid_;
   std::vector<gid_t> groups_;
-  // The file systems seen mounted writable: asked once per device, not once
+  // Whether each mount seen is read-only: asked once per mount, not once
   // per folder read.
-  std::vector<dev_t> writable_devices_;
+  std::vector<std::pair<MountKey, bool>> mounts_;
 };
 
-// DOS packed date and time of a host time (local time, 2-second steps,
-// clamped to 1980-01-01 00:00:00 .. 2107-12-31 23:59:58).
-void DosDateTime(int64_t seconds, uint16_t& date, uint16_t& time);
 
 // Compares names with a-z upper-cased: <0, 0 or >0.
 int FoldedCompare(std::string_view a, std::string_view b);

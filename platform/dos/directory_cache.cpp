@@ -1,9 +1,10 @@
-#include "platform/directory_cache.h"
+#include "platform/dos/directory_cache.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,8 +13,9 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/dos.h"
-#include "platform/dos_names.h"
+#include "platform/ascii.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/dos_names.h"
 
 namespace platform {
 
@@ -87,16 +89,14 @@ void SortKeyOf(std::string_view text, uint64_t& high, uint64_t& low) {
   }
 }
 
-char Fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 }  // namespace
 
 // Compares with a-z upper-cased, as DOS sees names.
 int FoldedCompare(std::string_view a, std::string_view b) {
   const size_t n = std::min(a.size(), b.size());
   for (size_t i = 0; i < n; ++i) {
-    const unsigned char x = static_cast<unsigned char>(Fold(a[i]));
-    const unsigned char y = static_cast<unsigned char>(Fold(b[i]));
+    const unsigned char x = static_cast<unsigned char>(AsciiUpper(a[i]));
+    const unsigned char y = static_cast<unsigned char>(AsciiUpper(b[i]));
     if (x != y) return x < y ? -1 : 1;
   }
   return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
@@ -114,9 +114,7 @@ namespace {
 bool IsUpperOf(std::string_view dos, std::string_view host) {
   if (dos.size() != host.size()) return false;
   for (size_t i = 0; i < dos.size(); ++i) {
-    char c = host[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (dos[i] != c) return false;
+    if (dos[i] != AsciiUpper(host[i])) return false;
   }
   return true;
 }
@@ -137,27 +135,6 @@ std::string JoinHost(const std::string& folder, std::string_view name) {
   std::string out = folder;
   AppendHostName(out, name);
   return out;
-}
-
-void DosDateTime(int64_t seconds, uint16_t& date, uint16_t& time) {
-  time_t t = static_cast<time_t>(seconds);
-  tm local{};
-  if (localtime_r(&t, &local) == nullptr) {
-    date = (0 << 9) | (1 << 5) | 1;
-    time = 0;
-    return;
-  }
-  int year = local.tm_year + 1900;
-  int month = local.tm_mon + 1, day = local.tm_mday;
-  int hour = local.tm_hour, minute = local.tm_min, second = local.tm_sec;
-  if (year < 1980) {
-    year = 1980, month = 1, day = 1, hour = 0, minute = 0, second = 0;
-  } else if (year > 2107) {
-    year = 2107, month = 12, day = 31, hour = 23, minute = 59, second = 58;
-  }
-  if (second > 59) second = 59;  // a leap second
-  date = static_cast<uint16_t>(((year - 1980) << 9) | (month << 5) | day);
-  time = static_cast<uint16_t>((hour << 11) | (minute << 5) | (second / 2));
 }
 
 CachedItem* CachedFolder::FindDos(std::string_view dos_name) {
@@ -198,7 +175,7 @@ CachedItem* CachedFolder::FindHostAnyCase(std::string_view host_name) {
 namespace {
 
 bool HasLower(std::string_view name) {
-  return std::any_of(name.begin(), name.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+  return std::any_of(name.begin(), name.end(), IsAsciiLower);
 }
 
 }  // namespace
@@ -233,7 +210,8 @@ void CachedFolder::SortFolded() {
   });
 }
 
-DirectoryCache::DirectoryCache(size_t max_bytes) : max_bytes_(max_bytes), euid_(geteuid()) {
+DirectoryCache::DirectoryCache(size_t max_bytes, Host& host)
+    : host_(host), max_bytes_(max_bytes), euid_(geteuid()) {
   int count = getgroups(0, nullptr);
   if (count > 0) {
     groups_.resize(static_cast<size_t>(count));
@@ -253,17 +231,22 @@ bool DirectoryCache::Writable(uid_t owner, gid_t group, mode_t mode) const {
 }
 
 bool DirectoryCache::StatHost(const std::string& host_path, bool read_only_fs, HostStat& out,
-                              int& errno_out) const {
+                              int& errno_out) {
   return StatHostAt(AT_FDCWD, host_path.c_str(), read_only_fs, out, errno_out);
 }
 
 bool DirectoryCache::StatHostAt(int dir_fd, const char* name, bool read_only_fs, HostStat& out,
-                                int& errno_out) const {
+                                int& errno_out) {
   struct stat st {};
-  if (fstatat(dir_fd, name, &st, 0) != 0) {
+  if (host_.FstatAt(dir_fd, name, st, 0) != 0) {
     errno_out = errno;
     return false;
   }
+  Describe(st, read_only_fs, out);
+  return true;
+}
+
+void DirectoryCache::Describe(const struct stat& st, bool read_only_fs, HostStat& out) {
   out.is_dir = S_ISDIR(st.st_mode);
   out.attribute = out.is_dir ? kDirectory : kArchive;
   if (!out.is_dir && (read_only_fs || !Writable(st.st_uid, st.st_gid, st.st_mode))) {
@@ -278,26 +261,33 @@ bool DirectoryCache::StatHostAt(int dir_fd, const char* name, bool read_only_fs,
   } else {
     out.size = static_cast<int32_t>(st.st_size);
   }
-  DosDateTime(st.st_mtim.tv_sec, out.date, out.time);
-  return true;
+  dates_.Convert(st.st_mtim.tv_sec, out.date, out.time);
 }
 
 bool DirectoryCache::Load(const std::string& host_folder, CachedFolder& folder, int& errno_out) {
   ++generation_;
   // The folder is read with getdents64 on a descriptor of our own: opendir
   // would stat it a second time, once per folder of a CD.
-  const int fd = open(host_folder.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+  const UniqueFd owned(
+      host_, host_.OpenAt(AT_FDCWD, host_folder.c_str(),
+                          O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC, 0));
+  const int fd = owned.Get();
   if (fd < 0) {
     errno_out = errno;
     return false;
   }
-  struct stat st {};
-  if (fstat(fd, &st) != 0) {
+  // The folder's own facts, and the mount it is on (which decides
+  // read-only, not the device: a bind mount may be read-only over a
+  // writable file system).
+  struct statx sx {};
+  if (host_.Statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_MNT_ID, sx) != 0) {
     errno_out = errno;
-    close(fd);
     return false;
   }
-  const bool read_only_fs = ReadOnlyFileSystem(fd, st.st_dev);
+  const dev_t device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+  const MountKey mount = (sx.stx_mask & STATX_MNT_ID) ? MountKey{true, sx.stx_mnt_id}
+                                                      : MountKey{false, uint64_t{device}};
+  const bool read_only_fs = ReadOnlyMount(fd, mount);
 
   // The items are made as the names come, in room for the names of each
   // buffer read, and the room is cut to their number at the end (when a
@@ -311,7 +301,7 @@ bool DirectoryCache::Load(const std::string& host_folder, CachedFolder& folder, 
   };
   alignas(8) char buffer[32768];
   while (true) {
-    const ssize_t got = getdents64(fd, buffer, sizeof buffer);
+    const ssize_t got = host_.GetDents(fd, buffer, sizeof buffer);
     if (got < 0) {
       if (errno == EINTR) continue;
       read_error = errno;
@@ -331,6 +321,8 @@ bool DirectoryCache::Load(const std::string& host_folder, CachedFolder& folder, 
       const char* const text = d->d_name;
       if (is_dots(text)) continue;
       bool is_dir = false;
+      struct stat target {};
+      const struct stat* stat_now = nullptr;
       switch (d->d_type) {
         case DT_DIR:
           is_dir = true;
@@ -341,13 +333,15 @@ bool DirectoryCache::Load(const std::string& host_folder, CachedFolder& folder, 
         case DT_UNKNOWN: {
           // Links are followed; what they point at decides. One that
           // cannot be followed is left out, and only it.
-          struct stat target {};
-          if (fstatat(fd, d->d_name, &target, 0) != 0) continue;
+          if (host_.FstatAt(fd, d->d_name, target, 0) != 0) continue;
           if (S_ISDIR(target.st_mode)) {
             is_dir = true;
           } else if (!S_ISREG(target.st_mode)) {
             continue;
           }
+          // What cannot change (a read-only medium) is kept, so that a
+          // search for sizes and dates need not ask again.
+          if (read_only_fs) stat_now = &target;
           break;
         }
         default:
@@ -367,9 +361,17 @@ bool DirectoryCache::Load(const std::string& host_folder, CachedFolder& folder, 
       item.host.assign(text, size);
       item.is_dir = is_dir;
       item.hidden = text[0] == '.';
+      if (stat_now != nullptr) {
+        HostStat hs;
+        Describe(*stat_now, true, hs);
+        item.attribute = static_cast<uint8_t>(hs.attribute | (item.hidden ? kHidden : 0));
+        item.date = hs.date;
+        item.time = hs.time;
+        item.size = hs.size;
+        item.have_stat = true;
+      }
     }
   }
-  close(fd);
   if (read_error != 0) {
     errno_out = read_error;
     return false;
@@ -417,10 +419,10 @@ bool DirectoryCache::Load(const std::string& host_folder, CachedFolder& folder, 
   folder.by_folded.clear();
   if (aliased > 0) folder.SortFolded();
   folder.by_folded.shrink_to_fit();
-  folder.mtime_sec = st.st_mtim.tv_sec;
-  folder.mtime_nsec = st.st_mtim.tv_nsec;
-  folder.inode = st.st_ino;
-  folder.device = st.st_dev;
+  folder.mtime_sec = sx.stx_mtime.tv_sec;
+  folder.mtime_nsec = sx.stx_mtime.tv_nsec;
+  folder.inode = static_cast<ino_t>(sx.stx_ino);
+  folder.device = device;
   folder.read_only_fs = read_only_fs;
   folder.stale = false;
   folder.racy = IsRacy(folder.mtime_sec, folder.mtime_nsec);
@@ -464,6 +466,16 @@ void DirectoryCache::SortIndices(const std::vector<CachedItem>& items,
   if (sort_keys_.capacity() > kKeptReadingRoom) sort_keys_ = std::vector<SortKey>();
 }
 
+CachedFolder* DirectoryCache::Held(std::string_view host_folder) {
+  Slot* slot = FindSlot(host_folder);
+  return slot != nullptr && !slot->folder.stale ? &slot->folder : nullptr;
+}
+
+CachedFolder* DirectoryCache::Held(std::string_view host_folder, HeldMark& mark) {
+  if (mark.generation != generation_) mark = HeldMark{Held(host_folder), generation_};
+  return mark.folder;
+}
+
 CachedFolder* DirectoryCache::Get(const std::string& host_folder, bool revalidate,
                                   int& errno_out) {
   if (Slot* found = FindSlot(host_folder)) {
@@ -473,7 +485,7 @@ CachedFolder* DirectoryCache::Get(const std::string& host_folder, bool revalidat
     if (!reload && revalidate && slot.folder.racy) reload = true;
     if (!reload && revalidate) {
       struct stat st {};
-      if (stat(host_folder.c_str(), &st) != 0) {
+      if (host_.FstatAt(AT_FDCWD, host_folder.c_str(), st, 0) != 0) {
         errno_out = errno;
         ++generation_;
         bytes_ -= slot.folder.bytes;
@@ -610,7 +622,7 @@ bool DirectoryCache::StatItemAt(int dir_fd, const char* name, const CachedFolder
 void DirectoryCache::NoteOwnWrite(const std::string& host_path) {
   struct stat st {};
   const bool exists =
-      stat(host_path.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode));
+      host_.FstatAt(AT_FDCWD, host_path.c_str(), st, 0) == 0 && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode));
   ApplyOwnChange(host_path, exists, exists && S_ISDIR(st.st_mode));
 }
 
@@ -756,23 +768,36 @@ void DirectoryCache::MarkStale(const std::string& host_path) {
   if (slash != std::string::npos) mark(ParentOf(host_path, slash));
 }
 
-bool DirectoryCache::ReadOnlyFileSystem(int dir_fd, dev_t device) {
-  if (std::find(writable_devices_.begin(), writable_devices_.end(), device) !=
-      writable_devices_.end()) {
-    return false;
+bool DirectoryCache::ReadOnlyMount(int dir_fd, MountKey mount) {
+  for (const auto& [key, read_only] : mounts_) {
+    if (key == mount) return read_only;
   }
   struct statvfs vfs {};
-  if (fstatvfs(dir_fd, &vfs) != 0) return false;  // asked again next time
+  if (host_.Fstatvfs(dir_fd, vfs) != 0) return false;  // asked again next time
   const bool read_only = (vfs.f_flag & ST_RDONLY) != 0;
-  // Only a writable one is remembered: a write to it after a remount
-  // read-only still fails as write-protected, while one remounted writable
-  // after the operator was told it is write-protected must work at once.
-  if (!read_only) writable_devices_.push_back(device);
+  // Decided once per mount: a write refused as write-protected asks again
+  // (StillReadOnly), so a mount made writable meanwhile works at once.
+  mounts_.emplace_back(mount, read_only);
   return read_only;
 }
 
+bool DirectoryCache::StillReadOnly(const std::string& host_folder) {
+  const UniqueFd fd(host_, host_.OpenAt(AT_FDCWD, host_folder.c_str(),
+                                        O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
+  struct statvfs vfs {};
+  if (!fd.IsOpen() || host_.Fstatvfs(fd.Get(), vfs) != 0 || (vfs.f_flag & ST_RDONLY) != 0) {
+    return true;
+  }
+  // Writable now: every verdict may be out of date, and what the folder's
+  // entry learned as read-only (the read-only bit of its files) too.
+  mounts_.clear();
+  ++generation_;
+  if (Slot* slot = FindSlot(host_folder)) slot->folder.stale = true;
+  return false;
+}
+
 void DirectoryCache::Clear() {
-  writable_devices_.clear();
+  mounts_.clear();
   ++generation_;
   for (Recent& recent : recent_) recent.slot = nullptr;
   key_filter_.fill(0);

@@ -1,9 +1,11 @@
-#include "platform/drive_map.h"
+#include "platform/dos/drive_map.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+
+#include "platform/ascii.h"
 
 namespace platform {
 
@@ -114,16 +116,13 @@ bool ParseDriveLine(std::string_view line, const std::string& config_folder, cha
   line = TrimBlanks(line);
   if (line.size() < 6) return false;
   for (size_t i = 0; i < 5; ++i) {
-    char c = line[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != "DRIVE"[i]) return false;
+    if (AsciiUpper(line[i]) != "DRIVE"[i]) return false;
   }
   // The keyword must stand alone: "DRIVES=..." is some other line.
   if (line[5] != ' ' && line[5] != '\t') return false;
   std::string_view rest = TrimBlanks(line.substr(5));
   if (rest.empty()) return false;
-  char c = rest.front();
-  if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  const char c = AsciiUpper(rest.front());
   if (c < 'A' || c > 'Z') return false;
   rest = TrimBlanks(rest.substr(1));
   if (!rest.empty() && rest.front() == ':') rest = TrimBlanks(rest.substr(1));

@@ -1,0 +1,632 @@
+// The DOS kernel: the drive table and start-up, the calls of INT 21h over the
+// resolver (walks and lookups), one search, and the files open by handle.
+#include "platform/dos/dos.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <type_traits>
+
+#include "platform/ascii.h"
+#include "platform/dos/directory_cache.h"
+#include "platform/dos/dos_path.h"
+#include "platform/dos/drive_table.h"
+#include "platform/dos/dos_names.h"
+#include "platform/dos/drive_map.h"
+#include "platform/dos/resolver.h"
+
+namespace platform {
+
+namespace {
+
+// Handles 0-4 are the standard devices; a DOS process has 20.
+constexpr int kFirstHandle = 5;
+constexpr int kHandleCount = 20;
+
+
+
+
+
+
+bool IsCreatableName(const std::string& name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  if (name.front() == '.' || name.back() == '.') return false;
+  int dots = 0;
+  for (unsigned char c : name) {
+    if (c == '.') {
+      if (++dots > 1) return false;
+      continue;
+    }
+    if (!IsDosNameChar(c)) return false;
+  }
+  return true;
+}
+
+std::string ReadSmallFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {};
+  std::string text;
+  char buffer[4096];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    text.append(buffer, static_cast<size_t>(in.gcount()));
+    if (text.size() > (1u << 20)) break;  // a settings file is small
+  }
+  return text;
+}
+
+}  // namespace
+
+
+struct Dos::State {
+  explicit State(Host& host_in) : host(host_in), resolver(host_in, drives) {}
+
+  Host& host;
+  DriveTable drives;
+  Resolver resolver;
+  std::string program_path;
+  std::string settings_path;
+  // The files open by handle, from kFirstHandle on.
+  std::array<DosFile, kHandleCount - kFirstHandle> handles;
+  // Parsed names of the calls that parse one, their room kept: Find's and
+  // ResolveToRead's, ChangeDirectory's.
+  DosPath find_parsed;
+  DosPath directory_parsed;
+  // The same for what walks and looks find: ChangeDirectory's and a
+  // search's, Resolve's. Each call sets what it reads of it.
+  Located walk_located;
+  Located resolve_located;
+
+  // The DOS name of a host file (an absolute path), its folder shown through
+  // the map as ShowFolder does; "" when no letter is left for it.
+  std::string ShowFile(const std::string& file) {
+    int drive = 0;
+    std::vector<std::string> parts;
+    if (!resolver.ShowFolder(HostDirName(file), drive, parts)) return {};
+    int error_number = 0;
+    std::string name = file.substr(file.find_last_of('/') + 1);
+    // The file's DOS name comes from its own folder.
+    std::string host_folder = drives.Root(drive);
+    Located located;
+    if (resolver.WalkFolders(drive, parts, parts.size(), true, located) == kOk) {
+      host_folder = located.folder_host;
+    }
+    CachedFolder* cached = resolver.cache().Get(host_folder, true, error_number);
+    CachedItem* item = cached ? cached->FindHost(name) : nullptr;
+    parts.push_back(item ? item->dos : DosUpper(name));
+    return std::string(1, static_cast<char>('A' + drive)) + ":\\" + JoinDosParts(parts);
+  }
+
+  // The file's handle: the lowest free one. A file that finds none is
+  // closed again.
+  int AllocateHandle(DosFile file, int& handle) {
+    for (size_t i = 0; i < handles.size(); ++i) {
+      if (!handles[i].IsOpen()) {
+        handles[i] = std::move(file);
+        handle = static_cast<int>(i) + kFirstHandle;
+        return kOk;
+      }
+    }
+    return kTooManyOpenFiles;
+  }
+
+  // An open file over fd at host_path; one opened for writing tells this
+  // kernel when it closes.
+  DosFile MakeFile(int fd, const std::string& host_path, off_t size, bool writing) {
+    return DosFile(host, UniqueFd(host, fd), host_path, size, writing ? &resolver : nullptr);
+  }
+};
+
+Dos::Dos() : Dos(Host::Real()) {}
+
+Dos::Dos(Host& host) : state_(std::make_unique<State>(host)) {}
+
+Dos::~Dos() = default;
+
+void Dos::MapDrive(char letter, const std::string& host_folder) {
+  letter = AsciiUpper(letter);
+  if (letter < 'A' || letter > 'Z') return;
+  std::error_code ignored;
+  std::string base = std::filesystem::current_path(ignored).string();
+  state_->drives.Map(letter - 'A', host_folder.empty() ? std::string()
+                                   : NormalizeHostPath(host_folder, base.empty() ? "/" : base));
+  state_->resolver.ForgetWalks();
+}
+
+std::string Dos::DriveFolder(char letter) const {
+  letter = AsciiUpper(letter);
+  if (letter < 'A' || letter > 'Z') return {};
+  return state_->drives.Root(letter - 'A');
+}
+
+void Dos::ConfigureFromHost(const std::string& argv0, const std::string& host_cwd,
+                            const std::string& settings_host_path) {
+  const char* path_env = std::getenv("PATH");
+  std::string cwd = NormalizeHostPath(host_cwd, "/");
+  std::string program = FindProgramFile(argv0, cwd, path_env ? path_env : "");
+  DriveFolders drives = DefaultDrives(ReadSmallFile("/proc/self/mounts"));
+
+  // The settings file named by the caller, else the one beside the program,
+  // else the one in the folder current at start.
+  std::string settings =
+      settings_host_path.empty() ? std::string() : NormalizeHostPath(settings_host_path, cwd);
+  std::vector<std::string> folders;
+  if (!settings.empty()) {
+    ApplyDriveLines(ReadSmallFile(settings), HostDirName(settings), drives);
+  } else {
+    if (!program.empty()) folders.push_back(HostDirName(program));
+    folders.push_back(cwd);
+  }
+  for (const std::string& folder : folders) {
+    int error_number = 0;
+    CachedFolder* cached = state_->resolver.cache().Get(folder, true, error_number);
+    if (cached == nullptr) continue;
+    CachedItem* item = cached->FindHost("TARVIK.CFG");
+    if (item == nullptr) item = cached->FindHostAnyCase("TARVIK.CFG");
+    if (item == nullptr || item->is_dir) continue;
+    // The settings come from the file the drives came from: with none beside
+    // the program (an installed tarvik), the one in the start folder.
+    settings = JoinHost(folder, item->host);
+    ApplyDriveLines(ReadSmallFile(settings), folder, drives);
+    break;
+  }
+  state_->drives.MapAll(drives);
+  state_->resolver.ForgetWalks();
+  SetStart(program, cwd);
+  state_->settings_path = settings.empty() ? std::string() : state_->ShowFile(settings);
+}
+
+void Dos::SetStart(const std::string& program_host_path, const std::string& host_cwd) {
+  State& s = *state_;
+  s.program_path.clear();
+  if (!program_host_path.empty()) {
+    s.program_path =
+        s.ShowFile(NormalizeHostPath(program_host_path, host_cwd.empty() ? "/" : host_cwd));
+  }
+  if (!host_cwd.empty()) {
+    int drive = 0;
+    std::vector<std::string> parts;
+    if (s.resolver.ShowFolder(NormalizeHostPath(host_cwd, "/"), drive, parts)) {
+      s.drives.Select(drive);
+      s.drives.SetDirectory(drive, parts);
+    }
+  }
+}
+
+int Dos::CurrentDrive() const { return state_->drives.Current(); }
+
+void Dos::SelectDrive(int drive) { state_->drives.Select(drive); }
+
+int Dos::GetCurrentDirectory(int drive, std::string& path) {
+  path.clear();
+  const int d = drive == 0 ? state_->drives.Current() : drive - 1;
+  if (!state_->drives.Mapped(d)) return kInvalidDrive;
+  path = JoinDosParts(state_->drives.Directory(d));
+  return kOk;
+}
+
+int Dos::ChangeDirectory(const std::string& path) {
+  State& s = *state_;
+  DosPath& parsed = s.directory_parsed;
+  int result = ParseDosPath(path, s.drives, parsed);
+  if (result != kOk) return result;
+  // A bare drive names no directory.
+  std::string_view rest(path);
+  if (rest.size() >= 2 && rest[1] == ':') rest.remove_prefix(2);
+  if (rest.empty()) return kPathNotFound;
+  Located& located = s.walk_located;
+  // The folder itself must still be there; when anything is amiss, walk
+  // again checking every folder to tell a lost drive from a lost folder.
+  for (bool strict : {false, true}) {
+    result = s.resolver.WalkFolders(parsed.drive, parsed.parts, parsed.parts.size(), strict, located);
+    if (result == kOk) {
+      int error_number = 0;
+      const uint64_t before = s.resolver.cache().Generation();
+      CachedFolder* folder = s.resolver.cache().Get(located.folder_host, true, error_number);
+      if (folder == nullptr) {
+        result = Resolver::FolderError(parsed.parts.size(), error_number);
+      } else {
+        s.resolver.KeepWalksApartFrom(located.folder_host, before);
+        if (s.resolver.cache().Generation() <= before + 1) {
+          // At most the folder itself was read (again): the folders above it
+          // are as the walk found them, so the walk (which WalkFolders has
+          // just made the last one) stands, and the lookups in the new
+          // current folder that follow start from its entry.
+          if (s.resolver.cache().Generation() != before) s.resolver.CloseMemoFolder();
+          s.resolver.KeepWalk();
+        }
+      }
+    }
+    if (result == kOk) break;
+  }
+  if (result != kOk) return result;
+  s.drives.SetDirectory(parsed.drive, located.folder_dos);
+  return kOk;
+}
+
+int Dos::FindFirst(const std::string& pattern, uint8_t mask, DosSearch& search,
+                   FindEntry& entry) {
+  return Find(pattern, mask, SearchKind::kDetails, search, entry);
+}
+
+int Dos::FindFirstNames(const std::string& pattern, uint8_t mask, DosSearch& search,
+                        FindEntry& entry) {
+  return Find(pattern, mask, SearchKind::kNames, search, entry);
+}
+
+int Dos::FindFolderNames(const std::string& pattern, uint8_t mask,
+                         std::vector<std::string>& folders) {
+  folders.clear();
+  DosSearch search;
+  FindEntry entry;
+  return Find(pattern, mask, SearchKind::kFolderNames, search, entry, &folders);
+}
+
+// A folder entry of a search as FindFolderNames gives it: "." and ".."
+// (and any name starting with a dot) are not.
+static bool IsNamedFolder(uint8_t attribute, const std::string& name) {
+  return (attribute & kDirectory) && !name.empty() && name[0] != '.';
+}
+
+int Dos::Find(const std::string& pattern, uint8_t mask, SearchKind kind, DosSearch& search,
+              FindEntry& entry, std::vector<std::string>* folders) {
+  State& s = *state_;
+  const bool details = kind == SearchKind::kDetails;
+  search.entries.clear();
+  search.next = 0;
+  DosPath& parsed = s.find_parsed;
+  int result = ParseDosPath(pattern, s.drives, parsed);
+  if (result != kOk) return result;
+  if (parsed.parts.empty() || parsed.ends_with_separator) {
+    // A folder alone names no entry; but its drive must be there.
+    Located located;
+    result = s.resolver.WalkFolders(parsed.drive, parsed.parts, parsed.parts.size(), true, located);
+    if (result == kOk) {
+      int error_number = 0;
+      if (s.resolver.cache().Get(located.folder_host, true, error_number) == nullptr) {
+        result = Resolver::FolderError(parsed.parts.size(), error_number);
+      }
+    }
+    return result == kOk ? kFileNotFound : result;
+  }
+  constexpr uint8_t kSpecial = kHidden | kSystem | kDirectory;
+  auto wanted = [mask](uint8_t attribute) {
+    return ((attribute & kSpecial) & ~mask) == 0;
+  };
+  const std::string& last = parsed.parts.back();
+
+  if (!parsed.wild_last) {
+    // One named entry: the result is never kept in the search, FindNext
+    // has nothing more to give.
+    if (s.resolver.QuickFind(parsed, mask, details, entry)) {
+      if (folders != nullptr && IsNamedFolder(entry.attribute, entry.name)) {
+        folders->push_back(entry.name);
+      }
+      return kOk;
+    }
+    Located located;
+    result = s.resolver.Locate(parsed, located, {.names_only = !details});
+    if (result != kOk) return result;
+    if (!located.found || !wanted(located.item.attribute)) return kFileNotFound;
+    if (folders != nullptr) {
+      if (IsNamedFolder(located.item.attribute, located.item.dos)) {
+        folders->push_back(located.item.dos);
+      }
+      return kOk;
+    }
+    FindEntry found;
+    found.attribute = located.item.attribute;
+    found.time = located.item.time;
+    found.date = located.item.date;
+    found.size = located.item.size;
+    found.name = located.item.dos;
+    search.entries.push_back(std::move(found));
+  } else {
+    Located& located = s.walk_located;
+    result = s.resolver.WalkFolders(parsed.drive, parsed.parts, parsed.parts.size() - 1, false, located);
+    if (result != kOk) {
+      result = s.resolver.WalkFolders(parsed.drive, parsed.parts, parsed.parts.size() - 1, true, located);
+    }
+    if (result != kOk) return result;
+    int error_number = 0;
+    CachedFolder* folder = s.resolver.cache().Get(located.folder_host, true, error_number);
+    if (folder == nullptr) {
+      // The folder went away since we last looked: find out how far.
+      result = s.resolver.WalkFolders(parsed.drive, parsed.parts, parsed.parts.size() - 1, true, located);
+      if (result == kOk) {
+        folder = s.resolver.cache().Get(located.folder_host, true, error_number);
+        if (folder == nullptr) result = Resolver::FolderError(parsed.parts.size() - 1, error_number);
+      }
+      if (result != kOk) return result;
+    }
+    std::string expanded = ExpandPattern(DosUpper(last));
+    // "*.*" and the like: every name matches, none needs comparing.
+    const bool every_name = expanded.find_first_not_of('?') == std::string::npos;
+    // "." and ".." outside the root, as DOS lists them first.
+    const bool dots = !located.folder_dos.empty() && (mask & kDirectory) &&
+                      (every_name || MatchesExpanded(expanded, ""));
+    // Whether the search gives an item, and with which attribute: the one
+    // test of both the folders-only search and the names search below.
+    // Names_only is std::true_type for the folders-only search, which never
+    // asks for details: its loop, run for every item of every folder of a
+    // walk, then tests no more than it needs.
+    const auto given = [&](CachedItem& item, uint8_t& attribute, auto names_only) {
+      if (!every_name && !MatchesExpanded(expanded, item.dos)) return false;
+      if (item.is_dir && !(mask & kDirectory)) return false;
+      if (item.hidden && !(mask & kHidden)) return false;
+      if ((names_only || !details) && !item.have_stat) {
+        // Names and the directory bit come with the folder itself.
+        attribute = FolderAttribute(item);
+        return true;
+      }
+      if (!item.have_stat && !s.resolver.cache().StatItem(JoinHost(located.folder_host, item.host),
+                                               *folder, item, false, error_number)) {
+        return false;  // gone from the host since the folder was read
+      }
+      if (!wanted(item.attribute)) return false;
+      attribute = item.attribute;
+      return true;
+    };
+    if (folders != nullptr) {
+      // Only the folders are kept, and no entry is made: the search of
+      // every folder of a walk for its subfolders lists mostly files.
+      bool any = dots;
+      for (uint32_t index : folder->by_dos) {
+        CachedItem& item = folder->items[index];
+        uint8_t attribute = 0;
+        if (!given(item, attribute, std::true_type{})) continue;
+        any = true;
+        if (IsNamedFolder(attribute, item.dos)) folders->push_back(item.dos);
+      }
+      return any ? kOk : kFileNotFound;
+    }
+    search.entries.reserve(folder->by_dos.size() + 2);
+    if (dots) {
+      // Their date is the folder's own mtime, which the revalidation above
+      // has just read: no need to ask the host again.
+      uint16_t date = 0, time = 0;
+      s.resolver.cache().DosDate(folder->mtime_sec, date, time);
+      for (const char* name : {".", ".."}) {
+        FindEntry dot;
+        dot.attribute = kDirectory;
+        dot.time = time;
+        dot.date = date;
+        dot.name = name;
+        search.entries.push_back(std::move(dot));
+      }
+    }
+    for (uint32_t index : folder->by_dos) {
+      CachedItem& item = folder->items[index];
+      uint8_t attribute = 0;
+      if (!given(item, attribute, std::false_type{})) continue;
+      FindEntry found;
+      found.attribute = attribute;
+      if (item.have_stat) {
+        found.time = item.time;
+        found.date = item.date;
+        found.size = item.size;
+      }
+      found.name = item.dos;
+      search.entries.push_back(std::move(found));
+    }
+  }
+  if (search.entries.empty()) return kFileNotFound;
+  entry = search.entries[0];
+  search.next = 1;
+  return kOk;
+}
+
+int Dos::FindNext(DosSearch& search, FindEntry& entry) {
+  if (search.next >= search.entries.size()) return kNoMoreFiles;
+  entry = search.entries[search.next++];
+  return kOk;
+}
+
+int Dos::CreateFile(const std::string& name, uint8_t attribute, int& handle) {
+  State& s = *state_;
+  Located located;
+  int result = s.resolver.LocateToWrite(name, located, {.for_create = true});
+  if (result != kOk) return result;
+  if (located.last.empty() || located.last_wild) return kPathNotFound;
+  std::string host;
+  if (located.found) {
+    if (located.item.is_dir) return kAccessDenied;
+    if (located.item.attribute & kReadOnly) return kAccessDenied;
+    host = located.host;
+  } else {
+    if (!IsCreatableName(located.last)) return kPathNotFound;
+    host = JoinHost(located.folder_host, DosUpper(located.last));
+  }
+  if (located.read_only_fs) return kWriteProtected;
+  const int fd = s.host.OpenAt(AT_FDCWD, host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    int error_number = errno;
+    // DOS reports a full directory as access denied.
+    if (error_number == ENOSPC || error_number == EDQUOT) return kAccessDenied;
+    return DosResultFromErrno(error_number, true, kAccessDenied);
+  }
+  if (attribute & kReadOnly) {
+    struct stat st {};
+    if (s.host.Fstat(fd, st) == 0) s.host.ChangeMode(fd, st.st_mode & ~static_cast<mode_t>(0222));
+  }
+  s.resolver.NoteWrittenFile(host);
+  return s.AllocateHandle(s.MakeFile(fd, host, 0, true), handle);
+}
+
+int Dos::OpenFile(const std::string& name, DosAccess access, int& handle) {
+  State& s = *state_;
+  Located located;
+  int result = access == DosAccess::kRead ? s.resolver.Locate(name, located) : s.resolver.LocateToWrite(name, located);
+  if (result != kOk) return result;
+  if (located.last.empty() || located.last_wild || !located.found) return kFileNotFound;
+  if (located.item.is_dir) return kAccessDenied;
+  int flags = O_RDONLY;
+  switch (access) {
+    case DosAccess::kRead: flags = O_RDONLY; break;
+    case DosAccess::kWrite: flags = O_WRONLY; break;
+    case DosAccess::kReadWrite: flags = O_RDWR; break;
+  }
+  const bool writing = access != DosAccess::kRead;
+  if (writing && located.read_only_fs) return kWriteProtected;
+  if (writing && (located.item.attribute & kReadOnly)) return kAccessDenied;
+  const int fd = s.host.OpenAt(AT_FDCWD, located.host.c_str(), flags | O_CLOEXEC, 0);
+  if (fd < 0) return DosResultFromErrno(errno, writing, kAccessDenied);
+  return s.AllocateHandle(s.MakeFile(fd, located.host, located.item.size, writing), handle);
+}
+
+int Dos::CloseFile(int handle) {
+  State& s = *state_;
+  const size_t index = static_cast<size_t>(handle - kFirstHandle);
+  if (handle < kFirstHandle || index >= s.handles.size() || !s.handles[index].IsOpen()) {
+    return kInvalidHandle;
+  }
+  return s.handles[index].Close();
+}
+
+int Dos::DeleteFile(const std::string& name) {
+  State& s = *state_;
+  Located located;
+  int result = s.resolver.LocateToWrite(name, located);
+  if (result != kOk) return result;
+  if (located.last.empty() || located.last_wild) return kFileNotFound;
+  if (!located.found) return kFileNotFound;
+  if (located.item.is_dir || (located.item.attribute & kReadOnly)) return kAccessDenied;
+  if (located.read_only_fs) return kWriteProtected;
+  if (s.host.UnlinkAt(AT_FDCWD, located.host.c_str()) != 0) {
+    return DosResultFromErrno(errno, true, kAccessDenied);
+  }
+  s.resolver.NoteDeleted(located.host);
+  return kOk;
+}
+
+int Dos::GetAttributes(const std::string& name, uint8_t& attribute) {
+  Located located;
+  int result = state_->resolver.Locate(name, located);
+  if (result != kOk) return result;
+  if (located.last.empty()) return kPathNotFound;
+  if (located.last_wild || !located.found) return kFileNotFound;
+  attribute = located.item.attribute;
+  return kOk;
+}
+
+std::string Dos::ProgramPath() const { return state_->program_path; }
+
+std::string Dos::SettingsPath() const { return state_->settings_path; }
+
+int Dos::Resolve(const std::string& name, bool for_create, std::string& host_path) {
+  bool exclusive = false;
+  return Resolve(name, for_create, host_path, exclusive, false);
+}
+
+int Dos::ResolveToCreate(const std::string& name, std::string& host_path, bool& exclusive) {
+  return Resolve(name, true, host_path, exclusive, true);
+}
+
+int Dos::Resolve(const std::string& name, bool for_create, std::string& host_path,
+                 bool& exclusive, bool exclusive_ok) {
+  State& s = *state_;
+  Located& located = s.resolve_located;
+  int result = s.resolver.Locate(name, located, {.for_create = for_create, .exclusive = exclusive_ok});
+  // Only a look that succeeded has set the flag for this name: a failed one
+  // leaves what an earlier call put in the Located kept between calls.
+  exclusive = result == kOk && located.missing_unchecked;
+  if (result != kOk) return result;
+  if (located.last.empty()) {
+    host_path = located.folder_host;
+    return kOk;
+  }
+  if (located.last_wild) return kPathNotFound;
+  if (located.found) {
+    host_path = located.host;
+    return kOk;
+  }
+  if (!for_create) return kFileNotFound;
+  if (!IsCreatableName(located.last)) return kPathNotFound;
+  host_path = JoinHost(located.folder_host, DosUpper(located.last));
+  return kOk;
+}
+
+int Dos::ResolveToRead(const std::string& name, std::string& host_path) {
+  State& s = *state_;
+  DosPath& parsed = s.find_parsed;
+  int result = ParseDosPath(name, s.drives, parsed);
+  if (result != kOk) return result;
+  if (!parsed.parts.empty() && !parsed.wild_last) {
+    // A file of the folder walked last (the listing of the current folder)
+    // is put together from the entry without another walk.
+    CachedFolder* folder = nullptr;
+    if (const CachedItem* item = s.resolver.MemoItem(parsed, true, folder)) {
+      host_path.assign(s.resolver.MemoHost());
+      AppendHostName(host_path, item->host);
+      return kOk;
+    }
+  }
+  Located located;
+  result = s.resolver.LocateOnce(parsed, {.stat_found = false}, located);
+  if (result == kOk && located.found) {
+    host_path = located.host;
+    return kOk;
+  }
+  return Resolve(name, false, host_path);
+}
+
+int Dos::Open(const std::string& name, FileMode mode, DosFile& file) {
+  State& s = *state_;
+  file.Close();
+  std::string host;
+  const bool input = mode == FileMode::kInput;
+  bool exclusive = false;
+  int result = input ? ResolveToRead(name, host) : ResolveToCreate(name, host, exclusive);
+  if (result != kOk) return result;
+  int flags = O_CLOEXEC;
+  switch (mode) {
+    case FileMode::kInput: flags |= O_RDONLY; break;
+    case FileMode::kOutput: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
+    case FileMode::kAppend: flags |= O_RDWR | O_CREAT | O_APPEND; break;
+    case FileMode::kReplace: flags |= O_WRONLY | O_CREAT; break;
+  }
+  const auto open_host = [&](int extra) {
+    return s.host.OpenAt(AT_FDCWD, host.c_str(), flags | extra, 0666);
+  };
+  int fd = open_host(exclusive ? O_EXCL : 0);
+  // A file the exclusive create made is new, regular and empty: nothing to
+  // ask the host about it.
+  const bool made_new = fd >= 0 && exclusive;
+  if (fd < 0 && exclusive && errno == EEXIST) {
+    // Made by somebody else since the folder was read: look again, and open
+    // (or refuse) what is there as any other.
+    s.resolver.NoteWrite(host);
+    result = Resolve(name, true, host);
+    if (result != kOk) return result;
+    fd = open_host(0);
+  }
+  if (fd < 0 && input && (errno == ENOENT || errno == ENOTDIR)) {
+    // Gone since the folder was read: the walk, asking the host, says what
+    // became of it (or finds it again under its new host name).
+    result = Resolve(name, false, host);
+    if (result != kOk) return result;
+    fd = open_host(0);
+  }
+  if (fd < 0) {
+    return DosResultFromErrno(errno, !input, input ? kFileNotFound : kAccessDenied);
+  }
+  UniqueFd owned(s.host, fd);
+  struct stat st {};  // all zero for the new file: its size is 0
+  if (!made_new && (s.host.Fstat(fd, st) != 0 || !S_ISREG(st.st_mode))) return kAccessDenied;
+  file = s.MakeFile(owned.Release(), host, st.st_size, !input);
+  if (!input) s.resolver.NoteWrittenFile(host);
+  return kOk;
+}
+
+size_t Dos::CacheBytes() const { return state_->resolver.cache().Bytes(); }
+size_t Dos::CachedFolders() const { return state_->resolver.cache().Folders(); }
+
+}  // namespace platform

@@ -1,0 +1,33 @@
+// DOS packed dates and times of host times in local time. A UTC day asked for
+// again is learned from the local clock (a small table keeps it); every time
+// of a day whose offset from UTC holds all day long is then plain arithmetic.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace platform {
+
+// DOS packed date and time of a host time (local time, 2-second steps,
+// clamped to 1980-01-01 00:00:00 .. 2107-12-31 23:59:58), from the local
+// clock itself.
+void DosDateTime(int64_t seconds, uint16_t& date, uint16_t& time);
+
+// The same, the days remembered.
+class DosDates {
+ public:
+  void Convert(int64_t seconds, uint16_t& date, uint16_t& time);
+
+ private:
+  struct Day {
+    int64_t utc_day = INT64_MIN;  // seconds / 86400, rounded down
+    int64_t first_seen = INT64_MIN;  // a day asked for once, not learned yet
+    bool uniform = false;         // one offset all day, as the clock said
+    int64_t offset = 0;           // seconds east of UTC
+  };
+  static constexpr size_t kDays = 256;
+  std::array<Day, kDays> days_{};
+};
+
+}  // namespace platform

@@ -1,0 +1,53 @@
+// The real host's calls.
+#include "platform/dos/host.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace platform {
+
+int Host::OpenAt(int dir_fd, const char* path, int flags, mode_t mode) {
+  return openat(dir_fd, path, flags, mode);
+}
+
+int Host::FstatAt(int dir_fd, const char* path, struct stat& st, int flags) {
+  return fstatat(dir_fd, path, &st, flags);
+}
+
+int Host::Fstat(int fd, struct stat& st) { return fstat(fd, &st); }
+
+int Host::Statx(int dir_fd, const char* path, int flags, unsigned mask, struct statx& sx) {
+  return statx(dir_fd, path, flags, mask, &sx);
+}
+
+int Host::Fstatvfs(int fd, struct statvfs& vfs) { return fstatvfs(fd, &vfs); }
+
+ssize_t Host::GetDents(int fd, char* buffer, size_t size) {
+  return getdents64(fd, buffer, size);
+}
+
+ssize_t Host::Read(int fd, char* buffer, size_t size) { return read(fd, buffer, size); }
+
+ssize_t Host::ReadAt(int fd, char* buffer, size_t size, off_t offset) {
+  return pread(fd, buffer, size, offset);
+}
+
+ssize_t Host::Write(int fd, const char* bytes, size_t size) { return write(fd, bytes, size); }
+
+int Host::Truncate(int fd, off_t size) { return ftruncate(fd, size); }
+
+off_t Host::Seek(int fd, off_t offset, int whence) { return lseek(fd, offset, whence); }
+
+int Host::ChangeMode(int fd, mode_t mode) { return fchmod(fd, mode); }
+
+int Host::UnlinkAt(int dir_fd, const char* path) { return unlinkat(dir_fd, path, 0); }
+
+int Host::Close(int fd) { return close(fd); }
+
+Host& Host::Real() {
+  static Host real;
+  return real;
+}
+
+}  // namespace platform

@@ -1,0 +1,78 @@
+// The host calls under the DOS kernel: every open, stat, folder read, read,
+// write and delete of the folder cache and the open files goes through one
+// Host, so that a test can put a host in its place that fails on cue.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/types.h>
+
+#include <cstddef>
+
+namespace platform {
+
+// The real host: each call is the Linux call of its name, with its result
+// (-1 and errno on failure). A test host derives from it and fails where it
+// is told to, passing every other call on.
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  virtual int OpenAt(int dir_fd, const char* path, int flags, mode_t mode);
+  virtual int FstatAt(int dir_fd, const char* path, struct stat& st, int flags);
+  virtual int Fstat(int fd, struct stat& st);
+  virtual int Statx(int dir_fd, const char* path, int flags, unsigned mask, struct statx& sx);
+  virtual int Fstatvfs(int fd, struct statvfs& vfs);
+  // getdents64: the folder's entries as struct dirent64 records.
+  virtual ssize_t GetDents(int fd, char* buffer, size_t size);
+  virtual ssize_t Read(int fd, char* buffer, size_t size);
+  virtual ssize_t ReadAt(int fd, char* buffer, size_t size, off_t offset);
+  virtual ssize_t Write(int fd, const char* bytes, size_t size);
+  virtual int Truncate(int fd, off_t size);
+  virtual off_t Seek(int fd, off_t offset, int whence);
+  virtual int ChangeMode(int fd, mode_t mode);
+  virtual int UnlinkAt(int dir_fd, const char* path);
+  virtual int Close(int fd);
+
+  // The host the program runs on. It keeps no state, so one serves all.
+  static Host& Real();
+};
+
+// A descriptor that is closed, through its host, when it goes.
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  UniqueFd(Host& host, int fd) : host_(&host), fd_(fd) {}
+  ~UniqueFd() { Reset(); }
+  UniqueFd(UniqueFd&& other) noexcept : host_(other.host_), fd_(other.Release()) {}
+  UniqueFd& operator=(UniqueFd&& other) noexcept {
+    if (this != &other) {
+      Reset();
+      host_ = other.host_;
+      fd_ = other.Release();
+    }
+    return *this;
+  }
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+
+  int Get() const { return fd_; }
+  bool IsOpen() const { return fd_ >= 0; }
+  int Release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+  // Closes the descriptor: 0, or -1 and errno (a write the host had
+  // delayed can fail here).
+  int Reset() {
+    if (fd_ < 0) return 0;
+    return host_->Close(Release());
+  }
+
+ private:
+  Host* host_ = nullptr;
+  int fd_ = -1;
+};
+
+}  // namespace platform

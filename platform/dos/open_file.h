@@ -1,0 +1,84 @@
+// An open file of the DOS kernel: it owns its descriptor, and when it closes
+// after taking writes it tells the kernel, whose folder cache then knows of
+// the change without the caller saying anything.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+
+#include "platform/dos/host.h"
+
+namespace platform {
+
+// How the numbered text files open a file: reading, writing from empty,
+// writing on at the end. kReplace is output that empties the file only when
+// its first lines go to the disk: a file closed before that keeps every byte
+// it had (a control file chosen to be started anew, by a scan that never
+// made an area).
+enum class FileMode { kInput, kOutput, kAppend, kReplace };
+
+// Who hears of the files written and closed (the kernel, for its cache).
+class FileChanges {
+ public:
+  // The file at host_path took writes and is closed now. Still_there: every
+  // call on it succeeded, so it is there as a regular file; otherwise it may
+  // be gone, and its folder must be asked again.
+  virtual void FileWritten(const std::string& host_path, bool still_there) = 0;
+
+ protected:
+  ~FileChanges() = default;
+};
+
+class DosFile {
+ public:
+  DosFile() = default;
+  // An open descriptor of the file at host_path, size bytes long when
+  // opened; changes hears of it when it closes, if it was opened for writing
+  // (changes must outlive the file).
+  DosFile(Host& host, UniqueFd fd, std::string host_path, off_t size, FileChanges* changes);
+  ~DosFile() { Close(); }
+  DosFile(DosFile&& other) noexcept;
+  DosFile& operator=(DosFile&& other) noexcept;
+  DosFile(const DosFile&) = delete;
+  DosFile& operator=(const DosFile&) = delete;
+
+  bool IsOpen() const { return fd_.IsOpen(); }
+  const std::string& HostPath() const { return host_path_; }
+  off_t SizeAtOpen() const { return size_at_open_; }
+
+  // Reads up to size bytes: kOk with got (0 at the end), or a DOS result.
+  int Read(char* buffer, size_t size, size_t& got);
+  // The byte at offset; false when there is none or the read fails.
+  bool ByteAt(off_t offset, char& byte);
+  // Writes bytes, all of them or as many as fit: kOk, or a DOS result with
+  // done saying how many went.
+  int Write(std::string_view bytes, size_t& done);
+  // Cuts the file to size: kOk or a DOS result (fallback for a host error
+  // with no DOS meaning of its own).
+  int Truncate(off_t size, int fallback);
+  void Seek(off_t offset);
+  // Whether the file still has a name: writing into a file (or a folder)
+  // deleted behind our back loses every line without an error from write().
+  // Asked of the open file itself, so no path is walked.
+  bool StillNamed();
+  // Closes the file: kOk, or what a write the host had delayed (NFS, a
+  // quota) came to. Closing a closed file does nothing.
+  int Close();
+
+ private:
+  int Failed(int result) {
+    failed_ = true;
+    return result;
+  }
+
+  Host* host_ = nullptr;
+  UniqueFd fd_;
+  std::string host_path_;
+  off_t size_at_open_ = 0;
+  FileChanges* changes_ = nullptr;
+  bool failed_ = false;  // a call on the file failed: it may be gone
+};
+
+}  // namespace platform

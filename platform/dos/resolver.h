@@ -1,0 +1,199 @@
+// The resolver: the only code that walks folders. It owns the folder cache,
+// turns DOS paths into host folders and entries, remembers at most its last
+// walk (as values, never a pointer into the cache between calls), and hears
+// of every file the kernel writes so that the cache takes the change.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos/directory_cache.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/dos_path.h"
+#include "platform/dos/drive_table.h"
+#include "platform/dos/host.h"
+#include "platform/dos/open_file.h"
+
+namespace platform {
+
+// What a DOS name points at.
+struct Located {
+  int drive = 0;
+  std::string folder_host;               // host folder holding the last part
+  std::vector<std::string> folder_dos;   // DOS names of that folder from the root
+  std::string last;                      // the last part as given ("" for the root)
+  bool last_wild = false;                // it holds a wildcard
+  bool found = false;
+  CachedItem item;                       // a copy, when found
+  std::string host;                      // host path of the item, when found
+  bool read_only_fs = false;
+  bool missing_confirmed = false;        // for a create: checked on the host itself
+  // For an exclusive create: missing from the folder as we know it, the
+  // host not asked; the caller's O_EXCL create asks it.
+  bool missing_unchecked = false;
+};
+
+// How a name is located.
+struct LocateOptions {
+  // Every folder on the way is asked of the host again; otherwise what the
+  // cache holds is trusted, unless the name looked for is missing from it.
+  bool strict = false;
+  // The last part need not exist (a file about to be created).
+  bool for_create = false;
+  // The item found is stat'ed (fresh, unless on a read-only medium).
+  bool stat_found = true;
+  // The caller looks at the name and the directory bit only: an entry of a
+  // read-only medium then needs no stat.
+  bool names_only = false;
+  // The caller creates a new name with O_EXCL (and looks again when that
+  // finds it there after all), so the host need not be asked first.
+  bool exclusive = false;
+};
+
+// The item of a folder that a component names: the exact host name first,
+// then the DOS name, then a host name differing only in case.
+CachedItem* FindComponent(CachedFolder& folder, const std::string& component);
+
+// The attributes of an item not stat'ed yet as a search for names gives
+// them: the directory bit and the hidden one come with the folder read.
+inline uint8_t FolderAttribute(const CachedItem& item) {
+  return static_cast<uint8_t>((item.is_dir ? kDirectory : kArchive) | (item.hidden ? kHidden : 0));
+}
+
+class Resolver final : public FileChanges {
+ public:
+  // Over host, walking the drives of drives (both must outlive it).
+  Resolver(Host& host, DriveTable& drives);
+
+  DirectoryCache& cache() { return cache_; }
+  // The host folder of the last walk.
+  const std::string& MemoHost() const { return memo_host_; }
+  // The last walk stands as the cache is now (the caller knows that what
+  // changed is the walked folder's own entry, read again).
+  void KeepWalk() { memo_generation_ = cache_.Generation(); }
+
+  // Lets the folder held open for a run of lookups go.
+  void CloseMemoFolder();
+
+  // A file opened by us was written and closed.
+  void FileWritten(const std::string& host_path, bool still_there) override;
+
+  // We wrote into this host folder (or this file of it, which may be gone).
+  void NoteWrite(const std::string& host_path);
+
+  // We just created or wrote this host file and it is there as a regular
+  // file (we hold it open): the host need not be asked.
+  void NoteWrittenFile(const std::string& host_path);
+
+  // We deleted this host file.
+  void NoteDeleted(const std::string& host_path);
+
+  // The walk kept is forgotten (the drives changed).
+  void ForgetWalks();
+
+  // After a change of the cache that moved its generation from before by
+  // one and touched no entry but those of host_path and the folder holding
+  // it (our own note of a file, or a read of that folder alone): a walk
+  // that does not go through host_path finds what it found before, so it
+  // stands. (The walked folder's own entry, which lookups then use, is the
+  // changed one itself where the change is in it.)
+  void KeepWalksApartFrom(std::string_view host_path, uint64_t before);
+
+  // The result of a folder that could not be read, level folders down
+  // from the drive's root.
+  static int FolderError(size_t level, int error_number);
+
+  // Walks the folders of parts[0, count) from the drive's root. Strict
+  // revalidates every folder; otherwise a cached folder is trusted unless
+  // the name looked for is missing from it.
+  int WalkFolders(int drive, const std::vector<std::string>& parts, size_t count, bool strict,
+                  Located& out);
+
+  // Locates a DOS name: its folder, and its last part when that exists (and
+  // has no wildcards), as the options say.
+  int LocateOnce(const DosPath& parsed, const LocateOptions& options, Located& out);
+
+  // The item a name (its last part without wildcards) names in the folder
+  // walked last, as a walk and a trusting look at the folder would find it;
+  // nullptr when the name is of another folder, the walk is out of date or
+  // the entry does not hold it. Again: a name that is likely to be asked
+  // for again next (a folder's listing: counted, named, then read), as the
+  // detailed looks at one file after another are not. Folder is the entry
+  // it is in. Both are valid within this call only.
+  CachedItem* MemoItem(const DosPath& parsed, bool again, CachedFolder*& folder);
+
+  // The quick way to one named entry (no wildcards) in the folder walked
+  // last: no walk, no copies. False when it cannot answer for sure; the
+  // caller then takes the full way.
+  // Without details (a search for names) an entry of a read-only file
+  // system not stat'ed yet is answered from the folder as read: its files
+  // cannot change behind our back, and the name and the directory bit are
+  // all such a caller looks at.
+  bool QuickFind(const DosPath& parsed, uint8_t mask, bool details, FindEntry& entry);
+
+  // Trusts the cache first and looks again, revalidating every folder on
+  // the way, when anything is missing: a host change is never hidden.
+  int Locate(const std::string& name, Located& out, LocateOptions options = {});
+
+  int Locate(const DosPath& parsed, Located& out, LocateOptions options = {});
+  // Locates a name about to be written: a folder on a mount known as
+  // read-only is asked again, and when the mount has become writable the
+  // name is located afresh, so the write works at once.
+  int LocateToWrite(const std::string& name, Located& out, LocateOptions options = {});
+
+  // The DOS path of a host path through the drive map: the deepest drive
+  // root holding it, then each host component's DOS name.
+  bool HostToDos(const std::string& host, int& drive, std::vector<std::string>& parts);
+
+  // Shows a host folder through the map, giving it a letter of its own
+  // when no drive holds it.
+  bool ShowFolder(const std::string& folder, int& drive, std::vector<std::string>& parts);
+
+ private:
+  // Whether the folder at host_path is the walked folder at walked or one
+  // it lies in (a path ending in a slash, the host's root, counts as any).
+  static bool OnWalk(const std::string& walked, std::string_view host_path);
+
+  // Our own note of a file to the cache, keeping the walks it leaves as they were.
+  template <typename Note>
+  void NoteOwn(const std::string& host_path, Note note);
+
+  int WalkFoldersUncached(int drive, const std::vector<std::string>& parts, size_t count,
+                          bool strict, Located& out);
+
+  bool HostNameTaken(const std::string& folder, const std::string& name);
+
+  // The entry of the folder walked last, while the walk stands and the
+  // cache holds it trusted; nullptr otherwise. Valid within this call only.
+  CachedFolder* MemoFolder();
+
+  Host& host_;
+  DriveTable& drives_;
+  DirectoryCache cache_;
+  // The last folder walked (see WalkFolders): values only, which stand
+  // while memo_generation_ is the cache's. The folder's entry is asked of
+  // the cache in each call that uses it.
+  int memo_drive_ = -1;
+  std::vector<std::string> memo_parts_;
+  std::string memo_host_;
+  std::vector<std::string> memo_dos_;
+  uint64_t memo_generation_ = 0;
+  // The walked folder held open once a run of lookups in it has begun, so
+  // that each lookup walks one name instead of the whole path; opened by
+  // its path when the run begins, so it is the folder that path names.
+  UniqueFd memo_fd_;
+  DirectoryCache::HeldMark memo_mark_;  // the cache's, for MemoFolder
+  int memo_stats_ = 0;  // lookups in this run that asked the host
+  std::string quick_path_;  // QuickFind's host path
+  // The item MemoItem found last: its place among the items of its folder's
+  // entry, and that entry's names_version then (no other entry ever has
+  // it, and the items stay in place while it stands).
+  size_t memo_item_index_ = 0;
+  uint64_t memo_item_version_ = 0;
+  DosPath locate_parsed_;  // Locate's, its room kept
+};
+
+}  // namespace platform

@@ -1,0 +1,317 @@
+// The DOS kernel and the numbered text files over a host that fails on cue:
+// every failure becomes a DOS result, nothing written before it is lost, and
+// the next call after the host recovers sees the folders as they are.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/dos/dos.h"
+#include "platform/text_files.h"
+#include "tests/platform/dos_test_folder.h"
+#include "tests/support/fault_host.h"
+
+namespace platform {
+namespace {
+
+using tarvik::testing::FaultHost;
+using testing::TempFolder;
+using Call = FaultHost::Call;
+
+constexpr uint8_t kAllEntries = kReadOnly | kHidden | kSystem | kDirectory | kArchive;
+
+class DosHostFaultsTest : public ::testing::Test {
+ protected:
+  DosHostFaultsTest() {
+    folder.Write("AREA/A.TXT", "alpha\r\n");
+    folder.Write("AREA/B.TXT", "bravo bravo\r\n");
+    folder.MakeFolder("AREA/SUB");
+    dos.MapDrive('D', folder.path());
+    dos.SelectDrive(3);
+  }
+
+  // What a search gives: its result and every entry as "NAME attribute size date time".
+  std::string Listing(const std::string& pattern) {
+    DosSearch search;
+    FindEntry entry;
+    int result = dos.FindFirst(pattern, kAllEntries, search, entry);
+    std::string text = std::to_string(result) + ":";
+    for (; result == kOk; result = dos.FindNext(search, entry)) {
+      text += " " + entry.name + " " + std::to_string(entry.attribute) + " " +
+              std::to_string(entry.size) + " " + std::to_string(entry.date) + " " +
+              std::to_string(entry.time);
+    }
+    return text;
+  }
+
+  TempFolder folder;
+  FaultHost host;
+  Dos dos{host};
+};
+
+TEST_F(DosHostFaultsTest, FolderReadFailuresAreResultsAndPassWhenTheHostRecovers) {
+  struct Case {
+    Call call;
+    std::string path_end;
+    int error;
+    std::string pattern;
+    int result;
+  };
+  const std::vector<Case> cases = {
+      // The drive's own folder: a drive without its disc, or a bad one.
+      {Call::kGetDents, folder.path(), EIO, "D:\\*.*", kGeneralFailure},
+      {Call::kOpen, folder.path(), EACCES, "D:\\*.*", kDriveNotReady},
+      {Call::kOpen, folder.path(), EACCES, "D:\\AREA\\*.*", kDriveNotReady},
+      // A folder on it.
+      {Call::kGetDents, "/AREA", EIO, "D:\\AREA\\*.*", kGeneralFailure},
+      {Call::kOpen, "/AREA", EACCES, "D:\\AREA\\*.*", kAccessDenied},
+      {Call::kOpen, "/SUB", EACCES, "D:\\AREA\\SUB\\*.*", kAccessDenied},
+  };
+  Dos healthy;
+  healthy.MapDrive('D', folder.path());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern + " failing at " + c.path_end);
+    FaultHost faulty;
+    Dos fresh(faulty);
+    fresh.MapDrive('D', folder.path());
+    faulty.Fail(c.call, c.path_end, c.error);
+    DosSearch search;
+    FindEntry entry;
+    EXPECT_EQ(fresh.FindFirst(c.pattern, kAllEntries, search, entry), c.result);
+    faulty.Clear();
+    // Nothing of the failure is kept: the same search now finds what the
+    // kernel on the real host finds.
+    ASSERT_EQ(fresh.FindFirst(c.pattern, kAllEntries, search, entry), kOk);
+    DosSearch expected_search;
+    FindEntry expected;
+    ASSERT_EQ(healthy.FindFirst(c.pattern, kAllEntries, expected_search, expected), kOk);
+    EXPECT_EQ(search.entries.size(), expected_search.entries.size());
+    for (size_t i = 0; i < search.entries.size() && i < expected_search.entries.size(); ++i) {
+      EXPECT_EQ(search.entries[i].name, expected_search.entries[i].name);
+      EXPECT_EQ(search.entries[i].size, expected_search.entries[i].size);
+    }
+  }
+}
+
+TEST_F(DosHostFaultsTest, AFolderGoneBetweenTwoCallsIsSeenByTheNextAndFoundAgainWhenBack) {
+  const std::string before = Listing("D:\\AREA\\*.*");
+  ASSERT_EQ(before.substr(0, 2), "0:");
+  ASSERT_EQ(dos.ChangeDirectory("\\AREA"), kOk);
+  // Gone: every look at it fails as for a folder deleted.
+  host.Fail(Call::kStat, "/AREA", ENOENT);
+  host.Fail(Call::kOpen, "/AREA", ENOENT);
+  host.Fail(Call::kOpen, "/AREA/A.TXT", ENOENT);
+  host.Fail(Call::kStat, "/AREA/A.TXT", ENOENT);
+  EXPECT_EQ(Listing("D:\\AREA\\*.*"), "3:");
+  EXPECT_EQ(Listing("*.*"), "3:");
+  EXPECT_EQ(dos.ChangeDirectory("D:\\AREA\\SUB"), kPathNotFound);
+  TextFiles files(dos);
+  EXPECT_NE(files.Open(1, "D:\\AREA\\A.TXT", FileMode::kInput), kOk);
+  EXPECT_FALSE(files.IsOpen(1));
+  host.Clear();
+  EXPECT_EQ(Listing("D:\\AREA\\*.*"), before);
+  ASSERT_EQ(files.Open(1, "D:\\AREA\\A.TXT", FileMode::kInput), kOk);
+  std::string line;
+  ASSERT_TRUE(files.ReadLine(1, line));
+  EXPECT_EQ(line, "alpha");
+}
+
+TEST_F(DosHostFaultsTest, AFileGoneBetweenItsSearchAndItsOpeningIsNotFound) {
+  ASSERT_EQ(Listing("D:\\AREA\\A.TXT").substr(0, 2), "0:");
+  host.Fail(Call::kOpen, "/AREA/A.TXT", ENOENT);
+  host.Fail(Call::kStat, "/AREA/A.TXT", ENOENT);
+  TextFiles files(dos);
+  EXPECT_EQ(files.Open(1, "D:\\AREA\\A.TXT", FileMode::kInput), kFileNotFound);
+  EXPECT_EQ(Listing("D:\\AREA\\A.TXT"), "2:");
+  // The other file of the folder is untouched by it.
+  ASSERT_EQ(files.Open(2, "D:\\AREA\\B.TXT", FileMode::kInput), kOk);
+}
+
+TEST_F(DosHostFaultsTest, AReadThatFailsEndsTheFileWithItsResult) {
+  TextFiles files(dos);
+  host.Fail(Call::kRead, "/AREA/A.TXT", EIO);
+  ASSERT_EQ(files.Open(1, "D:\\AREA\\A.TXT", FileMode::kInput), kOk);
+  std::string line;
+  EXPECT_FALSE(files.ReadLine(1, line));
+  EXPECT_EQ(files.LastResult(1), kGeneralFailure);
+  EXPECT_EQ(files.Close(1), kOk);
+}
+
+TEST_F(DosHostFaultsTest, AFullDiskKeepsTheWholePiecesWrittenBeforeAndTheKernelSeesTheFile) {
+  TextFiles files(dos);
+  host.FillDiskAfter("/AREA/OUT.TXT", 12);
+  ASSERT_EQ(files.Open(1, "D:\\AREA\\OUT.TXT", FileMode::kOutput), kOk);
+  ASSERT_EQ(files.WriteLine(1, "first"), kOk);
+  ASSERT_EQ(files.Flush(1), kOk);
+  ASSERT_EQ(files.WriteLine(1, "second line"), kOk);
+  // Half of it fits: that half is taken back, and the failure sticks.
+  EXPECT_EQ(files.Flush(1), kDiskFull);
+  EXPECT_EQ(files.WriteLine(1, "third"), kDiskFull);
+  EXPECT_EQ(files.LastResult(1), kDiskFull);
+  EXPECT_EQ(files.Close(1), kDiskFull);
+  EXPECT_EQ(folder.Read("AREA/OUT.TXT"), "first\r\n");
+  // The kernel learned of the file from the file itself.
+  const std::string listing = Listing("D:\\AREA\\OUT.TXT");
+  EXPECT_EQ(listing.substr(0, 14), "0: OUT.TXT 32 ") << listing;
+  EXPECT_EQ(listing.substr(14, 2), "7 ") << listing;
+}
+
+TEST_F(DosHostFaultsTest, WriteFailuresBecomeTheirDosResults) {
+  struct Case {
+    int error;
+    int result;
+  };
+  const std::vector<Case> cases = {
+      {EIO, kWriteFault}, {ENOSPC, kDiskFull}, {EDQUOT, kDiskFull}, {EROFS, kWriteProtected}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    host.Clear();
+    folder.Write("AREA/KEPT.TXT", "kept\r\n");
+    TextFiles files(dos);
+    ASSERT_EQ(files.Open(1, "D:\\AREA\\KEPT.TXT", FileMode::kAppend), kOk);
+    host.Fail(Call::kWrite, "/AREA/KEPT.TXT", c.error);
+    ASSERT_EQ(files.WriteLine(1, "more"), kOk);
+    EXPECT_EQ(files.Close(1), c.result);
+    EXPECT_EQ(folder.Read("AREA/KEPT.TXT"), "kept\r\n");
+  }
+}
+
+TEST_F(DosHostFaultsTest, AWriteProtectedMediumRefusesEveryWriteAndLosesNothing) {
+  host.ReportReadOnly(true);
+  Dos read_only(host);
+  read_only.MapDrive('D', folder.path());
+  int handle = 0;
+  EXPECT_EQ(read_only.CreateFile("D:\\AREA\\NEW.TXT", 0, handle), kWriteProtected);
+  // Every file of it is read-only, as on a CD.
+  EXPECT_EQ(read_only.DeleteFile("D:\\AREA\\A.TXT"), kAccessDenied);
+  EXPECT_EQ(read_only.OpenFile("D:\\AREA\\A.TXT", DosAccess::kReadWrite, handle), kWriteProtected);
+  uint8_t attribute = 0;
+  ASSERT_EQ(read_only.GetAttributes("D:\\AREA\\A.TXT", attribute), kOk);
+  EXPECT_EQ(attribute, kArchive | kReadOnly);
+  // The numbered files learn it from the host's refusal.
+  host.Fail(Call::kOpen, "/AREA/A.TXT", EROFS);
+  TextFiles files(read_only);
+  EXPECT_EQ(files.Open(1, "D:\\AREA\\A.TXT", FileMode::kOutput), kWriteProtected);
+  EXPECT_EQ(files.Open(1, "D:\\AREA\\A.TXT", FileMode::kAppend), kWriteProtected);
+  EXPECT_EQ(folder.Read("AREA/A.TXT"), "alpha\r\n");
+  EXPECT_FALSE(std::filesystem::exists(folder / "AREA/NEW.TXT"));
+}
+
+TEST_F(DosHostFaultsTest, AReadOnlyMountIsAskedOnceAndWritesWorkAtOnceWhenItBecomesWritable) {
+  folder.Write("OTHER/C.TXT", "c");
+  host.ReportReadOnly(true);
+  Dos cd(host);
+  cd.MapDrive('D', folder.path());
+  DosSearch search;
+  FindEntry entry;
+  for (const char* pattern : {"D:\\*.*", "D:\\AREA\\*.*", "D:\\AREA\\SUB\\*.*", "D:\\OTHER\\*.*"}) {
+    ASSERT_EQ(cd.FindFirst(pattern, kAllEntries, search, entry), kOk) << pattern;
+  }
+  EXPECT_EQ(host.FileSystemQuestions(), 1);
+  int handle = 0;
+  EXPECT_EQ(cd.CreateFile("D:\\OTHER\\NEW.TXT", 0, handle), kWriteProtected);
+  // Made writable (a remount): the next write works, the one after it too.
+  host.ReportReadOnly(false);
+  ASSERT_EQ(cd.CreateFile("D:\\OTHER\\NEW.TXT", 0, handle), kOk);
+  EXPECT_EQ(cd.CloseFile(handle), kOk);
+  uint8_t attribute = 0;
+  ASSERT_EQ(cd.GetAttributes("D:\\OTHER\\C.TXT", attribute), kOk);
+  EXPECT_EQ(attribute, kArchive);
+  EXPECT_EQ(cd.DeleteFile("D:\\OTHER\\NEW.TXT"), kOk);
+  EXPECT_FALSE(std::filesystem::exists(folder / "OTHER/NEW.TXT"));
+}
+
+// Every descriptor the kernel and the text files open is given back: by the
+// call that is done with it, by the file's closing, or when the kernel and
+// the files go with files left open, on every way through.
+TEST_F(DosHostFaultsTest, EveryDescriptorIsGivenBack) {
+  FaultHost counted;
+  {
+    Dos kernel(counted);
+    kernel.MapDrive('D', folder.path());
+    kernel.SelectDrive(3);
+    TextFiles files(kernel);
+    ASSERT_EQ(kernel.ChangeDirectory("D:\\AREA"), kOk);
+    DosSearch search;
+    FindEntry entry;
+    // Enough lookups in one folder that it is held open for them.
+    for (int i = 0; i < 4; ++i) {
+      ASSERT_EQ(kernel.FindFirst("A.TXT", kAllEntries, search, entry), kOk);
+      ASSERT_EQ(kernel.FindFirst("B.TXT", kAllEntries, search, entry), kOk);
+    }
+    int handle = 0;
+    ASSERT_EQ(kernel.OpenFile("D:\\AREA\\A.TXT", DosAccess::kRead, handle), kOk);
+    ASSERT_EQ(kernel.CreateFile("D:\\AREA\\NEW.TXT", 0, handle), kOk);
+    ASSERT_EQ(kernel.CloseFile(handle), kOk);
+    ASSERT_EQ(files.Open(1, "D:\\AREA\\B.TXT", FileMode::kInput), kOk);
+    ASSERT_EQ(files.Open(2, "D:\\AREA\\OUT.TXT", FileMode::kOutput), kOk);
+    ASSERT_EQ(files.Open(3, "D:\\AREA\\OUT2.TXT", FileMode::kAppend), kOk);
+    ASSERT_EQ(files.Close(3), kOk);
+    // Refused opens leave nothing open either.
+    EXPECT_EQ(files.Open(3, "D:\\AREA\\SUB", FileMode::kInput), kAccessDenied);
+    EXPECT_NE(files.Open(4, "D:\\AREA\\MISSING.TXT", FileMode::kInput), kOk);
+    EXPECT_GT(counted.OpenDescriptors(), 0u);
+  }
+  EXPECT_EQ(counted.OpenDescriptors(), 0u);
+}
+
+TEST_F(DosHostFaultsTest, FoldersWithoutEntryTypesListAsThoseWithThem) {
+  folder.Write("AREA/.HIDDEN", "h");
+  symlink("A.TXT", (folder / "AREA/LINK.TXT").c_str());
+  symlink("SUB", (folder / "AREA/LINKDIR").c_str());
+  symlink("NOWHERE", (folder / "AREA/BROKEN").c_str());
+  mkfifo((folder / "AREA/PIPE").c_str(), 0600);
+  const std::string typed = Listing("D:\\AREA\\*.*");
+  for (bool read_only : {false, true}) {
+    SCOPED_TRACE(read_only ? "read-only" : "writable");
+    FaultHost untyped;
+    untyped.HideEntryTypes(true);
+    untyped.ReportReadOnly(read_only);
+    Dos fresh(untyped);
+    fresh.MapDrive('D', folder.path());
+    DosSearch search;
+    FindEntry entry;
+    int result = fresh.FindFirst("D:\\AREA\\*.*", kAllEntries, search, entry);
+    std::string text = std::to_string(result) + ":";
+    for (; result == kOk; result = fresh.FindNext(search, entry)) {
+      // A read-only medium sets the read-only bit of every file.
+      const uint8_t attribute =
+          read_only && !(entry.attribute & kDirectory) ? entry.attribute & ~kReadOnly
+                                                       : entry.attribute;
+      text += " " + entry.name + " " + std::to_string(attribute) + " " +
+              std::to_string(entry.size) + " " + std::to_string(entry.date) + " " +
+              std::to_string(entry.time);
+    }
+    EXPECT_EQ(text, typed);
+  }
+}
+
+TEST_F(DosHostFaultsTest, OnAReadOnlyMediumWithoutEntryTypesEachFileIsStatedOnce) {
+  // A CD's folders were written long ago.
+  folder.Touch("AREA", 946684800);
+  host.ReportReadOnly(true);
+  host.HideEntryTypes(true);
+  Dos cd(host);
+  cd.MapDrive('D', folder.path());
+  // The scan's way through a folder: its files with sizes and dates, each
+  // file looked up by name, the listing opened.
+  for (int round = 0; round < 2; ++round) {
+    DosSearch search;
+    FindEntry entry;
+    ASSERT_EQ(cd.FindFirst("D:\\AREA\\*.*", kAllEntries, search, entry), kOk);
+    for (const char* name : {"D:\\AREA\\A.TXT", "D:\\AREA\\B.TXT"}) {
+      ASSERT_EQ(cd.FindFirst(name, kAllEntries, search, entry), kOk) << name;
+      EXPECT_GT(entry.size, 0);
+    }
+  }
+  EXPECT_EQ(host.StatsOf("/AREA/A.TXT"), 1);
+  EXPECT_EQ(host.StatsOf("/AREA/B.TXT"), 1);
+}
+
+}  // namespace
+}  // namespace platform
