@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "driver/maximus_warnings.h"
 #include "driver/settings_file.h"
 #include "driver/settings_validation.h"
 #include "driver/tarvik.h"
@@ -53,6 +54,9 @@ BatchResult Run(Context& c, const BatchOptions& options) {
     m.files.CloseAll();
     return {kBatchFailed, {}};
   }
+  // What Maximus would cut or misread is said on standard error, as the
+  // screen run's box says it; the run goes on.
+  ShowMaximusWarnings(c);
   if (options.overwrite) {
     // Started anew by the scan's first area block: a scan that makes no area
     // leaves the file as it was.

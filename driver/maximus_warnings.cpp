@@ -9,8 +9,19 @@ namespace tarvik {
 
 namespace {
 
-// The widest line a message box holds.
+// The widest line a message box holds, and the most text lines with a key
+// request below them.
 constexpr size_t kBoxLineLimit = 72;
+constexpr size_t kBoxLines = 19;
+
+// The second lines of the warnings that take two: what Maximus then does.
+constexpr char kNoFlags[] = "It gives the area no flags at all (CD is Slow, Staged and NoNew).";
+constexpr char kClosed[] = "It closes the area to everybody but the sysop.";
+constexpr char kKeysMisread[] = "Maximus does not read the keys as meant.";
+
+bool ContinuesWarning(const std::string& line) {
+  return line == kNoFlags || line == kClosed || line == kKeysMisread;
+}
 
 // The words that Maximus's control-file compiler takes on a Type line
 // (case-blind, one at a time); CD stands for Slow, Staged and NoNew.
@@ -69,7 +80,7 @@ void TypeWarnings(const std::string& type, std::vector<std::string>& lines) {
   }
   if (unknown.empty()) return;
   lines.push_back(Fitted("TYPE: Maximus knows no type " + unknown + ";"));
-  lines.push_back("It gives the area no flags at all (CD is Slow, Staged and NoNew).");
+  lines.push_back(kNoFlags);
 }
 
 void AccessWarnings(const std::string& access, std::vector<std::string>& lines) {
@@ -80,7 +91,7 @@ void AccessWarnings(const std::string& access, std::vector<std::string>& lines) 
     lines.push_back(level.empty()
                         ? std::string("ACCESS names no class;")
                         : Fitted("ACCESS: Maximus knows no class " + std::string(level) + ";"));
-    lines.push_back("It closes the area to everybody but the sysop.");
+    lines.push_back(kClosed);
   }
   if (slash == std::string_view::npos) return;
   std::string wrong;
@@ -90,7 +101,7 @@ void AccessWarnings(const std::string& access, std::vector<std::string>& lines) 
   if (wrong.empty()) return;
   lines.push_back(Fitted("ACCESS: " + wrong + (wrong.size() == 1 ? " is no key" : " are no keys") +
                          " (keys are 1-8 and A-X);"));
-  lines.push_back("Maximus does not read the keys as meant.");
+  lines.push_back(kKeysMisread);
 }
 
 }  // namespace
@@ -117,11 +128,20 @@ void ShowMaximusWarnings(Context& c) {
   const std::vector<std::string> lines = MaximusWarnings(c.run.settings);
   if (lines.empty()) return;
   std::string& text = c.run.MessageBuffer;
+  // An empty line between two warnings where the box has room for them, so
+  // that each warning stands apart (and is one line of its own where the
+  // box is printed as text, in a batch run).
+  size_t warnings = 0;
+  for (const std::string& line : lines) warnings += ContinuesWarning(line) ? 0 : 1;
+  const bool apart = 2 + lines.size() + (warnings - 1) + 2 <= kBoxLines;
   text = "Maximus will not read these settings as meant:";
   text += c.run.LineSeparator;
-  for (const std::string& line : lines) text += c.run.LineSeparator + line;
+  for (const std::string& line : lines) {
+    if (apart && &line != &lines.front() && !ContinuesWarning(line)) text += c.run.LineSeparator;
+    text += c.run.LineSeparator + line;
+  }
   text += c.run.LineSeparator + c.run.LineSeparator + "Press <ANY KEY> to continue.";
-  ShowMessage(c.dialogs, text, 4, 99);
+  ShowMessage(c.dialogs, text, kSchemeWarning, kModeKeep);
   AwaitKeyAndClose(c);
 }
 

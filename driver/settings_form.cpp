@@ -40,8 +40,6 @@ int16_t ValueColour() { return PackColour(15, 1); }
 int16_t KeyHintColour() { return PackColour(14, 6); }
 int16_t EditColour() { return PackColour(15, 4); }
 
-std::string TrimmedNumber(int16_t n) { return BareNumberText(n); }
-
 std::string YesNo(int16_t flag) { return flag == -1 ? "Y" : "N"; }
 
 std::string PadTo(const std::string& text, size_t width) {
@@ -70,18 +68,18 @@ FieldText TextOf(const Settings& s, int no) {
     case 3: return {PadTo(s.STORAGE, 35), s.STORAGE};
     case 4: return {PadTo(s.CTLFILE, 35), s.CTLFILE};
     case 5: return {PadTo(s.UPLOAD, 35), s.UPLOAD};
-    case 6: return {LastOf(TrimmedNumber(s.STARTAREA), 3), TrimmedNumber(s.STARTAREA)};
+    case 6: return {LastOf(BareNumberText(s.STARTAREA), 3), BareNumberText(s.STARTAREA)};
     case 7: return {YesNo(s.GETDESCRIPTION), YesNo(s.GETDESCRIPTION)};
     case 8: return {PadTo(s.FILESBBS, 12), s.FILESBBS};
     case 9: return {PadTo(s.ACCESS, 15), s.ACCESS};
     case 10: return {YesNo(s.MAKEMULTI), YesNo(s.MAKEMULTI)};
     case 11: return {YesNo(s.SINGLELINE), YesNo(s.SINGLELINE)};
-    case 12: return {LastOf(TrimmedNumber(s.LINELENGTH), 4), TrimmedNumber(s.LINELENGTH)};
-    case 13: return {Pad2(s.LEFTMARGIN), TrimmedNumber(s.LEFTMARGIN)};
+    case 12: return {LastOf(BareNumberText(s.LINELENGTH), 4), BareNumberText(s.LINELENGTH)};
+    case 13: return {Pad2(s.LEFTMARGIN), BareNumberText(s.LEFTMARGIN)};
     case 14: return {YesNo(s.REMOVEDATE), YesNo(s.REMOVEDATE)};
     case 15: return {YesNo(s.GETDATE), YesNo(s.GETDATE)};
-    case 16: return {TrimmedNumber(s.STARTCOLUMN).substr(0, 2), TrimmedNumber(s.STARTCOLUMN)};
-    case 17: return {TrimmedNumber(s.ENDCOLUMN).substr(0, 2), TrimmedNumber(s.ENDCOLUMN)};
+    case 16: return {BareNumberText(s.STARTCOLUMN).substr(0, 2), BareNumberText(s.STARTCOLUMN)};
+    case 17: return {BareNumberText(s.ENDCOLUMN).substr(0, 2), BareNumberText(s.ENDCOLUMN)};
   }
   return {};
 }

@@ -136,6 +136,23 @@ TEST(BatchRun, FailedSettingsAreOneLineEachOnStderrAndMakeNoArea) {
   }
 }
 
+// What Maximus would misread is told on standard error, as the screen run's
+// box tells it, and the scan goes on: every area is made.
+TEST(BatchRun, MaximusWarningsGoToStderrAndTheScanGoesOn) {
+  e2e::Scratch scratch("demo");
+  scratch.AddSettings("TYPE=CD-ROM\r\nACCESS=NORMAL/1Z\r\n");
+  e2e::PlainRun run = Batch(scratch);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err,
+            "Maximus will not read these settings as meant:\n"
+            "TYPE: Maximus knows no type CD-ROM; It gives the area no flags at all (CD is "
+            "Slow, Staged and NoNew).\n"
+            "ACCESS: Z is no key (keys are 1-8 and A-X); Maximus does not read the keys as "
+            "meant.\n");
+  EXPECT_NE(run.out.find("next area: 104"), std::string::npos) << run.out;
+  EXPECT_NE(scratch.Read("BBS/FILEAREA.CTL").find("FileArea 103\r\n"), std::string::npos);
+}
+
 // An existing control file: refused without an option before anything is
 // written, kept and added to with --append, started anew with --overwrite,
 // and kept whole by --overwrite when a setting fails.
