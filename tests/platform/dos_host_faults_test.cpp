@@ -134,25 +134,27 @@ TEST_F(DosHostFaultsTest, AFileGoneBetweenItsSearchAndItsOpeningIsNotFound) {
 }
 
 // The scan's way to a folder's listing: counted and named by a search for
-// names, then opened. The searches answer from the folder as the change of
-// directory read it; what became of the file since, the open tells.
-TEST_F(DosHostFaultsTest, AListingIsNamedFromItsFolderAndItsOpeningTellsWhatBecameOfIt) {
+// names, then opened and read. The searches answer from the folder as the
+// change of directory read it, and the opening asks nothing more: what
+// became of the file since, the opening or the reading tells.
+TEST_F(DosHostFaultsTest, AListingIsNamedFromItsFolderAndItsReadingTellsWhatBecameOfIt) {
   struct Case {
     std::string what;
     std::function<void()> change;  // on the host, after the searches
     int opened;                    // the open's result
+    int read;                      // the first read's, when it opened
     int named_after;               // a search for the name after the open
   };
   const std::vector<Case> cases = {
-      {"nothing", [] {}, kOk, kOk},
-      {"gone", [&] { std::filesystem::remove(folder / "AREA/A.TXT"); }, kFileNotFound,
+      {"nothing", [] {}, kOk, kOk, kOk},
+      {"gone", [&] { std::filesystem::remove(folder / "AREA/A.TXT"); }, kFileNotFound, kOk,
        kFileNotFound},
       {"a folder in its place",
        [&] {
          std::filesystem::remove(folder / "AREA/A.TXT");
          folder.MakeFolder("AREA/A.TXT");
        },
-       kAccessDenied, kOk},
+       kOk, kAccessDenied, kOk},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -169,15 +171,18 @@ TEST_F(DosHostFaultsTest, AListingIsNamedFromItsFolderAndItsOpeningTellsWhatBeca
       ASSERT_EQ(scan.FindFirstNames("A.TXT", kMaskFiles, search, entry), kOk);
       EXPECT_EQ(entry.name, "A.TXT");
     }
-    // Neither search asked the host about the file.
-    EXPECT_EQ(host.StatsOf("/AREA/A.TXT"), stats_before);
     c.change();
     TextFiles files(scan);
     ASSERT_EQ(files.Open(1, "A.TXT", FileMode::kInput), c.opened);
     if (c.opened == kOk) {
+      // Neither the searches nor the opening asked the host about the file.
+      EXPECT_EQ(host.StatsOf("/AREA/A.TXT"), stats_before);
       std::string line;
-      ASSERT_TRUE(files.ReadLine(1, line));
-      EXPECT_EQ(line, "alpha");
+      EXPECT_EQ(files.ReadLine(1, line), c.read == kOk);
+      EXPECT_EQ(files.LastResult(1), c.read);
+      if (c.read == kOk) {
+        EXPECT_EQ(line, "alpha");
+      }
     }
     DosSearch search;
     FindEntry entry;
