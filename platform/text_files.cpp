@@ -283,10 +283,9 @@ int TextFiles::Open(int number, const std::string& dos_name, FileMode mode) {
   if (end_last_line) slot->out = line_end_;
   slot->mode = mode;
   if (mode == FileMode::kInput) {
-    // Room for the whole file as it is now (a line of the file and more
-    // if it grows), and no 64 KB for a listing of a few lines.
-    slot->capacity = static_cast<size_t>(
-        std::clamp<off_t>(file.SizeAtOpen() + 1, 512, static_cast<off_t>(kBufferSize)));
+    // The file is read in pieces of 64 KB: a listing of a few lines takes
+    // one read and the one that finds its end.
+    slot->capacity = kBufferSize;
   }
   slot->file = std::move(file);
   slot->size = size_after_open;

@@ -564,6 +564,7 @@ int Dos::ResolveToRead(const std::string& name, std::string& host_path) {
     // is put together from the entry without another walk.
     CachedFolder* folder = nullptr;
     if (const CachedItem* item = s.resolver.MemoItem(parsed, true, folder)) {
+      if (item->is_dir) return kAccessDenied;
       host_path.assign(s.resolver.MemoHost());
       AppendHostName(host_path, item->host);
       return kOk;
@@ -572,10 +573,15 @@ int Dos::ResolveToRead(const std::string& name, std::string& host_path) {
   Located located;
   result = s.resolver.LocateOnce(parsed, {.stat_found = false}, located);
   if (result == kOk && located.found) {
+    if (located.item.is_dir) return kAccessDenied;
     host_path = located.host;
     return kOk;
   }
-  return Resolve(name, false, host_path);
+  result = Resolve(name, false, host_path);
+  // A folder is no file to read (its opening would succeed on the host).
+  const Located& resolved = s.resolve_located;
+  if (result == kOk && (resolved.last.empty() || resolved.item.is_dir)) return kAccessDenied;
+  return result;
 }
 
 int Dos::Open(const std::string& name, FileMode mode, DosFile& file) {
@@ -619,8 +625,15 @@ int Dos::Open(const std::string& name, FileMode mode, DosFile& file) {
     return DosResultFromErrno(errno, !input, input ? kFileNotFound : kAccessDenied);
   }
   UniqueFd owned(s.host, fd);
+  // A file opened to be read is not asked about: the folder read found a
+  // regular file there, and what became of it since its read reports (a
+  // folder put in its place fails to read as access denied). Its size is
+  // not known then. A file opened to be written is, as its size and kind
+  // decide where the writing goes.
   struct stat st {};  // all zero for the new file: its size is 0
-  if (!made_new && (s.host.Fstat(fd, st) != 0 || !S_ISREG(st.st_mode))) return kAccessDenied;
+  if (!made_new && !input && (s.host.Fstat(fd, st) != 0 || !S_ISREG(st.st_mode))) {
+    return kAccessDenied;
+  }
   file = s.MakeFile(owned.Release(), host, st.st_size, !input);
   if (!input) s.resolver.NoteWrittenFile(host);
   return kOk;

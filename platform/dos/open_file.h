@@ -46,6 +46,7 @@ class DosFile {
 
   bool IsOpen() const { return fd_.IsOpen(); }
   const std::string& HostPath() const { return host_path_; }
+  // The size when opened to be written (0 for a file opened to be read).
   off_t SizeAtOpen() const { return size_at_open_; }
 
   // Reads up to size bytes: kOk with got (0 at the end), or a DOS result.

@@ -243,10 +243,15 @@ bool Resolver::QuickFind(const DosPath& parsed, uint8_t mask, bool details, Find
   CachedFolder* folder = nullptr;
   CachedItem* item = MemoItem(parsed, !details, folder);
   if (item == nullptr) return false;
-  if (!details && !item->have_stat && folder->read_only_fs) {
+  if (!details) {
+    // A search for names is answered from the folder's entry as the walk
+    // left it, on any file system: asking the host whether the file is
+    // still there would tell nothing that opening it does not (a file gone
+    // fails to open as not found, and the open then reads the folder again).
     if (item->is_dir && !(mask & kDirectory)) return false;
     if (item->hidden && !(mask & kHidden)) return false;
-    entry.attribute = FolderAttribute(*item);
+    entry.attribute = item->have_stat ? item->attribute : FolderAttribute(*item);
+    if (((entry.attribute & (kHidden | kSystem | kDirectory)) & ~mask) != 0) return false;
     entry.time = 0;
     entry.date = 0;
     entry.size = 0;
@@ -256,11 +261,10 @@ bool Resolver::QuickFind(const DosPath& parsed, uint8_t mask, bool details, Find
   int error_number = 0;
   const bool fresh = !folder->read_only_fs;
   if (fresh || !item->have_stat) {
-    // The third lookup that asks the host begins a run: this is the call
-    // made for every file of every listing. (The two before are the
-    // count and the names of a folder's listings, which every folder of a
-    // walk gets and which opening the folder would not pay for.)
-    if (!memo_fd_.IsOpen() && ++memo_stats_ == 3) {
+    // The second lookup that asks the host begins a run (the call made for
+    // every file of a listing): one lookup alone would not pay for opening
+    // the folder and closing it again.
+    if (!memo_fd_.IsOpen() && ++memo_stats_ == 2) {
       memo_fd_ = UniqueFd(host_, host_.OpenAt(AT_FDCWD, memo_host_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
     }
     if (memo_fd_.IsOpen()) {

@@ -128,10 +128,10 @@ class Resolver final : public FileChanges {
   // The quick way to one named entry (no wildcards) in the folder walked
   // last: no walk, no copies. False when it cannot answer for sure; the
   // caller then takes the full way.
-  // Without details (a search for names) an entry of a read-only file
-  // system not stat'ed yet is answered from the folder as read: its files
-  // cannot change behind our back, and the name and the directory bit are
-  // all such a caller looks at.
+  // Without details (a search for names) the entry is answered from the
+  // folder as the walk left it, the host not asked: the name and the
+  // directory bit are all such a caller looks at, and a file gone since
+  // fails to open as not found.
   bool QuickFind(const DosPath& parsed, uint8_t mask, bool details, FindEntry& entry);
 
   // Trusts the cache first and looks again, revalidating every folder on

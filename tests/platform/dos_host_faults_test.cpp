@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,63 @@ TEST_F(DosHostFaultsTest, AFileGoneBetweenItsSearchAndItsOpeningIsNotFound) {
   EXPECT_EQ(Listing("D:\\AREA\\A.TXT"), "2:");
   // The other file of the folder is untouched by it.
   ASSERT_EQ(files.Open(2, "D:\\AREA\\B.TXT", FileMode::kInput), kOk);
+}
+
+// The scan's way to a folder's listing: counted and named by a search for
+// names, then opened and read. The searches answer from the folder as the
+// change of directory read it, and the opening asks nothing more: what
+// became of the file since, the opening or the reading tells.
+TEST_F(DosHostFaultsTest, AListingIsNamedFromItsFolderAndItsReadingTellsWhatBecameOfIt) {
+  struct Case {
+    std::string what;
+    std::function<void()> change;  // on the host, after the searches
+    int opened;                    // the open's result
+    int read;                      // the first read's, when it opened
+    int named_after;               // a search for the name after the open
+  };
+  const std::vector<Case> cases = {
+      {"nothing", [] {}, kOk, kOk, kOk},
+      {"gone", [&] { std::filesystem::remove(folder / "AREA/A.TXT"); }, kFileNotFound, kOk,
+       kFileNotFound},
+      {"a folder in its place",
+       [&] {
+         std::filesystem::remove(folder / "AREA/A.TXT");
+         folder.MakeFolder("AREA/A.TXT");
+       },
+       kOk, kAccessDenied, kOk},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(folder / "AREA/A.TXT");
+    folder.Write("AREA/A.TXT", "alpha\r\n");
+    Dos scan(host);
+    scan.MapDrive('D', folder.path());
+    scan.SelectDrive(3);
+    ASSERT_EQ(scan.ChangeDirectory("\\AREA"), kOk);
+    const int stats_before = host.StatsOf("/AREA/A.TXT");
+    for (int look = 0; look < 2; ++look) {
+      DosSearch search;
+      FindEntry entry;
+      ASSERT_EQ(scan.FindFirstNames("A.TXT", kMaskFiles, search, entry), kOk);
+      EXPECT_EQ(entry.name, "A.TXT");
+    }
+    c.change();
+    TextFiles files(scan);
+    ASSERT_EQ(files.Open(1, "A.TXT", FileMode::kInput), c.opened);
+    if (c.opened == kOk) {
+      // Neither the searches nor the opening asked the host about the file.
+      EXPECT_EQ(host.StatsOf("/AREA/A.TXT"), stats_before);
+      std::string line;
+      EXPECT_EQ(files.ReadLine(1, line), c.read == kOk);
+      EXPECT_EQ(files.LastResult(1), c.read);
+      if (c.read == kOk) {
+        EXPECT_EQ(line, "alpha");
+      }
+    }
+    DosSearch search;
+    FindEntry entry;
+    EXPECT_EQ(scan.FindFirstNames("A.TXT", kMaskAnything, search, entry), c.named_after);
+  }
 }
 
 TEST_F(DosHostFaultsTest, AReadThatFailsEndsTheFileWithItsResult) {
