@@ -364,6 +364,16 @@ MultiLineConverter::MultiLineConverter(platform::Machine& m, const Settings& s,
   bar_.assign(margin_, ' ');
   bar_.append(kBar);
   if (bar_.size() < kBarCopy) bar_.resize(kBarCopy);
+  line_end_.copy(line_end_pair_, sizeof line_end_pair_);
+}
+
+inline char* MultiLineConverter::PutLineEnd(char* to) const {
+  // The usual line end (CR LF, or LF alone) is copied as two bytes of a
+  // fixed size, which costs no call: a second byte past a lone LF lies in
+  // the room's slack and is written over by what comes next.
+  if (line_end_.size() > sizeof line_end_pair_) return Put(to, line_end_);
+  std::memcpy(to, line_end_pair_, sizeof line_end_pair_);
+  return to + line_end_.size();
 }
 
 // One output line: the first `prefix` bytes of bar_, the text and the line
@@ -378,7 +388,7 @@ inline void MultiLineConverter::MakeLine(size_t prefix, std::string_view text) {
   } else {
     std::memcpy(to, bar_.data(), prefix);
   }
-  Put(Put(to + prefix, text), line_end_);
+  PutLineEnd(Put(to + prefix, text));
 }
 
 [[gnu::always_inline]] inline void MultiLineConverter::MakeLines(std::string_view line) {
@@ -441,7 +451,7 @@ void MultiLineConverter::RemovedLine(std::string_view text) {
     BreakLongLine(std::string_view(copy, size));
     return;
   }
-  Put(to + size, line_end_);
+  PutLineEnd(to + size);
   made_.Keep(at + size + line_end_.size());
 }
 

@@ -94,6 +94,9 @@ class MultiLineConverter {
   static constexpr size_t kPassSize = 512;
   static constexpr size_t kBarCopy = 48;
   void MakeLine(size_t prefix, std::string_view text);
+  // The line end written at `to`, in room made by LineRoom::Extend; gives
+  // where it ends.
+  char* PutLineEnd(char* to) const;
   // The output lines of one listing line, held back.
   void MakeLines(std::string_view line);
   void RemovedLine(std::string_view text);
@@ -111,6 +114,7 @@ class MultiLineConverter {
   int text_lines_ = 0;
   int entries_ = 0;
   std::string_view line_end_;  // of the files written, for the whole listing
+  char line_end_pair_[2] = {};  // its first two bytes (a lone LF and a zero)
 };
 
 class SingleLineConverter {

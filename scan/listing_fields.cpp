@@ -32,54 +32,71 @@ size_t SkipBlanks(std::string_view text, size_t at) {
   return at;
 }
 
-}  // namespace
+// The readers of the fields below take the word that starts at text[at]
+// and end with the blank or the end of the text: each reads its word once
+// and gives where the word ends, or kNotRead when the word does not read
+// as that field. The words of a line are so read where they lie, without
+// being looked for first.
+constexpr size_t kNotRead = std::string_view::npos;
 
-bool LooksLikeSize(std::string_view word) {
-  size_t at = 0;
-  if (Digits(word, at) == 0) return false;
-  while (at < word.size() && (word[at] == ',' || word[at] == '.')) {
+bool WordEndsAt(std::string_view text, size_t at) { return at == text.size() || text[at] == ' '; }
+
+bool IsAt(std::string_view text, size_t at, char c) { return at < text.size() && text[at] == c; }
+
+size_t ReadSize(std::string_view text, size_t at) {
+  if (Digits(text, at) == 0) return kNotRead;
+  while (IsAt(text, at, ',') || IsAt(text, at, '.')) {
     ++at;
-    if (Digits(word, at) == 0) return false;
+    if (Digits(text, at) == 0) return kNotRead;
   }
-  if (at < word.size() && (word[at] == 'k' || word[at] == 'K' || word[at] == 'M')) {
+  if (IsAt(text, at, 'k') || IsAt(text, at, 'K') || IsAt(text, at, 'M')) {
     ++at;
-    if (at < word.size() && (word[at] == 'b' || word[at] == 'B')) ++at;
-  } else if (at < word.size() && (word[at] == 'b' || word[at] == 'B')) {
+    if (IsAt(text, at, 'b') || IsAt(text, at, 'B')) ++at;
+  } else if (IsAt(text, at, 'b') || IsAt(text, at, 'B')) {
     ++at;
   }
-  return at == word.size();
+  return WordEndsAt(text, at) ? at : kNotRead;
 }
 
-bool LooksLikeDate(std::string_view word) {
-  size_t at = 0;
-  const size_t first = Digits(word, at);
-  if (at >= word.size()) return false;
-  const char separator = word[at++];
-  if (separator != '-' && separator != '/' && separator != '.') return false;
-  const size_t second = Digits(word, at);
-  if (at >= word.size() || word[at++] != separator) return false;
-  const size_t third = Digits(word, at);
-  if (at != word.size()) return false;
+size_t ReadDate(std::string_view text, size_t at) {
+  const size_t first = Digits(text, at);
+  if (at >= text.size()) return kNotRead;
+  const char separator = text[at++];
+  if (separator != '-' && separator != '/' && separator != '.') return kNotRead;
+  const size_t second = Digits(text, at);
+  if (!IsAt(text, at, separator)) return kNotRead;
+  ++at;
+  const size_t third = Digits(text, at);
+  if (!WordEndsAt(text, at)) return kNotRead;
   const bool day_or_month_first = OneOrTwo(first) && OneOrTwo(second) && (third == 2 || third == 4);
   const bool year_first = first == 4 && OneOrTwo(second) && OneOrTwo(third);
-  return day_or_month_first || year_first;
+  return day_or_month_first || year_first ? at : kNotRead;
 }
 
-bool LooksLikeTime(std::string_view word) {
-  size_t at = 0;
-  if (!OneOrTwo(Digits(word, at))) return false;
+size_t ReadTime(std::string_view text, size_t at) {
+  if (!OneOrTwo(Digits(text, at))) return kNotRead;
   for (int part = 0; part < 2; ++part) {
-    if (part == 1 && (at >= word.size() || word[at] != ':')) break;
-    if (at >= word.size() || word[at++] != ':' || Digits(word, at) != 2) return false;
-  }
-  if (at < word.size()) {
-    const char half = word[at];
-    if (half != 'a' && half != 'A' && half != 'p' && half != 'P') return false;
+    if (part == 1 && !IsAt(text, at, ':')) break;
+    if (!IsAt(text, at, ':')) return kNotRead;
     ++at;
-    if (at < word.size() && (word[at] == 'm' || word[at] == 'M')) ++at;
+    if (Digits(text, at) != 2) return kNotRead;
   }
-  return at == word.size();
+  if (!WordEndsAt(text, at)) {
+    const char half = text[at];
+    if (half != 'a' && half != 'A' && half != 'p' && half != 'P') return kNotRead;
+    ++at;
+    if (IsAt(text, at, 'm') || IsAt(text, at, 'M')) ++at;
+  }
+  return WordEndsAt(text, at) ? at : kNotRead;
 }
+
+}  // namespace
+
+bool LooksLikeSize(std::string_view word) { return ReadSize(word, 0) == word.size(); }
+
+bool LooksLikeDate(std::string_view word) { return ReadDate(word, 0) == word.size(); }
+
+bool LooksLikeTime(std::string_view word) { return ReadTime(word, 0) == word.size(); }
 
 bool HoldsSizeAndDate(std::string_view text, int first, int last) {
   const int length = static_cast<int>(text.size());
@@ -90,17 +107,23 @@ bool HoldsSizeAndDate(std::string_view text, int first, int last) {
   size_t to = static_cast<size_t>(last);  // the columns are text[from, to)
   while (from > 0 && text[from] != ' ' && text[from - 1] != ' ') --from;
   while (to < text.size() && text[to - 1] != ' ' && text[to] != ' ') ++to;
-  std::string_view words[3];
-  int count = 0;
-  for (size_t at = SkipBlanks(text, from); at < to; at = SkipBlanks(text, at)) {
-    if (count == 3) return false;
-    const size_t end = WordEnd(text, at);
-    words[count++] = text.substr(at, end - at);
-    at = end;
-  }
-  if (count == 0) return true;
-  return count >= 2 && LooksLikeSize(words[0]) && LooksLikeDate(words[1]) &&
-         (count == 2 || LooksLikeTime(words[2]));
+  // Widened so, the columns end with a blank or with a word's end: each
+  // word that starts in them ends in them too.
+  const std::string_view columns = text.substr(from, to - from);
+  size_t at = SkipBlanks(columns, 0);
+  if (at == columns.size()) return true;  // nothing but blanks
+  // A size, a date, then at most a time: each read where the one before
+  // it ends, and nothing after them.
+  at = ReadSize(columns, at);
+  if (at == kNotRead) return false;
+  at = SkipBlanks(columns, at);
+  if (at == columns.size()) return false;
+  at = ReadDate(columns, at);
+  if (at == kNotRead) return false;
+  at = SkipBlanks(columns, at);
+  if (at == columns.size()) return true;
+  at = ReadTime(columns, at);
+  return at != kNotRead && SkipBlanks(columns, at) == columns.size();
 }
 
 bool IsDosFileName(std::string_view name) {

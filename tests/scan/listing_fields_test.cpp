@@ -71,6 +71,14 @@ TEST(ListingFields, WordsThatReadAsSizeDateOrTime) {
       {"14:39:05:01", false, false, false},
       {"14h39", false, false, false},
       {"", false, false, false},
+      // A blank ends a field's word: text with one in it or after it is
+      // more than one word, and reads as none of them.
+      {"1234 ", false, false, false},
+      {"12 34", false, false, false},
+      {"01-02-95 ", false, false, false},
+      {"01-02 -95", false, false, false},
+      {"5:00 a", false, false, false},
+      {"14:39 ", false, false, false},
   };
   for (const WordCase& c : cases) {
     EXPECT_EQ(LooksLikeSize(c.word), c.size) << c.word;
