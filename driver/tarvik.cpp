@@ -94,6 +94,8 @@ bool RunScan(Context& c) {
   }
   int16_t depth = 5;
   WalkDirectory(c, depth, c.run.AbortFlag);
+  // Nothing of this CD stays open: it can be taken out at the question.
+  m.dos.LetFolderGo();
   if (c.run.ProgramEnded) return false;
   m.console.ShowCursor(false);
   const bool whole_drive = c.run.AbortFlag != -1;

@@ -639,6 +639,8 @@ int Dos::Open(const std::string& name, FileMode mode, DosFile& file) {
   return kOk;
 }
 
+void Dos::LetFolderGo() { state_->resolver.CloseMemoFolder(); }
+
 size_t Dos::CacheBytes() const { return state_->resolver.cache().Bytes(); }
 size_t Dos::CachedFolders() const { return state_->resolver.cache().Folders(); }
 

@@ -117,6 +117,9 @@ class Dos {
   // written when it closes; a folder or anything but a regular file is
   // refused (access denied).
   int Open(const std::string& name, FileMode mode, DosFile& file);
+  // Closes the folder held open for a run of lookups in it, so that the
+  // medium it is on can be taken out (at the end of a scan).
+  void LetFolderGo();
   // Resolves a DOS name to a host path. For_create allows the last component
   // not to exist yet (its DOS name then becomes the host name).
   int Resolve(const std::string& name, bool for_create, std::string& host_path);

@@ -287,6 +287,26 @@ TEST_F(DosHostFaultsTest, AReadOnlyMountIsAskedOnceAndWritesWorkAtOnceWhenItBeco
 // Every descriptor the kernel and the text files open is given back: by the
 // call that is done with it, by the file's closing, or when the kernel and
 // the files go with files left open, on every way through.
+// A folder held open for a run of lookups would keep its medium's mount
+// busy: at the end of a scan it is let go, and the next lookup walks again.
+TEST_F(DosHostFaultsTest, AFolderHeldForLookupsIsLetGo) {
+  FaultHost counted;
+  Dos kernel(counted);
+  kernel.MapDrive('D', folder.path());
+  kernel.SelectDrive(3);
+  ASSERT_EQ(kernel.ChangeDirectory("D:\\AREA"), kOk);
+  DosSearch search;
+  FindEntry entry;
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_EQ(kernel.FindFirst("A.TXT", kAllEntries, search, entry), kOk);
+  }
+  EXPECT_EQ(counted.OpenDescriptors(), 1u);
+  kernel.LetFolderGo();
+  EXPECT_EQ(counted.OpenDescriptors(), 0u);
+  ASSERT_EQ(kernel.FindFirst("A.TXT", kAllEntries, search, entry), kOk);
+  EXPECT_EQ(entry.name, "A.TXT");
+}
+
 TEST_F(DosHostFaultsTest, EveryDescriptorIsGivenBack) {
   FaultHost counted;
   {
