@@ -137,22 +137,22 @@ std::string JoinHost(const std::string& folder, std::string_view name) {
   return out;
 }
 
-CachedItem* CachedFolder::FindDos(std::string_view dos_name) {
-  auto it = std::lower_bound(by_dos.begin(), by_dos.end(), dos_name,
-                             [this](uint32_t index, std::string_view key) {
-                               return Before(items[index].dos, key);
+CachedItem* CachedFolder::FindIn(const std::vector<uint32_t>& order,
+                                  std::string CachedItem::*name, std::string_view key) {
+  auto it = std::lower_bound(order.begin(), order.end(), key,
+                             [this, name](uint32_t index, std::string_view wanted) {
+                               return Before(items[index].*name, wanted);
                              });
-  if (it != by_dos.end() && items[*it].dos == dos_name) return &items[*it];
+  if (it != order.end() && items[*it].*name == key) return &items[*it];
   return nullptr;
 }
 
+CachedItem* CachedFolder::FindDos(std::string_view dos_name) {
+  return FindIn(by_dos, &CachedItem::dos, dos_name);
+}
+
 CachedItem* CachedFolder::FindHost(std::string_view host_name) {
-  auto it = std::lower_bound(by_host.begin(), by_host.end(), host_name,
-                             [this](uint32_t index, std::string_view key) {
-                               return Before(items[index].host, key);
-                             });
-  if (it != by_host.end() && items[*it].host == host_name) return &items[*it];
-  return nullptr;
+  return FindIn(by_host, &CachedItem::host, host_name);
 }
 
 CachedItem* CachedFolder::FindHostAnyCase(std::string_view host_name) {

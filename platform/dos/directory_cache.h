@@ -90,6 +90,12 @@ struct CachedFolder {
   // lower_hosts and tilde_names, counted when not known.
   int32_t LowerHosts();
   int32_t TildeNames();
+
+ private:
+  // The item whose name (dos or host) is key, searched in order (by_dos
+  // or by_host).
+  CachedItem* FindIn(const std::vector<uint32_t>& order, std::string CachedItem::*name,
+                     std::string_view key);
 };
 
 // Facts about the host file the DOS attributes depend on.

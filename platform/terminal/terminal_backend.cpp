@@ -76,6 +76,15 @@ void Wake() {
   errno = saved_errno;
 }
 
+// Raises the signal now, from inside its own handler (where it is blocked).
+void RaiseUnblocked(int sig) {
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  sigaddset(&unblock, sig);
+  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+  raise(sig);
+}
+
 bool IsHandlerFunction(const struct sigaction& action) {
   if (action.sa_flags & SA_SIGINFO) return action.sa_sigaction != nullptr;
   return action.sa_handler != SIG_DFL && action.sa_handler != SIG_IGN;
@@ -111,11 +120,7 @@ void OnFatalSignal(int sig, siginfo_t* info, void* context) {
     // default action; any other signal is raised once more.
     const bool fault = sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE;
     if (fault && info != nullptr && info->si_code > 0) return;
-    sigset_t unblock;
-    sigemptyset(&unblock);
-    sigaddset(&unblock, sig);
-    sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
-    raise(sig);
+    RaiseUnblocked(sig);
   }
   // Still running: what came before chose to go on. Ours is put back, and
   // the terminal taken up again by the next key read or frame.
@@ -133,11 +138,7 @@ void OnStopSignal(int /*sig*/) {
   default_action.sa_handler = SIG_DFL;
   sigemptyset(&default_action.sa_mask);
   sigaction(SIGTSTP, &default_action, &old_action);
-  sigset_t unblock;
-  sigemptyset(&unblock);
-  sigaddset(&unblock, SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
-  raise(SIGTSTP);
+  RaiseUnblocked(SIGTSTP);
   // Here we run again after SIGCONT.
   sigaction(SIGTSTP, &old_action, nullptr);
   shared.continued = 1;
