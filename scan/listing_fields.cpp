@@ -169,7 +169,7 @@ void FindOtherNameForms(std::string_view text, std::string_view listed, OtherNam
     if (IsDosFileName(word)) {
       if (word != listed && word != forms.apart) forms.first_word.assign(word);
       const size_t next = SkipBlanks(text, word_end);
-      if (LooksLikeSize(text.substr(next, WordEnd(text, next) - next))) forms.names_a_file = true;
+      if (ReadSize(text, next) != kNotRead) forms.names_a_file = true;
     }
   }
 }
