@@ -59,10 +59,9 @@ uint32_t MaybeLineEnds(const char* at) {
 struct TextFiles::Slot {
   DosFile file;
   FileMode mode = FileMode::kInput;
-  // Reading: the buffer is as large as the file was at open (up to 64 KB),
-  // so a small listing costs neither a large allocation nor its clearing.
+  // Reading: the file is read in pieces of 64 KB (a listing of a few lines
+  // takes one read and the one that finds its end).
   std::unique_ptr<char[]> buffer;
-  size_t capacity = 0;
   size_t pos = 0;
   size_t len = 0;
   bool host_end = false;  // read() gave 0
@@ -73,8 +72,10 @@ struct TextFiles::Slot {
   // so a flush that fails knows where to take it back to without asking.
   std::string out;
   off_t size = 0;
-  // Opened to replace the file: emptied just before the first write.
-  bool empty_before_write = false;
+  // Where the file is cut just before the first write, or -1: 0 for a file
+  // opened to be replaced, the size without its Ctrl-Z for one appended to.
+  // Until something is written the file keeps every byte.
+  off_t cut_before_write = -1;
   // The first failure; it sticks, so a lost write is never reported as done.
   int result = kOk;
 
@@ -83,11 +84,10 @@ struct TextFiles::Slot {
     if (pos < len) return true;
     if (host_end || result != kOk) return false;
     if (!buffer) {
-      if (capacity == 0) capacity = kBufferSize;
-      buffer.reset(new char[capacity + kSlack]);
+      buffer.reset(new char[kBufferSize + kSlack]);
     }
     size_t n = 0;
-    result = file.Read(buffer.get(), capacity, n);
+    result = file.Read(buffer.get(), kBufferSize, n);
     if (result != kOk) return false;
     if (n == 0) {
       host_end = true;
@@ -200,11 +200,11 @@ struct TextFiles::Slot {
 
   // Puts one piece of what is buffered on the disk, whole or not at all.
   int WritePiece(std::string_view piece) {
-    if (empty_before_write) {
-      result = file.Truncate(0, kWriteFault);
+    if (cut_before_write >= 0) {
+      result = file.Truncate(cut_before_write, kWriteFault);
       if (result != kOk) return result;
-      empty_before_write = false;
-      size = 0;
+      size = cut_before_write;
+      cut_before_write = -1;
     }
     size_t done = 0;
     result = file.Write(piece, done);
@@ -264,32 +264,23 @@ int TextFiles::Open(int number, const std::string& dos_name, FileMode mode) {
   DosFile file;
   const int result = dos_.Open(dos_name, mode, file);
   if (result != kOk) return result;
-  bool end_last_line = false;
-  off_t size_after_open = file.SizeAtOpen();
-  if (mode == FileMode::kAppend && size_after_open > 0) {
-    // A Ctrl-Z at the end would hide every appended line from DOS readers.
-    off_t& size = size_after_open;
+  auto slot = std::make_unique<Slot>();
+  slot->mode = mode;
+  slot->size = file.SizeAtOpen();
+  if (mode == FileMode::kReplace) slot->cut_before_write = 0;
+  if (mode == FileMode::kAppend && slot->size > 0) {
+    off_t size = slot->size;
     char last = 0;
     if (file.ByteAt(size - 1, last) && last == kCtrlZ) {
-      const int cut = file.Truncate(size - 1, kAccessDenied);
-      if (cut != kOk) return cut;
-      --size;
+      // A Ctrl-Z at the end would hide every appended line from DOS
+      // readers: it goes with the first write.
+      slot->cut_before_write = --size;
       last = size > 0 && file.ByteAt(size - 1, last) ? last : '\n';
     }
     // A last line without its end would swallow the first appended line.
-    end_last_line = size > 0 && last != '\n' && last != '\r';
-  }
-  auto slot = std::make_unique<Slot>();
-  if (end_last_line) slot->out = line_end_;
-  slot->mode = mode;
-  if (mode == FileMode::kInput) {
-    // The file is read in pieces of 64 KB: a listing of a few lines takes
-    // one read and the one that finds its end.
-    slot->capacity = kBufferSize;
+    if (size > 0 && last != '\n' && last != '\r') slot->out = line_end_;
   }
   slot->file = std::move(file);
-  slot->size = size_after_open;
-  slot->empty_before_write = mode == FileMode::kReplace;
   slots_[number] = std::move(slot);
   highest_opened_ = std::max(highest_opened_, number);
   return kOk;

@@ -176,6 +176,14 @@ TEST(BatchRun, ExistingControlFileNeedsAppendOrOverwrite) {
   scratch.AddSettings("STARTAREA=0\r\n");
   EXPECT_EQ(Batch(scratch, {"--overwrite"}).status, 1);
   EXPECT_EQ(scratch.Read("BBS/FILEAREA.CTL"), old_block);
+  // A file that ends in a Ctrl-Z keeps it too: it goes only with a write.
+  for (const char* option : {"--overwrite", "--append"}) {
+    SCOPED_TRACE(option);
+    scratch.Write("BBS/FILEAREA.CTL", old_block + "\x1a");
+    EXPECT_EQ(Batch(scratch, {option}).status, 1);
+    EXPECT_EQ(scratch.Read("BBS/FILEAREA.CTL"), old_block + "\x1a");
+  }
+  scratch.Write("BBS/FILEAREA.CTL", old_block);
   scratch.AddSettings("STARTAREA=100\r\n");
 
   EXPECT_EQ(Batch(scratch, {"--append"}).status, 0);

@@ -232,8 +232,13 @@ TEST_F(TextFilesTest, OutputAppendAndNumbers) {
   EXPECT_EQ(files.Close(1), kOk);
   EXPECT_EQ(folder.Read("OUT.CTL"), "FileArea 1\r\n\r\n");
 
-  // Append after a Ctrl-Z end: the new lines must not hide behind it.
+  // Append after a Ctrl-Z end: the new lines must not hide behind it. The
+  // Ctrl-Z goes with the first write: opened and closed unwritten, the file
+  // keeps every byte.
   folder.Write("OUT.CTL", "old\r\n\x1a");
+  ASSERT_EQ(files.Open(3, "c:\\out.ctl", FileMode::kAppend), kOk);
+  EXPECT_EQ(files.Close(3), kOk);
+  EXPECT_EQ(folder.Read("OUT.CTL"), "old\r\n\x1a");
   ASSERT_EQ(files.Open(3, "c:\\out.ctl", FileMode::kAppend), kOk);
   EXPECT_EQ(files.WriteLine(3, "new"), kOk);
   EXPECT_EQ(files.Close(3), kOk);
