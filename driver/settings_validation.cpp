@@ -150,8 +150,11 @@ void TestControlFile(Context& c, std::string& value, int16_t& ok) {
       case ControlFileChoice::kAdd:
         mode = platform::FileMode::kAppend;
         break;
+      case ControlFileChoice::kReplace:
+        break;
       case ControlFileChoice::kKeep:
         // Whoever chose this says why; the file is not opened, so not touched.
+        c.run.ControlFileKept = true;
         ok = 0;
         return;
     }

@@ -48,8 +48,9 @@ struct AreaNotice {
 
 // What the control-file test does with a control file that is already
 // there and not empty: ask the operator (on the screen), or, for a batch run,
-// add the new areas to it, or leave it alone and fail the setting.
-enum class ControlFileChoice { kAsk, kAdd, kKeep };
+// add the new areas to it, start it anew with the scan's first area, or
+// leave it alone and fail the setting.
+enum class ControlFileChoice { kAsk, kAdd, kReplace, kKeep };
 
 struct RunState {
   Settings settings;
@@ -71,6 +72,9 @@ struct RunState {
   // negative ones, the next area stops the scan with a message instead.
   bool AreaNumbersUsedUp = false;
   ControlFileChoice ExistingControlFile = ControlFileChoice::kAsk;
+  // The control-file test found the file there and, as kKeep says, left it
+  // alone.
+  bool ControlFileKept = false;
   // The notices of the CD-ROM being scanned, in the order the areas were made.
   std::vector<AreaNotice> AreaNotices;
 };
