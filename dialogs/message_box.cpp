@@ -16,9 +16,9 @@ namespace {
 
 constexpr char kSeparator = '\x0c';
 constexpr int16_t kShadowColour = 8;
-// The longest line a frame can hold with its shadow still on the screen,
-// and the most text rows that fit above row 25 with and without a button.
-constexpr size_t kMaxLineLength = 72;
+// The longest line a frame can hold with its shadow still on the screen is
+// kBoxLineLength; the most text rows that fit above row 25 with and without
+// a button:
 constexpr int kMaxLinesWithButton = 19;
 constexpr int kMaxLinesWithoutButton = 20;
 
@@ -89,10 +89,12 @@ void TextBox(Dialogs& d, const std::string& text, int count, int16_t text_colour
   }
   platform::Machine& m = d.machine;
   std::vector<std::string> lines = SplitLines(text, count);
+  // A back end that shows no screen takes the text whole.
+  m.backend().BoxText(lines);
   const int limit = button_width > 0 ? kMaxLinesWithButton : kMaxLinesWithoutButton;
   if (static_cast<int>(lines.size()) > limit) lines.resize(limit);
   for (std::string& line : lines) {
-    if (line.size() > kMaxLineLength) line.resize(kMaxLineLength);
+    if (line.size() > kBoxLineLength) line.resize(kBoxLineLength);
   }
   const int n = static_cast<int>(lines.size());
   Geometry g = BoxGeometry(lines, n, button_width);
@@ -150,6 +152,11 @@ void RestoreCursor(platform::Machine& m, const CursorState& s) {
 
 }  // namespace
 
+std::string FitBoxLine(std::string line) {
+  if (line.size() > kBoxLineLength) line = line.substr(0, kBoxLineLength - 3) + "...";
+  return line;
+}
+
 void ShowMessage(Dialogs& d, const std::string& text, int16_t scheme, int16_t mode) {
   platform::Machine& m = d.machine;
   const CursorState saved = RememberCursor(m);
@@ -159,13 +166,19 @@ void ShowMessage(Dialogs& d, const std::string& text, int16_t scheme, int16_t mo
     int16_t text_colour = 0, frame_colour = 0;
     SchemeColours(scheme, text_colour, frame_colour);
     TextBox(d, text, LineCount(text), text_colour, frame_colour, 0);
-    m.backend().BoxText(SplitLines(text, LineCount(text)));
     if (mode < kModeKeep) {
       PauseSeconds(d, mode);
       TextBox(d, text, 0, 0, 0, 0);
     }
   }
   RestoreCursor(m, saved);
+}
+
+void ShowUntilKey(Dialogs& d, const std::string& text, int16_t scheme) {
+  ShowMessage(d, text, scheme, kModeKeep);
+  d.machine.keyboard.Clear();
+  WaitForKey(d.machine);
+  ShowMessage(d, text, scheme, kModeRemove);
 }
 
 int16_t AskYesNo(Dialogs& d, const std::string& text, int16_t scheme) {
@@ -180,7 +193,6 @@ int16_t AskYesNo(Dialogs& d, const std::string& text, int16_t scheme) {
   int16_t text_colour = 0, frame_colour = 0;
   SchemeColours(scheme, text_colour, frame_colour);
   TextBox(d, question, LineCount(question), text_colour, frame_colour, 1);
-  m.backend().BoxText(SplitLines(question, LineCount(question)));
 
   int16_t answer = 0;
   for (;;) {

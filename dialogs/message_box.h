@@ -2,6 +2,7 @@
 // saved screen regions that gives back what they covered; the pause.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -20,7 +21,18 @@ inline constexpr int16_t kSchemeInfo = 6;     // brown: banner, form, hints, des
 inline constexpr int16_t kModeKeep = 99;     // the box stays on the screen (so does any mode above)
 inline constexpr int16_t kModeRemove = -27;  // removes the most recent box; text and scheme unused
 
+// The longest line a box shows; a longer one is cut to it.
+inline constexpr size_t kBoxLineLength = 72;
+
+// A line for a box, cut with "..." where it is longer than a box shows, so
+// that the operator sees the text goes on.
+std::string FitBoxLine(std::string line);
+
 void ShowMessage(Dialogs& d, const std::string& text, int16_t scheme, int16_t mode);
+// Shows a box until the next key, then takes it away. Keys typed ahead (one
+// pressed to pause a scan) are dropped first, so the box is never taken
+// away unread.
+void ShowUntilKey(Dialogs& d, const std::string& text, int16_t scheme);
 int16_t AskYesNo(Dialogs& d, const std::string& text, int16_t scheme);
 void PauseSeconds(Dialogs& d, int16_t seconds);
 void PushRegion(Dialogs& d, int16_t top, int16_t left, int16_t bottom, int16_t right);

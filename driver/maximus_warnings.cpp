@@ -9,9 +9,7 @@ namespace tarvik {
 
 namespace {
 
-// The widest line a message box holds, and the most text lines with a key
-// request below them.
-constexpr size_t kBoxLineLimit = 72;
+// The most text lines a message box holds with a key request below them.
 constexpr size_t kBoxLines = 19;
 
 // The second lines of the warnings that take two: what Maximus then does.
@@ -57,12 +55,6 @@ std::string_view BeforeComment(std::string_view value) {
   return value.substr(0, std::min(value.size(), value.find_first_of("%;")));
 }
 
-// A line cut to what a box holds, the cut marked.
-std::string Fitted(std::string line) {
-  if (line.size() > kBoxLineLimit) line = line.substr(0, kBoxLineLimit - 3) + "...";
-  return line;
-}
-
 void TypeWarnings(const std::string& type, std::vector<std::string>& lines) {
   std::string unknown;
   const std::string_view read = BeforeComment(type);
@@ -79,7 +71,7 @@ void TypeWarnings(const std::string& type, std::vector<std::string>& lines) {
     at = end;
   }
   if (unknown.empty()) return;
-  lines.push_back(Fitted("TYPE: Maximus knows no type " + unknown + ";"));
+  lines.push_back(FitBoxLine("TYPE: Maximus knows no type " + unknown + ";"));
   lines.push_back(kNoFlags);
 }
 
@@ -90,7 +82,7 @@ void AccessWarnings(const std::string& access, std::vector<std::string>& lines) 
   if (!IsNumber(level) && !IsKnown(level, kClasses, std::size(kClasses))) {
     lines.push_back(level.empty()
                         ? std::string("ACCESS names no class;")
-                        : Fitted("ACCESS: Maximus knows no class " + std::string(level) + ";"));
+                        : FitBoxLine("ACCESS: Maximus knows no class " + std::string(level) + ";"));
     lines.push_back(kClosed);
   }
   if (slash == std::string_view::npos) return;
@@ -99,8 +91,9 @@ void AccessWarnings(const std::string& access, std::vector<std::string>& lines) 
     if (!IsKey(ch) && wrong.find(ch) == std::string::npos) wrong += ch;
   }
   if (wrong.empty()) return;
-  lines.push_back(Fitted("ACCESS: " + wrong + (wrong.size() == 1 ? " is no key" : " are no keys") +
-                         " (keys are 1-8 and A-X);"));
+  lines.push_back(FitBoxLine("ACCESS: " + wrong +
+                             (wrong.size() == 1 ? " is no key" : " are no keys") +
+                             " (keys are 1-8 and A-X);"));
   lines.push_back(kKeysMisread);
 }
 
@@ -118,8 +111,9 @@ std::vector<std::string> MaximusWarnings(const Settings& s) {
   for (const auto& [key, value] : cut) {
     const std::string_view read = BeforeComment(*value);
     if (read.size() == value->size()) continue;
-    lines.push_back(Fitted(std::string(key) + ": Maximus ends a line at '" + (*value)[read.size()] +
-                           "' and reads only \"" + std::string(read) + "\""));
+    lines.push_back(FitBoxLine(std::string(key) + ": Maximus ends a line at '" +
+                               (*value)[read.size()] + "' and reads only \"" + std::string(read) +
+                               "\""));
   }
   return lines;
 }

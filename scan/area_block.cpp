@@ -19,8 +19,6 @@ constexpr int16_t kFieldRow = 17;
 constexpr int16_t kFieldColumn = 20;
 constexpr int16_t kFieldWidth = 40;
 constexpr int16_t kDescriptionFieldType = 6;
-// The widest line a message box can hold.
-constexpr size_t kBoxLineLimit = 72;
 
 const char* const kKeywords[] = {"Type            ", "ACS             ", "Desc            ",
                                  "Download        ", "Upload          ", "FileList        "};
@@ -36,14 +34,6 @@ constexpr size_t kLongestLine = 119;
 std::string Padded(const std::string& value) {
   if (value.size() >= 40) return value;
   return value + std::string(40 - value.size(), ' ');
-}
-
-// A long path would make a line wider than the box: show what fits and
-// mark the cut, so the operator sees the value goes on (the block itself is
-// written in full).
-std::string Fitted(std::string line) {
-  if (line.size() > kBoxLineLimit) line = line.substr(0, kBoxLineLimit - 3) + "...";
-  return line;
 }
 
 // The host path that a DOS path names, as Maximus for UNIX must be given
@@ -159,9 +149,9 @@ std::string DescriptionPreview(const Context& c, int16_t area, const std::string
   const std::string* values[] = {&s.TYPE,         &s.ACCESS,     &description,
                                  &paths.download, &paths.upload, &paths.file_list};
   const std::string& separator = c.run.LineSeparator;
-  std::string text = Fitted("FileArea" + NumberText(area) + std::string(40, ' '));
+  std::string text = FitBoxLine("FileArea" + NumberText(area) + std::string(40, ' '));
   for (int i = 0; i < 6; ++i) {
-    text += separator + Fitted(std::string(8, ' ') + kKeywords[i] + Padded(*values[i]));
+    text += separator + FitBoxLine(std::string(8, ' ') + kKeywords[i] + Padded(*values[i]));
   }
   text += separator + "End FileArea" + std::string(40, ' ');
   text += separator;

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "dialogs/message_box.h"
-#include "primitives/keyboard_timer.h"
 #include "scan/number_text.h"
 
 namespace tarvik {
@@ -48,11 +47,7 @@ void ShowAreaNotices(Context& c) {
   text += c.run.LineSeparator + c.run.LineSeparator + "Press <ANY KEY> to continue.";
   c.run.AreaNotices.clear();
   c.run.MessageBuffer = text;
-  ShowMessage(c.dialogs, c.run.MessageBuffer, kSchemeWarning, kModeKeep);
-  // A key typed ahead to pause the scan must not take the box away unread.
-  c.machine.keyboard.Clear();
-  WaitForKey(c.machine);
-  ShowMessage(c.dialogs, c.run.MessageBuffer, kSchemeWarning, kModeRemove);
+  ShowUntilKey(c.dialogs, c.run.MessageBuffer, kSchemeWarning);
 }
 
 }  // namespace tarvik

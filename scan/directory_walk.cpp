@@ -40,11 +40,7 @@ int SearchResult(platform::Machine& m) {
 void EndScanWithMessage(Context& c, std::initializer_list<std::string> lines,
                         int16_t& abort_flag) {
   c.run.MessageBuffer = JoinLines(c.run, lines);
-  ShowMessage(c.dialogs, c.run.MessageBuffer, kSchemeWarning, kModeKeep);
-  // A key typed ahead to pause the scan must not take the box away unread.
-  c.machine.keyboard.Clear();
-  WaitForKey(c.machine);
-  ShowMessage(c.dialogs, c.run.MessageBuffer, kSchemeWarning, kModeRemove);
+  ShowUntilKey(c.dialogs, c.run.MessageBuffer, kSchemeWarning);
   abort_flag = -1;
 }
 
