@@ -21,7 +21,7 @@ BatchResult Run(Context& c, const BatchOptions& options) {
   Settings& s = run.settings;
   FindProgramDirectory(c);
   run.ControlFileNumber = static_cast<int16_t>(m.files.FreeFile());
-  LoadSettings(c, options.settings_file.empty() ? kSettingsFileName : options.settings_file);
+  LoadSettings(c, options.settings_file);
   if (s.GETDESCRIPTION == -1) {
     if (!options.no_prompt) {
       return Refused(

@@ -113,9 +113,10 @@ int16_t ReadSettingNumber(const std::string& value) {
 
 void LoadSettings(Context& c) { LoadSettings(c, kSettingsFileName); }
 
-void LoadSettings(Context& c, const std::string& file_name) {
+void LoadSettings(Context& c, const std::string& name) {
   platform::Machine& m = c.machine;
   Settings& s = c.run.settings;
+  const std::string file_name = name.empty() ? std::string(kSettingsFileName) : name;
   if (FileExists(m, file_name)) {
     int number = c.run.ControlFileNumber + 1;
     // A number still held by something else would otherwise be reopened

@@ -15,7 +15,8 @@ inline constexpr const char* kSettingsFileName = "TARVIK.CFG";
 // the two switch rules (MAKEMULTI over SINGLELINE, GETDATE over REMOVEDATE)
 // and gives the text files the line end of the Maximus named by MAXIMUS.
 void LoadSettings(Context& c);
-// The same for a settings file of another name (a DOS name).
+// The same for a settings file of another name (a DOS name; empty for
+// TARVIK.CFG).
 void LoadSettings(Context& c, const std::string& file_name);
 
 // The number a value begins with: optional sign, digits, optional decimal

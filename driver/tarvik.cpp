@@ -127,7 +127,7 @@ int RunProgram(Context& c, const std::string& settings_file) {
   // folder the program started in. After a scan the current folder is one of
   // the scanned drive's: a settings file there is the CD-ROM's, not the
   // operator's, and must not steer the next run.
-  LoadSettings(c, settings_file.empty() ? kSettingsFileName : settings_file);
+  LoadSettings(c, settings_file);
   while (true) {
     DrawSettingsForm(c);
     while (true) {

@@ -10,8 +10,9 @@
 namespace tarvik {
 
 // Runs the program on a machine that is set up (drives mapped, start folder
-// known). The first cycle reads its settings from settings_file (a DOS name;
-// empty for TARVIK.CFG in the program's folder), later ones as always.
+// known). The settings are read once, from settings_file (a DOS name; empty
+// for TARVIK.CFG in the program's folder); each later cycle starts from the
+// settings of the run before.
 // Returns the exit status.
 int RunTarvik(platform::Machine& machine, const std::string& settings_file = "");
 

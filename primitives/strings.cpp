@@ -36,9 +36,7 @@ std::string TrimRight(const std::string& text) {
   return text.substr(0, last);
 }
 
-void MakeUpper(std::string& text) {
-  for (char& c : text) c = platform::AsciiUpper(c);
-}
+void MakeUpper(std::string& text) { platform::AsciiUpperInPlace(text); }
 
 int16_t CountOccurrences(const std::string& text, const std::string& pattern) {
   if (text.empty() || pattern.empty()) return 0;
