@@ -55,7 +55,9 @@ int ParseDosPath(std::string_view name, const DriveTable& drives, DosPath& out) 
   if (absolute) rest.remove_prefix(1);
   size_t used = 0;
   if (absolute) {
-    if (!cwd.empty()) out.cwd_drive = -1;  // parts of it may be written over
+    // The parts are written from the first: whatever current directory
+    // they held (of this drive or another) is gone.
+    out.cwd_drive = -1;
   } else {
     if (out.cwd_drive != drive || out.cwd_version != drives.DirectoryVersion() ||
         out.parts.size() < cwd.size()) {

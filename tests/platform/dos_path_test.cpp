@@ -82,5 +82,22 @@ TEST(DosPathTest, NamesParseAgainstTheDriveTableOneAfterAnother) {
   ExpectParses(drives, path, {{"F.ZIP", kOk, 3, V{"F.ZIP"}, false, false}});
 }
 
+// An absolute name on a drive at its root (the output folder of a scan on
+// C:, while the scan walks D:) writes over a current directory copied from
+// another drive.
+TEST(DosPathTest, AnAbsoluteNameOnADriveAtItsRootLeavesNoPartInTheNextRelativeName) {
+  DriveTable drives;
+  drives.Map(2, "/host/c");
+  drives.Map(3, "/host/cd");
+  drives.Select(3);
+  drives.SetDirectory(3, {"GAMES"});
+  using V = std::vector<std::string>;
+  DosPath path;
+  ExpectParses(drives, path,
+               {{"FILES.BBS", kOk, 3, V{"GAMES", "FILES.BBS"}, false, false},
+                {"C:\\MAX\\FILES\\X.BBS", kOk, 2, V{"MAX", "FILES", "X.BBS"}, false, false},
+                {"FILES.BBS", kOk, 3, V{"GAMES", "FILES.BBS"}, false, false}});
+}
+
 }  // namespace
 }  // namespace platform
