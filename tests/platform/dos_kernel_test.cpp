@@ -18,6 +18,7 @@
 #include "platform/dos/dos_names.h"
 #include "platform/text_files.h"
 #include "tests/platform/dos_test_folder.h"
+#include "tests/support/fault_host.h"
 
 namespace platform {
 namespace {
@@ -543,7 +544,11 @@ TEST_F(DosKernelTest, CaseBlindLookupsAmongOurOwnAliasedFiles) {
 // count as new, and a file made on the host behind our back is taken over.
 TEST_F(DosKernelTest, CreatesInAFolderWeWriteIntoTakeWhatIsThere) {
   folder.MakeFolder("OUT");
-  TextFiles files(dos);
+  tarvik::testing::FaultHost host;  // counts the opens
+  Dos counted(host);
+  counted.MapDrive('D', folder.path());
+  counted.SelectDrive(3);
+  TextFiles files(counted);
   // A file of ours in the folder: its entry is trusted for new names.
   ASSERT_EQ(files.Open(1, "D:\\OUT\\FIRST.TXT", FileMode::kOutput), kOk);
   ASSERT_EQ(files.WriteLine(1, "first"), kOk);
@@ -552,29 +557,33 @@ TEST_F(DosKernelTest, CreatesInAFolderWeWriteIntoTakeWhatIsThere) {
     std::string name;
     int result;
     std::string host;  // made on the host just before, with "theirs" in it
+    int opens;         // of the name, by the opening: a second one after O_EXCL found it
   };
   const std::vector<Case> cases = {
-      {"D:\\OUT\\NEW1.TXT", kOk, ""},
-      {"D:\\NOWHERE\\X.TXT", kPathNotFound, ""},
-      {"D:\\OUT\\FIRST.TXT", kOk, ""},  // there already: emptied and written
-      {"Q:\\X.TXT", kInvalidDrive, ""},
-      {"D:\\OUT\\NEW2.TXT", kOk, "OUT/NEW2.TXT"},
-      {"D:\\OUT\\FIRST.TXT\\X.TXT", kPathNotFound, ""},
-      {"D:\\OUT\\NEW3.TXT", kOk, "OUT/NEW3.TXT"},
+      {"D:\\OUT\\NEW1.TXT", kOk, "", 1},
+      {"D:\\NOWHERE\\X.TXT", kPathNotFound, "", 0},
+      {"D:\\OUT\\FIRST.TXT", kOk, "", 1},  // there already: emptied and written
+      {"Q:\\X.TXT", kInvalidDrive, "", 0},
+      {"D:\\OUT\\NEW2.TXT", kOk, "OUT/NEW2.TXT", 2},
+      {"D:\\OUT\\FIRST.TXT\\X.TXT", kPathNotFound, "", 0},
+      {"D:\\OUT\\NEW3.TXT", kOk, "OUT/NEW3.TXT", 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (!c.host.empty()) folder.Write(c.host, "theirs");
+    const std::string file_name = c.name.substr(c.name.rfind('\\') + 1);
+    const int opens_before = host.OpensOf("/OUT/" + file_name);
     ASSERT_EQ(files.Open(1, c.name, FileMode::kOutput), c.result);
+    EXPECT_EQ(host.OpensOf("/OUT/" + file_name) - opens_before, c.opens);
     if (c.result != kOk) continue;
     ASSERT_EQ(files.WriteLine(1, "ours"), kOk);
     ASSERT_EQ(files.Close(1), kOk);
-    std::string host;
-    ASSERT_EQ(OpenToRead(dos, c.name, host), kOk);
+    std::string host_path;
+    ASSERT_EQ(OpenToRead(counted, c.name, host_path), kOk);
     if (!c.host.empty()) {
-      EXPECT_EQ(host, folder / c.host);
+      EXPECT_EQ(host_path, folder / c.host);
     }
-    EXPECT_EQ(folder.Read(host.substr(folder.path().size() + 1)), "ours\r\n");
+    EXPECT_EQ(folder.Read(host_path.substr(folder.path().size() + 1)), "ours\r\n");
   }
 }
 

@@ -56,8 +56,16 @@ class FaultHost : public platform::Host {
     return count;
   }
 
+  // How many opens asked for a path ending in path_end.
+  int OpensOf(const std::string& path_end) const {
+    int count = 0;
+    for (const std::string& path : opens_) count += EndsWith(path, path_end);
+    return count;
+  }
+
   int OpenAt(int dir_fd, const char* path, int flags, mode_t mode) override {
     const std::string full = PathAt(dir_fd, path);
+    opens_.push_back(full);
     if (Failing(Call::kOpen, full)) return -1;
     const int fd = Host::OpenAt(dir_fd, path, flags, mode);
     if (fd >= 0) paths_[fd] = full;
@@ -154,6 +162,7 @@ class FaultHost : public platform::Host {
   std::vector<Fault> faults_;
   std::map<int, std::string> paths_;  // open descriptors and the paths they were opened by
   std::vector<std::string> stats_;
+  std::vector<std::string> opens_;
   std::string disk_end_;
   size_t disk_room_ = 0;
   bool read_only_ = false;
