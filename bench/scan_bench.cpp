@@ -5,7 +5,7 @@
 // floor holds a descriptor for every folder of the walk and works relative
 // to it, so that it makes the fewest system calls the job allows.
 //
-//   scan_bench scan     <cd folder> <work folder> getdate|plain
+//   scan_bench scan     <cd folder> <work folder> getdate|plain [unix]
 //   scan_bench floor    <cd folder> <work folder> getdate|plain   (after scan)
 //   scan_bench tight    <cd folder> <work folder> getdate|plain   (after scan)
 //   scan_bench terminal <cd folder> <work folder>
@@ -429,7 +429,8 @@ size_t PrintedText(const std::string& host, const std::string& dos, size_t& area
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: scan_bench scan|floor|tight <cd> <work> getdate|plain [unix]\n"
+               "usage: scan_bench scan <cd> <work> getdate|plain [unix]\n"
+               "       scan_bench floor|tight <cd> <work> getdate|plain   (after a DOS scan)\n"
                "       scan_bench terminal <cd> <work>\n");
   return 2;
 }

@@ -230,11 +230,6 @@ bool DirectoryCache::Writable(uid_t owner, gid_t group, mode_t mode) const {
   return (mode & S_IWOTH) != 0;
 }
 
-bool DirectoryCache::StatHost(const std::string& host_path, bool read_only_fs, HostStat& out,
-                              int& errno_out) {
-  return StatHostAt(AT_FDCWD, host_path.c_str(), read_only_fs, out, errno_out);
-}
-
 bool DirectoryCache::StatHostAt(int dir_fd, const char* name, bool read_only_fs, HostStat& out,
                                 int& errno_out) {
   struct stat st {};

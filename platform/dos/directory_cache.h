@@ -170,10 +170,9 @@ class DirectoryCache {
   size_t Bytes() const { return bytes_; }
   size_t Folders() const { return map_.size(); }
 
-  // Host facts of one path in DOS terms (mtime as DOS date and time, size
-  // clamped to 2147483647, read-only when we may not write it).
-  bool StatHost(const std::string& host_path, bool read_only_fs, HostStat& out,
-                int& errno_out);
+  // Host facts of one name in a folder held open (or AT_FDCWD and a path)
+  // in DOS terms (mtime as DOS date and time, size clamped to 2147483647,
+  // read-only when we may not write it).
   bool StatHostAt(int dir_fd, const char* name, bool read_only_fs, HostStat& out,
                   int& errno_out);
   // The same facts from a stat already made.

@@ -234,7 +234,6 @@ int Dos::ChangeDirectory(const std::string& path) {
       if (folder == nullptr) {
         result = Resolver::FolderError(parsed.parts.size(), error_number);
       } else {
-        s.resolver.KeepWalksApartFrom(located.folder_host, before);
         if (s.resolver.cache().Generation() <= before + 1) {
           // At most the folder itself was read (again): the folders above it
           // are as the walk found them, so the walk (which WalkFolders has

@@ -284,9 +284,6 @@ TEST_F(DosHostFaultsTest, AReadOnlyMountIsAskedOnceAndWritesWorkAtOnceWhenItBeco
   EXPECT_FALSE(std::filesystem::exists(folder / "OTHER/NEW.TXT"));
 }
 
-// Every descriptor the kernel and the text files open is given back: by the
-// call that is done with it, by the file's closing, or when the kernel and
-// the files go with files left open, on every way through.
 // A folder held open for a run of lookups would keep its medium's mount
 // busy: at the end of a scan it is let go, and the next lookup walks again.
 TEST_F(DosHostFaultsTest, AFolderHeldForLookupsIsLetGo) {
@@ -307,6 +304,9 @@ TEST_F(DosHostFaultsTest, AFolderHeldForLookupsIsLetGo) {
   EXPECT_EQ(entry.name, "A.TXT");
 }
 
+// Every descriptor the kernel and the text files open is given back: by the
+// call that is done with it, by the file's closing, or when the kernel and
+// the files go with files left open, on every way through.
 TEST_F(DosHostFaultsTest, EveryDescriptorIsGivenBack) {
   FaultHost counted;
   {
