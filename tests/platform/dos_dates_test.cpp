@@ -7,8 +7,10 @@
 
 #include <cstdint>
 #include <ctime>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -51,6 +53,11 @@ TEST(DosDatesTest, RememberedDaysGiveWhatTheLocalClockGives) {
       -86400};
   for (const char* zone : zones) {
     SCOPED_TRACE(zone);
+    // A zone the machine lacks would quietly be UTC, and the case test
+    // nothing (tzdata holds them).
+    if (std::string_view(zone).find('/') != std::string_view::npos) {
+      ASSERT_TRUE(std::filesystem::exists(std::string("/usr/share/zoneinfo/") + zone)) << zone;
+    }
     ZoneScope scope(zone);
     DosDates dates;
     for (int64_t start : starts) {
