@@ -129,6 +129,16 @@ size_t StringHeap(const std::string& s) {
   return s.capacity() > 15 ? s.capacity() + 1 : 0;
 }
 
+// An item takes what a stat of its file found (the hidden bit stays its
+// name's).
+void TakeStat(const HostStat& hs, CachedItem& item) {
+  item.attribute = static_cast<uint8_t>(hs.attribute | (item.hidden ? kHidden : 0));
+  item.date = hs.date;
+  item.time = hs.time;
+  item.size = hs.size;
+  item.have_stat = true;
+}
+
 }  // namespace
 
 std::string JoinHost(const std::string& folder, std::string_view name) {
@@ -359,11 +369,7 @@ bool DirectoryCache::Load(const std::string& host_folder, CachedFolder& folder, 
       if (stat_now != nullptr) {
         HostStat hs;
         Describe(*stat_now, true, hs);
-        item.attribute = static_cast<uint8_t>(hs.attribute | (item.hidden ? kHidden : 0));
-        item.date = hs.date;
-        item.time = hs.time;
-        item.size = hs.size;
-        item.have_stat = true;
+        TakeStat(hs, item);
       }
     }
   }
@@ -483,8 +489,6 @@ CachedFolder* DirectoryCache::Get(const std::string& host_folder, bool revalidat
       if (host_.FstatAt(AT_FDCWD, host_folder.c_str(), st, 0) != 0) {
         errno_out = errno;
         ++generation_;
-        bytes_ -= slot.folder.bytes;
-        lru_.erase(slot.lru);
         Erase(map_.find(host_folder));
         return nullptr;
       }
@@ -494,9 +498,8 @@ CachedFolder* DirectoryCache::Get(const std::string& host_folder, bool revalidat
     }
     if (!reload) return &slot.folder;
     size_t old_bytes = slot.folder.bytes;
+    // A read that fails leaves the entry as it was, to be dropped whole.
     if (!Load(host_folder, slot.folder, errno_out)) {
-      bytes_ -= old_bytes;
-      lru_.erase(slot.lru);
       Erase(map_.find(host_folder));
       return nullptr;
     }
@@ -571,6 +574,8 @@ void DirectoryCache::Remember(const std::string& key, Slot& slot) {
 }
 
 void DirectoryCache::Erase(Map::iterator it) {
+  bytes_ -= it->second.folder.bytes;
+  lru_.erase(it->second.lru);
   --key_filter_[KeyFilterIndex(it->first)];
   for (Recent& recent : recent_) {
     if (recent.slot == &it->second) recent.slot = nullptr;
@@ -584,10 +589,10 @@ void DirectoryCache::Evict(const std::string& keep) {
     if (victim == keep) break;
     auto it = map_.find(victim);
     if (it != map_.end()) {
-      bytes_ -= it->second.folder.bytes;
       Erase(it);
+    } else {
+      lru_.pop_back();
     }
-    lru_.pop_back();
     ++generation_;
   }
 }
@@ -606,11 +611,7 @@ bool DirectoryCache::StatItemAt(int dir_fd, const char* name, const CachedFolder
     return false;
   }
   item.is_dir = hs.is_dir;
-  item.attribute = static_cast<uint8_t>(hs.attribute | (item.hidden ? kHidden : 0));
-  item.date = hs.date;
-  item.time = hs.time;
-  item.size = hs.size;
-  item.have_stat = true;
+  TakeStat(hs, item);
   return true;
 }
 

@@ -199,6 +199,8 @@ class DirectoryCache {
   // hand, as the kernel asks for the same few folders many times in a row.
   Slot* FindSlot(std::string_view host_folder);
   void Remember(const std::string& key, Slot& slot);
+  // Drops an entry: its bytes, its place among the least recently used, and
+  // the lookups kept at hand that found it.
   void Erase(Map::iterator it);
   bool Load(const std::string& host_folder, CachedFolder& folder, int& errno_out);
   void ApplyOwnChange(const std::string& host_path, bool exists, bool is_dir);
