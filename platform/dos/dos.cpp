@@ -321,13 +321,8 @@ int Dos::Find(const std::string& pattern, uint8_t mask, SearchKind kind, DosSear
       }
       return kOk;
     }
-    FindEntry found;
-    found.attribute = located.item.attribute;
-    found.time = located.item.time;
-    found.date = located.item.date;
-    found.size = located.item.size;
-    found.name = located.item.dos;
-    search.entries.push_back(std::move(found));
+    FindEntry& found = search.entries.emplace_back();
+    FillEntry(located.item, located.item.attribute, found);
   } else {
     Located& located = s.walk_located;
     result = s.resolver.WalkFolders(parsed.drive, parsed.parts, parsed.parts.size() - 1, false, located);
@@ -406,15 +401,7 @@ int Dos::Find(const std::string& pattern, uint8_t mask, SearchKind kind, DosSear
       CachedItem& item = folder->items[index];
       uint8_t attribute = 0;
       if (!given(item, attribute, std::false_type{})) continue;
-      FindEntry found;
-      found.attribute = attribute;
-      if (item.have_stat) {
-        found.time = item.time;
-        found.date = item.date;
-        found.size = item.size;
-      }
-      found.name = item.dos;
-      search.entries.push_back(std::move(found));
+      FillEntry(item, attribute, search.entries.emplace_back());
     }
   }
   if (search.entries.empty()) return kFileNotFound;

@@ -250,12 +250,13 @@ bool Resolver::QuickFind(const DosPath& parsed, uint8_t mask, bool details, Find
     // fails to open as not found, and the open then reads the folder again).
     if (item->is_dir && !(mask & kDirectory)) return false;
     if (item->hidden && !(mask & kHidden)) return false;
-    entry.attribute = item->have_stat ? item->attribute : FolderAttribute(*item);
-    if (((entry.attribute & (kHidden | kSystem | kDirectory)) & ~mask) != 0) return false;
+    const uint8_t attribute = item->have_stat ? item->attribute : FolderAttribute(*item);
+    if (((attribute & (kHidden | kSystem | kDirectory)) & ~mask) != 0) return false;
+    FillEntry(*item, attribute, entry);
+    // Names alone: no size or date, stat'ed or not.
     entry.time = 0;
     entry.date = 0;
     entry.size = 0;
-    entry.name = item->dos;
     return true;
   }
   int error_number = 0;
@@ -280,11 +281,7 @@ bool Resolver::QuickFind(const DosPath& parsed, uint8_t mask, bool details, Find
     }
   }
   if (((item->attribute & (kHidden | kSystem | kDirectory)) & ~mask) != 0) return false;
-  entry.attribute = item->attribute;
-  entry.time = item->time;
-  entry.date = item->date;
-  entry.size = item->size;
-  entry.name = item->dos;
+  FillEntry(*item, item->attribute, entry);
   return true;
 }
 

@@ -63,6 +63,16 @@ inline uint8_t FolderAttribute(const CachedItem& item) {
   return static_cast<uint8_t>((item.is_dir ? kDirectory : kArchive) | (item.hidden ? kHidden : 0));
 }
 
+// A search's entry for an item: the attribute given, its DOS name, and its
+// time, date and size where it has been stat'ed (zero where not).
+inline void FillEntry(const CachedItem& item, uint8_t attribute, FindEntry& entry) {
+  entry.attribute = attribute;
+  entry.time = item.have_stat ? item.time : 0;
+  entry.date = item.have_stat ? item.date : 0;
+  entry.size = item.have_stat ? item.size : 0;
+  entry.name = item.dos;
+}
+
 class Resolver final : public FileChanges {
  public:
   // Over host, walking the drives of drives (both must outlive it).
