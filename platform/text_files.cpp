@@ -266,6 +266,7 @@ int TextFiles::Open(int number, const std::string& dos_name, FileMode mode) {
   if (result != kOk) return result;
   auto slot = std::make_unique<Slot>();
   slot->mode = mode;
+  if (mode == FileMode::kInput) slot->buffer = std::move(spare_in_);
   slot->size = file.SizeAtOpen();
   if (mode == FileMode::kReplace) slot->cut_before_write = 0;
   if (mode == FileMode::kAppend && slot->size > 0) {
@@ -383,6 +384,8 @@ int TextFiles::Close(int number) {
   if (slot->mode != FileMode::kInput) {
     if (result == kOk) result = closed;
     KeepBuffer(slot->out);
+  } else if (slot->buffer) {
+    spare_in_ = std::move(slot->buffer);
   }
   return result;
 }

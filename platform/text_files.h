@@ -78,6 +78,10 @@ class TextFiles {
   // The output buffer of a file closed, taken up by TextBuffer: one output
   // listing after another, lines are made with no buffer growing again.
   std::string spare_out_;
+  // The read buffer of a file closed, given to the next one opened to be
+  // read: a listing after another costs no new 64 KB (which the C library
+  // would give back to the system at each close and fault in again).
+  std::unique_ptr<char[]> spare_in_;
   std::string line_end_ = "\r\n";
 };
 
