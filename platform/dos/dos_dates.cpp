@@ -74,19 +74,24 @@ void DosDateTime(int64_t seconds, uint16_t& date, uint16_t& time) {
 
 void DosDates::Convert(int64_t seconds, uint16_t& date, uint16_t& time) {
   const int64_t utc_day = FloorDiv(seconds, kSecondsPerDay);
+  if (utc_day <= INT32_MIN || utc_day > INT32_MAX) {
+    DosDateTime(seconds, date, time);  // far outside the DOS years: clamped
+    return;
+  }
+  if (days_.empty()) days_.resize(kDays);
   Day& known = days_[static_cast<uint64_t>(utc_day) % kDays];
   if (known.utc_day != utc_day) {
     // A day seen for the first time is asked of the clock as it stands: most
     // days of a CD hold one file. A day seen again is worth learning.
     if (known.first_seen != utc_day) {
-      known.first_seen = utc_day;
+      known.first_seen = static_cast<int32_t>(utc_day);
       DosDateTime(seconds, date, time);
       return;
     }
     // The day's first and last second: one offset for both, and the clock's
     // fields at both just what the arithmetic gives (no leap seconds
     // counted), and the day has no change of offset in it.
-    known.utc_day = utc_day;
+    known.utc_day = static_cast<int32_t>(utc_day);
     known.uniform = false;
     const time_t first = static_cast<time_t>(utc_day * kSecondsPerDay);
     const time_t last = first + kSecondsPerDay - 1;
@@ -95,7 +100,7 @@ void DosDates::Convert(int64_t seconds, uint16_t& date, uint16_t& time) {
         at_first.tm_gmtoff == at_last.tm_gmtoff && Agrees(first, at_first.tm_gmtoff, at_first) &&
         Agrees(last, at_last.tm_gmtoff, at_last)) {
       known.uniform = true;
-      known.offset = at_first.tm_gmtoff;
+      known.offset = static_cast<int32_t>(at_first.tm_gmtoff);
     }
   }
   if (!known.uniform) {

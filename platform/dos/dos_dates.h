@@ -3,9 +3,9 @@
 // of a day whose offset from UTC holds all day long is then plain arithmetic.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace platform {
 
@@ -21,13 +21,16 @@ class DosDates {
 
  private:
   struct Day {
-    int64_t utc_day = INT64_MIN;  // seconds / 86400, rounded down
-    int64_t first_seen = INT64_MIN;  // a day asked for once, not learned yet
-    bool uniform = false;         // one offset all day, as the clock said
-    int64_t offset = 0;           // seconds east of UTC
+    int32_t utc_day = INT32_MIN;     // seconds / 86400, rounded down
+    int32_t first_seen = INT32_MIN;  // a day asked for once, not learned yet
+    int32_t offset = 0;              // seconds east of UTC
+    bool uniform = false;            // one offset all day, as the clock said
   };
-  static constexpr size_t kDays = 256;
-  std::array<Day, kDays> days_{};
+  // Room for 22 years of days without two of them sharing a place: the
+  // files of a CD seldom span more, and a day learned then stays learned
+  // however many other days come between. Made when first used.
+  static constexpr size_t kDays = 8192;
+  std::vector<Day> days_;
 };
 
 }  // namespace platform
