@@ -28,9 +28,57 @@ constexpr std::array<uint8_t, 256> kNameCharKind = [] {
   return kind;
 }();
 
+bool IsDots(std::string_view part) { return part == "." || part == ".."; }
+
+// The last part of a name of the folder the last parse named, parsed onto
+// the parts that parse left; false when the name is not such a one, or
+// the drive or current directory it was named from has changed since.
+bool ParseInSameFolder(std::string_view name, const DriveTable& drives, DosPath& out) {
+  const std::string& folder = out.folder_text;
+  if (folder.empty() || name.size() <= folder.size() || !name.starts_with(folder)) return false;
+  const bool lettered = folder.size() >= 2 && folder[1] == ':';
+  if (!lettered && drives.Current() != out.folder_drive) return false;
+  if (!drives.Mapped(out.folder_drive)) return false;
+  if (out.folder_relative && drives.DirectoryVersion() != out.folder_version) return false;
+  const std::string_view last = name.substr(folder.size());
+  uint8_t kinds = 0;
+  for (const char c : last) kinds |= kNameCharKind[static_cast<unsigned char>(c)];
+  if ((kinds & (kSeparator | kControl)) != 0 || IsDots(last)) return false;
+  out.drive = out.folder_drive;
+  out.ends_with_separator = false;
+  out.wild_last = (kinds & kWildcard) != 0;
+  const size_t at = out.folder_parts;
+  if (out.parts.size() > at) {
+    out.parts.resize(at + 1);
+    if (out.parts[at] != last) out.parts[at].assign(last);
+  } else {
+    out.parts.emplace_back(last);
+  }
+  return true;
+}
+
+// Notes what a parse that succeeded leaves for ParseInSameFolder: the
+// name's folder, when its last part is a name of that folder.
+void NoteFolder(std::string_view name, const DriveTable& drives, bool absolute, DosPath& out) {
+  const size_t separator = name.find_last_of("\\/");
+  if (separator == std::string_view::npos || separator + 1 == name.size() ||
+      IsDots(name.substr(separator + 1)) || out.parts.empty()) {
+    return;
+  }
+  out.folder_text.assign(name.substr(0, separator + 1));
+  out.folder_parts = out.parts.size() - 1;
+  out.folder_drive = out.drive;
+  out.folder_relative = !absolute;
+  out.folder_version = drives.DirectoryVersion();
+}
+
 }  // namespace
 
 int ParseDosPath(std::string_view name, const DriveTable& drives, DosPath& out) {
+  if (ParseInSameFolder(name, drives, out)) return kOk;
+  // The parts are about to be written over: nothing stands to go on from
+  // until this parse has succeeded.
+  out.folder_text.clear();
   std::string_view rest(name);
   int drive = drives.Current();
   if (rest.size() >= 2 && rest[1] == ':') {
@@ -111,6 +159,7 @@ int ParseDosPath(std::string_view name, const DriveTable& drives, DosPath& out) 
     if (last) break;
   }
   out.parts.resize(used);
+  NoteFolder(name, drives, absolute, out);
   return kOk;
 }
 

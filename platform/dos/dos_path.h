@@ -26,6 +26,16 @@ struct DosPath {
   // name of that drive copies nothing while it has not changed.
   int cwd_drive = -1;
   uint64_t cwd_version = 0;
+  // The text of the last name parsed up to its last separator, and what
+  // it gave (parts [0, folder_parts) on folder_drive; for a folder named
+  // from the current directory, as it was at folder_version): a name of the
+  // same folder, the next file of a listing, parses its last part alone.
+  // Empty when the last name left none to go on from.
+  std::string folder_text;
+  size_t folder_parts = 0;
+  int folder_drive = -1;
+  bool folder_relative = false;
+  uint64_t folder_version = 0;
 };
 
 // Parses name into out: kOk, kInvalidDrive (no such letter, or not mapped)

@@ -99,5 +99,58 @@ TEST(DosPathTest, AnAbsoluteNameOnADriveAtItsRootLeavesNoPartInTheNextRelativeNa
                 {"FILES.BBS", kOk, 3, V{"GAMES", "FILES.BBS"}, false, false}});
 }
 
+// Names of one folder one after another (the files of a listing) parse
+// their last part alone: what they are parsed onto must be the folder the
+// same text names now, after a change of drive, of the current directory,
+// a failed name, a name with dots or separators in its last part.
+TEST(DosPathTest, NamesOfOneFolderOneAfterAnotherSeeEveryChangeOfWhatTheyAreNamedFrom) {
+  DriveTable drives;
+  drives.Map(2, "/host/c");
+  drives.Map(3, "/host/cd");
+  drives.Select(3);
+  drives.SetDirectory(3, {"GAMES"});
+  drives.SetDirectory(2, {"MAX"});
+  using V = std::vector<std::string>;
+  DosPath path;
+  ExpectParses(drives, path,
+               {
+                   {"D:\\GAMES\\A.ZIP", kOk, 3, V{"GAMES", "A.ZIP"}, false, false},
+                   {"D:\\GAMES\\B*.ZIP", kOk, 3, V{"GAMES", "B*.ZIP"}, false, true},
+                   {"D:\\GAMES\\C.ZIP", kOk, 3, V{"GAMES", "C.ZIP"}, false, false},
+                   {"D:\\GAMES\\..", kOk, 3, V{}, false, false},
+                   {"D:\\GAMES\\X.ZIP", kOk, 3, V{"GAMES", "X.ZIP"}, false, false},
+                   {"D:\\GAMES\\.", kOk, 3, V{"GAMES"}, false, false},
+                   {"D:\\GAMES\\SUB\\D.ZIP", kOk, 3, V{"GAMES", "SUB", "D.ZIP"}, false, false},
+                   {"D:\\GAMES\\BAD\x01", kPathNotFound, 0, {}, false, false},
+                   {"D:\\GAMES\\E.ZIP", kOk, 3, V{"GAMES", "E.ZIP"}, false, false},
+                   {"D:\\GAMES\\..\\F.ZIP", kOk, 3, V{"F.ZIP"}, false, false},
+                   {"D:\\GAMES\\..\\G.ZIP", kOk, 3, V{"G.ZIP"}, false, false},
+                   {"SUB\\A.ZIP", kOk, 3, V{"GAMES", "SUB", "A.ZIP"}, false, false},
+                   {"SUB\\B.ZIP", kOk, 3, V{"GAMES", "SUB", "B.ZIP"}, false, false},
+                   {"\\SUB\\C.ZIP", kOk, 3, V{"SUB", "C.ZIP"}, false, false},
+               });
+  // The same text from another current drive, and from another current
+  // directory, names another folder.
+  ExpectParses(drives, path, {{"SUB\\A.ZIP", kOk, 3, V{"GAMES", "SUB", "A.ZIP"}, false, false}});
+  drives.Select(2);
+  ExpectParses(drives, path,
+               {{"SUB\\B.ZIP", kOk, 2, V{"MAX", "SUB", "B.ZIP"}, false, false},
+                {"\\SUB\\C.ZIP", kOk, 2, V{"SUB", "C.ZIP"}, false, false}});
+  drives.Select(3);
+  ExpectParses(drives, path,
+               {{"\\SUB\\D.ZIP", kOk, 3, V{"SUB", "D.ZIP"}, false, false},
+                {"D:\\GAMES\\E.ZIP", kOk, 3, V{"GAMES", "E.ZIP"}, false, false}});
+  drives.Select(2);
+  drives.SetDirectory(2, {"MAX", "FILES"});
+  ExpectParses(drives, path,
+               {{"SUB\\A.ZIP", kOk, 2, V{"MAX", "FILES", "SUB", "A.ZIP"}, false, false}});
+  drives.SetDirectory(2, {});
+  ExpectParses(drives, path, {{"SUB\\B.ZIP", kOk, 2, V{"SUB", "B.ZIP"}, false, false}});
+  // A drive no longer there is refused, even for a folder parsed before.
+  ExpectParses(drives, path, {{"D:\\GAMES\\F.ZIP", kOk, 3, V{"GAMES", "F.ZIP"}, false, false}});
+  drives.Map(3, "");
+  ExpectParses(drives, path, {{"D:\\GAMES\\G.ZIP", kInvalidDrive, 0, {}, false, false}});
+}
+
 }  // namespace
 }  // namespace platform
