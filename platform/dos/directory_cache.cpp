@@ -165,6 +165,23 @@ CachedItem* CachedFolder::FindHost(std::string_view host_name) {
   return FindIn(by_host, &CachedItem::host, host_name);
 }
 
+CachedItem* CachedFolder::FindHostFrom(std::string_view host_name, size_t& next) {
+  if (next < by_host.size()) {
+    CachedItem& item = items[by_host[next]];
+    if (item.host == host_name) {
+      ++next;
+      return &item;
+    }
+  }
+  const auto it = std::lower_bound(by_host.begin(), by_host.end(), host_name,
+                                   [this](uint32_t index, std::string_view wanted) {
+                                     return Before(items[index].host, wanted);
+                                   });
+  if (it == by_host.end() || items[*it].host != host_name) return nullptr;
+  next = static_cast<size_t>(it - by_host.begin()) + 1;
+  return &items[*it];
+}
+
 CachedItem* CachedFolder::FindHostAnyCase(std::string_view host_name) {
   // Without aliases every DOS name is its host name upper-cased, so the
   // DOS index answers (a folder of thousands of output listings is asked

@@ -82,6 +82,10 @@ struct CachedFolder {
   // The item of this DOS name, or of this exact host name, or nullptr.
   CachedItem* FindDos(std::string_view dos_name);
   CachedItem* FindHost(std::string_view host_name);
+  // FindHost trying first the item at `next` in host name order, and
+  // leaving `next` just after the item found: names asked for in host name
+  // order (the files of a listing, most often) cost one compare each.
+  CachedItem* FindHostFrom(std::string_view host_name, size_t& next);
   // A host name that differs only in the case of a-z (the first in host
   // name order), found by binary search.
   CachedItem* FindHostAnyCase(std::string_view host_name);

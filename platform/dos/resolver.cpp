@@ -14,8 +14,11 @@ namespace platform {
 
 // The item of a folder that a component names: the exact host name first,
 // then the DOS name, then a host name differing only in case.
-CachedItem* FindComponent(CachedFolder& folder, const std::string& component) {
-  if (CachedItem* item = folder.FindHost(component)) return item;
+CachedItem* FindComponent(CachedFolder& folder, const std::string& component,
+                          size_t* host_next) {
+  CachedItem* exact =
+      host_next != nullptr ? folder.FindHostFrom(component, *host_next) : folder.FindHost(component);
+  if (exact != nullptr) return exact;
   const bool upper = std::none_of(component.begin(), component.end(), IsAsciiLower);
   if (CachedItem* item = folder.FindDos(upper ? component : DosUpper(component))) return item;
   // With no aliases the DOS index has every host name upper-cased, so the
@@ -225,7 +228,15 @@ CachedItem* Resolver::MemoItem(const DosPath& parsed, bool again, CachedFolder*&
   // host name (which FindComponent looks for first) while the folder's
   // names stay as they were.
   const std::string& last = parsed.parts.back();
-  if (!again) return FindComponent(*folder, last);
+  if (!again) {
+    // Detailed looks come one file of a listing after another, most often
+    // in the folder's own order.
+    if (memo_next_version_ != folder->names_version) {
+      memo_next_ = 0;
+      memo_next_version_ = folder->names_version;
+    }
+    return FindComponent(*folder, last, &memo_next_);
+  }
   if (memo_item_version_ == folder->names_version && memo_item_index_ < folder->items.size() &&
       folder->items[memo_item_index_].host == last) {
     return &folder->items[memo_item_index_];

@@ -54,8 +54,11 @@ struct LocateOptions {
 };
 
 // The item of a folder that a component names: the exact host name first,
-// then the DOS name, then a host name differing only in case.
-CachedItem* FindComponent(CachedFolder& folder, const std::string& component);
+// then the DOS name, then a host name differing only in case. With
+// host_next, the exact host name is looked for from there first (see
+// CachedFolder::FindHostFrom).
+CachedItem* FindComponent(CachedFolder& folder, const std::string& component,
+                          size_t* host_next = nullptr);
 
 // The attributes of an item not stat'ed yet as a search for names gives
 // them: the directory bit and the hidden one come with the folder read.
@@ -203,6 +206,10 @@ class Resolver final : public FileChanges {
   // it, and the items stay in place while it stands).
   size_t memo_item_index_ = 0;
   uint64_t memo_item_version_ = 0;
+  // Where the next detailed look in that folder tries first (the file after
+  // the one found last, in host name order), while its names_version stands.
+  size_t memo_next_ = 0;
+  uint64_t memo_next_version_ = 0;
   DosPath locate_parsed_;  // Locate's, its room kept
 };
 

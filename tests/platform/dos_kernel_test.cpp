@@ -409,6 +409,45 @@ TEST_F(DosKernelTest, RunsOfLookupsInOneFolderStillSeeHostChanges) {
   EXPECT_EQ(dos.FindFirst("D:\\AREA\\D.ZIP", kMaskFiles, search, entry), kPathNotFound);
 }
 
+// The sizes of a listing's files are looked up one after another, most
+// often in the folder's order: in that order, out of it, again, and with
+// the folder's names changed in between, each look finds its own file.
+TEST_F(DosKernelTest, DetailedLooksInAnyOrderFindEachFile) {
+  for (const char* name : {"A.ZIP", "B.ZIP", "C.ZIP", "D.ZIP", "E.ZIP"}) {
+    folder.Write(std::string("AREA/") + name, std::string(name[0] - 'A' + 1, 'x'));
+  }
+  folder.Write("AREA/f.zip", "ffffff");
+  const auto size_of = [&](const std::string& name) -> int32_t {
+    DosSearch search;
+    FindEntry entry;
+    const int result = dos.FindFirst("D:\\AREA\\" + name, kMaskAnything, search, entry);
+    return result == kOk ? entry.size : -result;
+  };
+  struct Look {
+    std::function<void()> before;  // on the host, before the look
+    std::string name;
+    int32_t size;  // or minus the DOS result
+  };
+  const auto nothing = [] {};
+  const std::vector<Look> looks = {
+      {nothing, "A.ZIP", 1}, {nothing, "B.ZIP", 2}, {nothing, "C.ZIP", 3},
+      {nothing, "D.ZIP", 4}, {nothing, "E.ZIP", 5}, {nothing, "A.ZIP", 1},
+      {nothing, "E.ZIP", 5}, {nothing, "C.ZIP", 3}, {nothing, "C.ZIP", 3},
+      {nothing, "X.ZIP", -kFileNotFound}, {nothing, "D.ZIP", 4},
+      {nothing, "F.ZIP", 6},  // the host's f.zip, by its DOS name
+      {nothing, "A.ZIP", 1},
+      {[&] { folder.Write("AREA/AA.ZIP", "aaaaaaa"); }, "AA.ZIP", 7},
+      {nothing, "B.ZIP", 2},
+      {[&] { std::filesystem::remove(folder / "AREA/C.ZIP"); }, "C.ZIP", -kFileNotFound},
+      {nothing, "D.ZIP", 4},
+  };
+  for (const Look& look : looks) {
+    SCOPED_TRACE(look.name);
+    look.before();
+    EXPECT_EQ(size_of(look.name), look.size);
+  }
+}
+
 // Our own note of a file changes the folder that holds it: a lookup in a
 // folder walked before (last, or before another walk) must not lean on that
 // walk when the noted file now stands where a folder of its path was.
