@@ -107,9 +107,22 @@ void DosDates::Convert(int64_t seconds, uint16_t& date, uint16_t& time) {
     DosDateTime(seconds, date, time);
     return;
   }
-  int year, month, day, hour, minute, second;
-  LocalFields(seconds + known.offset, year, month, day, hour, minute, second);
-  Pack(year, month, day, hour, minute, second, date, time);
+  const int64_t local = seconds + known.offset;
+  const int64_t local_day = FloorDiv(local, kSecondsPerDay);
+  const int64_t in_day = local - local_day * kSecondsPerDay;
+  if (known.local_day != local_day) {
+    int year, month, day;
+    CivilFromDays(local_day, year, month, day);
+    if (year < 1980 || year > 2107) {
+      // Clamped, time and all.
+      Pack(year, month, day, 0, 0, 0, date, time);
+      return;
+    }
+    known.local_day = static_cast<int32_t>(local_day);
+    Pack(year, month, day, 0, 0, 0, known.local_date, time);
+  }
+  date = known.local_date;
+  time = static_cast<uint16_t>((in_day / 3600) << 11 | (in_day / 60 % 60) << 5 | (in_day % 60) / 2);
 }
 
 }  // namespace platform

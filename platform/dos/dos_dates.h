@@ -25,6 +25,10 @@ class DosDates {
     int32_t first_seen = INT32_MIN;  // a day asked for once, not learned yet
     int32_t offset = 0;              // seconds east of UTC
     bool uniform = false;            // one offset all day, as the clock said
+    // The DOS date of the local day last converted in it (a UTC day spans
+    // two local ones), so that the calendar is worked out once per day.
+    int32_t local_day = INT32_MIN;
+    uint16_t local_date = 0;
   };
   // Room for 22 years of days without two of them sharing a place: the
   // files of a CD seldom span more, and a day learned then stays learned
