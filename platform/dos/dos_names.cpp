@@ -88,10 +88,8 @@ bool IsValidDosNameAt(const char* text, size_t& size) {
 }
 
 bool HasWildcards(std::string_view text) {
-  for (char c : text) {
-    if (c == '*' || c == '?') return true;
-  }
-  return false;
+  // Two memchr runs cost less than one loop testing each character twice.
+  return text.find('*') != std::string_view::npos || text.find('?') != std::string_view::npos;
 }
 
 namespace {
