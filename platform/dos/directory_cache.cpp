@@ -343,7 +343,8 @@ bool DirectoryCache::Load(const std::string& host_folder, CachedFolder& folder, 
       const char* const text = d->d_name;
       if (is_dots(text)) continue;
       bool is_dir = false;
-      struct stat target {};
+      // Filled only for entries the folder read gives no type for.
+      struct stat target;
       const struct stat* stat_now = nullptr;
       switch (d->d_type) {
         case DT_DIR:
@@ -353,6 +354,7 @@ bool DirectoryCache::Load(const std::string& host_folder, CachedFolder& folder, 
           break;
         case DT_LNK:
         case DT_UNKNOWN: {
+          target = {};
           // Links are followed; what they point at decides. One that
           // cannot be followed is left out, and only it.
           if (host_.FstatAt(fd, d->d_name, target, 0) != 0) continue;
