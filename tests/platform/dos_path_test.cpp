@@ -36,11 +36,17 @@ void ExpectParses(const DriveTable& drives, DosPath& path, const std::vector<Cas
   }
 }
 
-TEST(DosPathTest, NamesParseAgainstTheDriveTableOneAfterAnother) {
+// C: (the work folder) and D: (the CD) mapped, D: current.
+DriveTable CdAndWorkDrives() {
   DriveTable drives;
   drives.Map(2, "/host/c");
   drives.Map(3, "/host/cd");
   drives.Select(3);
+  return drives;
+}
+
+TEST(DosPathTest, NamesParseAgainstTheDriveTableOneAfterAnother) {
+  DriveTable drives = CdAndWorkDrives();
   drives.SetDirectory(3, {"GAMES", "ARCADE"});
   drives.SetDirectory(2, {"MAX"});
   using V = std::vector<std::string>;
@@ -86,10 +92,7 @@ TEST(DosPathTest, NamesParseAgainstTheDriveTableOneAfterAnother) {
 // C:, while the scan walks D:) writes over a current directory copied from
 // another drive.
 TEST(DosPathTest, AnAbsoluteNameOnADriveAtItsRootLeavesNoPartInTheNextRelativeName) {
-  DriveTable drives;
-  drives.Map(2, "/host/c");
-  drives.Map(3, "/host/cd");
-  drives.Select(3);
+  DriveTable drives = CdAndWorkDrives();
   drives.SetDirectory(3, {"GAMES"});
   using V = std::vector<std::string>;
   DosPath path;
@@ -104,10 +107,7 @@ TEST(DosPathTest, AnAbsoluteNameOnADriveAtItsRootLeavesNoPartInTheNextRelativeNa
 // same text names now, after a change of drive, of the current directory,
 // a failed name, a name with dots or separators in its last part.
 TEST(DosPathTest, NamesOfOneFolderOneAfterAnotherSeeEveryChangeOfWhatTheyAreNamedFrom) {
-  DriveTable drives;
-  drives.Map(2, "/host/c");
-  drives.Map(3, "/host/cd");
-  drives.Select(3);
+  DriveTable drives = CdAndWorkDrives();
   drives.SetDirectory(3, {"GAMES"});
   drives.SetDirectory(2, {"MAX"});
   using V = std::vector<std::string>;
