@@ -147,14 +147,20 @@ std::string JoinHost(const std::string& folder, std::string_view name) {
   return out;
 }
 
-CachedItem* CachedFolder::FindIn(const std::vector<uint32_t>& order,
-                                  std::string CachedItem::*name, std::string_view key) {
+size_t CachedFolder::PlaceIn(const std::vector<uint32_t>& order, std::string CachedItem::*name,
+                             std::string_view key) const {
   auto it = std::lower_bound(order.begin(), order.end(), key,
                              [this, name](uint32_t index, std::string_view wanted) {
                                return Before(items[index].*name, wanted);
                              });
-  if (it != order.end() && items[*it].*name == key) return &items[*it];
-  return nullptr;
+  if (it != order.end() && items[*it].*name == key) return static_cast<size_t>(it - order.begin());
+  return kNowhere;
+}
+
+CachedItem* CachedFolder::FindIn(const std::vector<uint32_t>& order,
+                                  std::string CachedItem::*name, std::string_view key) {
+  const size_t place = PlaceIn(order, name, key);
+  return place == kNowhere ? nullptr : &items[order[place]];
 }
 
 CachedItem* CachedFolder::FindDos(std::string_view dos_name) {
@@ -166,20 +172,13 @@ CachedItem* CachedFolder::FindHost(std::string_view host_name) {
 }
 
 CachedItem* CachedFolder::FindHostFrom(std::string_view host_name, size_t& next) {
-  if (next < by_host.size()) {
-    CachedItem& item = items[by_host[next]];
-    if (item.host == host_name) {
-      ++next;
-      return &item;
-    }
+  if (next < by_host.size() && items[by_host[next]].host == host_name) {
+    return &items[by_host[next++]];
   }
-  const auto it = std::lower_bound(by_host.begin(), by_host.end(), host_name,
-                                   [this](uint32_t index, std::string_view wanted) {
-                                     return Before(items[index].host, wanted);
-                                   });
-  if (it == by_host.end() || items[*it].host != host_name) return nullptr;
-  next = static_cast<size_t>(it - by_host.begin()) + 1;
-  return &items[*it];
+  const size_t place = PlaceIn(by_host, &CachedItem::host, host_name);
+  if (place == kNowhere) return nullptr;
+  next = place + 1;
+  return &items[by_host[place]];
 }
 
 CachedItem* CachedFolder::FindHostAnyCase(std::string_view host_name) {

@@ -97,9 +97,12 @@ struct CachedFolder {
 
  private:
   // The item whose name (dos or host) is key, searched in order (by_dos
-  // or by_host).
+  // or by_host); its place in that order, or kNowhere.
   CachedItem* FindIn(const std::vector<uint32_t>& order, std::string CachedItem::*name,
                      std::string_view key);
+  static constexpr size_t kNowhere = SIZE_MAX;
+  size_t PlaceIn(const std::vector<uint32_t>& order, std::string CachedItem::*name,
+                 std::string_view key) const;
 };
 
 // Facts about the host file the DOS attributes depend on.

@@ -9,6 +9,10 @@ namespace {
 
 constexpr int64_t kSecondsPerDay = 86400;
 
+uint16_t PackTime(int64_t hour, int64_t minute, int64_t second) {
+  return static_cast<uint16_t>((hour << 11) | (minute << 5) | (second / 2));
+}
+
 // The clamped DOS fields of a local calendar time.
 void Pack(int year, int month, int day, int hour, int minute, int second, uint16_t& date,
           uint16_t& time) {
@@ -19,7 +23,7 @@ void Pack(int year, int month, int day, int hour, int minute, int second, uint16
   }
   if (second > 59) second = 59;  // a leap second
   date = static_cast<uint16_t>(((year - 1980) << 9) | (month << 5) | day);
-  time = static_cast<uint16_t>((hour << 11) | (minute << 5) | (second / 2));
+  time = PackTime(hour, minute, second);
 }
 
 int64_t FloorDiv(int64_t a, int64_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
@@ -122,7 +126,7 @@ void DosDates::Convert(int64_t seconds, uint16_t& date, uint16_t& time) {
     Pack(year, month, day, 0, 0, 0, known.local_date, time);
   }
   date = known.local_date;
-  time = static_cast<uint16_t>((in_day / 3600) << 11 | (in_day / 60 % 60) << 5 | (in_day % 60) / 2);
+  time = PackTime(in_day / 3600, in_day / 60 % 60, in_day % 60);
 }
 
 }  // namespace platform
