@@ -12,6 +12,9 @@ namespace tarvik {
 // Says on the scan screen what is wrong with area `area` and keeps the
 // notice for the end of the CD-ROM. Never waits for a key.
 void NoteArea(Context& c, int16_t area, const std::string& reason);
+// The same for a listing of which no area is made: "Area skipped: " and the
+// reason, the number `area` used up all the same.
+void NoteSkippedArea(Context& c, int16_t area, const std::string& reason);
 
 // When the scan noted any area: one box listing every noted area with its
 // number and reason, dismissed by a key. Clears the notices.

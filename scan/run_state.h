@@ -7,6 +7,7 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "dialogs/dialogs.h"
@@ -44,6 +45,8 @@ struct Settings {
 struct AreaNotice {
   int16_t area = 0;
   std::string reason;
+  // No area was made of the listing (its number is used up all the same).
+  bool skipped = false;
 };
 
 // What the control-file test does with a control file that is already
@@ -77,6 +80,11 @@ struct RunState {
   bool ControlFileKept = false;
   // The notices of the CD-ROM being scanned, in the order the areas were made.
   std::vector<AreaNotice> AreaNotices;
+  // Every folder the scan of this CD-ROM has walked, by what it really is,
+  // with the path it was walked as: links may lead to one folder by many
+  // paths, and into a folder from inside it.
+  std::unordered_map<platform::FolderIdentity, std::string, platform::FolderIdentityHash>
+      WalkedFolders;
 };
 
 // A message text: the lines joined by the run's LineSeparator.

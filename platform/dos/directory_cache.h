@@ -29,6 +29,7 @@ struct CachedItem {
   std::string dos;       // its DOS name (upper case, 8.3)
   bool is_dir = false;
   bool hidden = false;   // host dot-files
+  bool is_link = false;  // a symbolic link (is_dir and the stat are its target's)
   bool have_stat = false;
   uint8_t attribute = 0;  // valid with have_stat
   uint16_t time = 0;

@@ -251,6 +251,13 @@ int Dos::ChangeDirectory(const std::string& path) {
   return kOk;
 }
 
+int Dos::GetDirectoryIdentity(int drive, FolderIdentity& identity) {
+  State& s = *state_;
+  const int d = drive == 0 ? s.drives.Current() : drive - 1;
+  if (!s.drives.Mapped(d)) return kInvalidDrive;
+  return s.resolver.Identity(d, s.drives.Directory(d), identity);
+}
+
 int Dos::FindFirst(const std::string& pattern, uint8_t mask, DosSearch& search,
                    FindEntry& entry) {
   return Find(pattern, mask, SearchKind::kDetails, search, entry);
@@ -360,6 +367,9 @@ int Dos::Find(const std::string& pattern, uint8_t mask, SearchKind kind, DosSear
         // Names and the directory bit come with the folder itself.
         attribute = FolderAttribute(item);
         return true;
+      }
+      if (details && s.resolver.LeadsOut(parsed.drive, located.folder_host, *folder, item)) {
+        return false;
       }
       if (!item.have_stat && !s.resolver.cache().StatItem(JoinHost(located.folder_host, item.host),
                                                *folder, item, false, error_number)) {
@@ -551,6 +561,9 @@ int Dos::ResolveToRead(const std::string& name, std::string& host_path) {
     CachedFolder* folder = nullptr;
     if (const CachedItem* item = s.resolver.MemoItem(parsed, true, folder)) {
       if (item->is_dir) return kAccessDenied;
+      if (s.resolver.LeadsOut(parsed.drive, s.resolver.MemoHost(), *folder, *item)) {
+        return kNotSameDevice;
+      }
       host_path.assign(s.resolver.MemoHost());
       AppendHostName(host_path, item->host);
       return kOk;
@@ -626,6 +639,8 @@ int Dos::Open(const std::string& name, FileMode mode, DosFile& file) {
 }
 
 void Dos::LetFolderGo() { state_->resolver.CloseMemoFolder(); }
+
+void Dos::KeepWithinFolder(int drive) { state_->resolver.KeepWithinFolder(drive); }
 
 size_t Dos::CacheBytes() const { return state_->resolver.cache().Bytes(); }
 size_t Dos::CachedFolders() const { return state_->resolver.cache().Folders(); }

@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
 namespace platform {
 
 int Host::OpenAt(int dir_fd, const char* path, int flags, mode_t mode) {
@@ -44,6 +46,14 @@ int Host::ChangeMode(int fd, mode_t mode) { return fchmod(fd, mode); }
 int Host::UnlinkAt(int dir_fd, const char* path) { return unlinkat(dir_fd, path, 0); }
 
 int Host::Close(int fd) { return close(fd); }
+
+int Host::RealPath(const char* path, std::string& real) {
+  char* resolved = realpath(path, nullptr);
+  if (resolved == nullptr) return -1;
+  real.assign(resolved);
+  std::free(resolved);
+  return 0;
+}
 
 Host& Host::Real() {
   static Host real;

@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <string>
 
 namespace platform {
 
@@ -33,6 +34,9 @@ class Host {
   virtual int ChangeMode(int fd, mode_t mode);
   virtual int UnlinkAt(int dir_fd, const char* path);
   virtual int Close(int fd);
+  // realpath: the path with every link followed, into real (0, or -1 and
+  // errno).
+  virtual int RealPath(const char* path, std::string& real);
 
   // The host the program runs on. It keeps no state, so one serves all.
   static Host& Real();
