@@ -12,6 +12,14 @@
 
 namespace platform {
 
+namespace {
+
+FolderIdentity IdentityOf(const CachedFolder& folder) {
+  return {static_cast<uint64_t>(folder.device), static_cast<uint64_t>(folder.inode)};
+}
+
+}  // namespace
+
 // The item of a folder that a component names: the exact host name first,
 // then the DOS name, then a host name differing only in case.
 CachedItem* FindComponent(CachedFolder& folder, const std::string& component,
@@ -98,13 +106,20 @@ bool Resolver::LinkLeadsOut(std::string_view folder_host, const CachedFolder& fo
 
 int Resolver::Identity(int drive, const std::vector<std::string>& parts,
                        FolderIdentity& identity) {
+  // Asked of the folder just entered, most often: its entry is at hand.
+  if (memo_drive_ == drive && memo_generation_ == cache_.Generation() && memo_parts_ == parts) {
+    if (const CachedFolder* held = cache_.Held(memo_host_, memo_mark_)) {
+      identity = IdentityOf(*held);
+      return kOk;
+    }
+  }
   Located& located = identity_located_;
   int result = WalkFolders(drive, parts, parts.size(), false, located);
   if (result != kOk) return result;
   int error_number = 0;
   const CachedFolder* folder = cache_.Get(located.folder_host, false, error_number);
   if (folder == nullptr) return FolderError(parts.size(), error_number);
-  identity = FolderIdentity{static_cast<uint64_t>(folder->device), static_cast<uint64_t>(folder->inode)};
+  identity = IdentityOf(*folder);
   return kOk;
 }
 
