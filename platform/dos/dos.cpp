@@ -519,18 +519,24 @@ std::string Dos::SettingsPath() const { return state_->settings_path; }
 
 int Dos::Resolve(const std::string& name, bool for_create, std::string& host_path) {
   bool exclusive = false;
-  return Resolve(name, for_create, host_path, exclusive, false);
+  return Resolve(name, for_create, host_path, exclusive, false, false);
+}
+
+int Dos::ResolveAgainToRead(const std::string& name, std::string& host_path) {
+  bool exclusive = false;
+  return Resolve(name, false, host_path, exclusive, false, true);
 }
 
 int Dos::ResolveToCreate(const std::string& name, std::string& host_path, bool& exclusive) {
-  return Resolve(name, true, host_path, exclusive, true);
+  return Resolve(name, true, host_path, exclusive, true, false);
 }
 
 int Dos::Resolve(const std::string& name, bool for_create, std::string& host_path,
-                 bool& exclusive, bool exclusive_ok) {
+                 bool& exclusive, bool exclusive_ok, bool reading) {
   State& s = *state_;
   Located& located = s.resolve_located;
-  int result = s.resolver.Locate(name, located, {.for_create = for_create, .exclusive = exclusive_ok});
+  int result = s.resolver.Locate(
+      name, located, {.for_create = for_create, .exclusive = exclusive_ok, .writing = !reading});
   // Only a look that succeeded has set the flag for this name: a failed one
   // leaves what an earlier call put in the Located kept between calls.
   exclusive = result == kOk && located.missing_unchecked;
@@ -576,7 +582,7 @@ int Dos::ResolveToRead(const std::string& name, std::string& host_path) {
     host_path = located.host;
     return kOk;
   }
-  result = Resolve(name, false, host_path);
+  result = ResolveAgainToRead(name, host_path);
   // A folder is no file to read (its opening would succeed on the host).
   const Located& resolved = s.resolve_located;
   if (result == kOk && (resolved.last.empty() || resolved.item.is_dir)) return kAccessDenied;
@@ -616,7 +622,7 @@ int Dos::Open(const std::string& name, FileMode mode, DosFile& file) {
   if (fd < 0 && input && (errno == ENOENT || errno == ENOTDIR)) {
     // Gone since the folder was read: the walk, asking the host, says what
     // became of it (or finds it again under its new host name).
-    result = Resolve(name, false, host);
+    result = ResolveAgainToRead(name, host);
     if (result != kOk) return result;
     fd = open_host(0);
   }

@@ -144,7 +144,8 @@ class Dos {
   // everything.
   void KeepWithinFolder(int drive);
   // Resolves a DOS name to a host path. For_create allows the last component
-  // not to exist yet (its DOS name then becomes the host name).
+  // not to exist yet (its DOS name then becomes the host name). It names the
+  // file and reads nothing: a drive kept within its folder does not bound it.
   int Resolve(const std::string& name, bool for_create, std::string& host_path);
 
   // --- For measurements ------------------------------------------------------
@@ -159,9 +160,12 @@ class Dos {
   enum class SearchKind { kDetails, kNames, kFolderNames };
   int Find(const std::string& pattern, uint8_t mask, SearchKind kind, DosSearch& search,
            FindEntry& entry, std::vector<std::string>* folders = nullptr);
+  // Reading names within the boundary of a drive kept within its folder.
   int Resolve(const std::string& name, bool for_create, std::string& host_path, bool& exclusive,
-              bool exclusive_ok);
+              bool exclusive_ok, bool reading);
   int ResolveToRead(const std::string& name, std::string& host_path);
+  // Resolve for a file to read, the cache not trusted where it misses.
+  int ResolveAgainToRead(const std::string& name, std::string& host_path);
   int ResolveToCreate(const std::string& name, std::string& host_path, bool& exclusive);
   struct State;
   std::unique_ptr<State> state_;

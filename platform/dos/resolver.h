@@ -52,8 +52,9 @@ struct LocateOptions {
   // The caller creates a new name with O_EXCL (and looks again when that
   // finds it there after all), so the host need not be asked first.
   bool exclusive = false;
-  // The name is looked up to be written (or deleted), not read: the
-  // boundary of a drive kept within its folder does not hold for it.
+  // The name is looked up to be written, deleted or named (its host path),
+  // not read: the boundary of a drive kept within its folder does not hold
+  // for it.
   bool writing = false;
 };
 

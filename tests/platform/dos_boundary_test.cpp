@@ -27,7 +27,7 @@ using Call = FaultHost::Call;
 constexpr uint8_t kAllEntries = kReadOnly | kHidden | kSystem | kDirectory | kArchive;
 
 // What the kernel is asked of a name.
-enum class Ask { kRead, kDetails, kNames, kEnter, kWrite };
+enum class Ask { kRead, kDetails, kNames, kEnter, kWrite, kName };
 
 const char* AskName(Ask ask) {
   switch (ask) {
@@ -36,6 +36,7 @@ const char* AskName(Ask ask) {
     case Ask::kNames: return "names";
     case Ask::kEnter: return "enter";
     case Ask::kWrite: return "write";
+    case Ask::kName: return "name";
   }
   return "?";
 }
@@ -88,6 +89,10 @@ class DosBoundaryTest : public ::testing::Test {
         DosFile file;
         return dos.Open(name, FileMode::kOutput, file);
       }
+      case Ask::kName: {
+        std::string host;
+        return dos.Resolve(name, false, host);
+      }
     }
     return -1;
   }
@@ -136,8 +141,11 @@ TEST_F(DosBoundaryTest, LinksOutOfTheDriveAreNotReadThroughAndLinksInsideWork) {
       {Ask::kRead, "D:\\DANGLING.TXT", kFileNotFound, kFileNotFound},
       {Ask::kRead, "D:\\LOOP1", kFileNotFound, kFileNotFound},
       {Ask::kEnter, "D:\\LOOP2", kPathNotFound, kPathNotFound},
-      // Writes are not bound (the operator's own folders may lie behind links).
+      // Writes are not bound (the operator's own folders may lie behind
+      // links), nor is naming a file's host path.
       {Ask::kWrite, "D:\\OUTDIR\\NEW.TXT", kOk, kOk},
+      {Ask::kName, "D:\\OUTDIR\\SECRET.TXT", kOk, kOk},
+      {Ask::kName, "D:\\OUT.TXT", kOk, kOk},
   };
   // The drive's folder as it is, and behind a link of its own: the
   // boundary is where the folder really is.
