@@ -50,7 +50,8 @@ class LinkWalkTest : public ScanTest, public ::testing::WithParamInterface<WalkC
     std::istringstream control(Control());
     const std::string key = "    Download        ";
     for (std::string line; std::getline(control, line);) {
-      if (line.rfind(key, 0) == 0) downloads.push_back(line.substr(key.size(), line.size() - key.size() - 1));
+      if (line.rfind(key, 0) != 0) continue;
+      downloads.push_back(line.substr(key.size(), line.size() - key.size() - 1));  // without CR
     }
     return downloads;
   }
