@@ -93,6 +93,10 @@ bool Resolver::LinkLeadsOut(std::string_view folder_host, const CachedFolder& fo
                             const CachedItem& item) {
   link_path_.assign(folder_host);
   AppendHostName(link_path_, item.host);
+  // A CD of many links keeps no more verdicts than a few folders' worth:
+  // one forgotten costs one more question of the host.
+  constexpr size_t kMostVerdicts = 4096;
+  if (links_.size() >= kMostVerdicts && links_.find(link_path_) == links_.end()) links_.clear();
   LinkVerdict& verdict = links_[link_path_];
   if (verdict.names_version != folder.names_version) {
     verdict.names_version = folder.names_version;
