@@ -228,18 +228,6 @@ class Resolver final : public FileChanges {
   // The last walk was kept within its drive's folder (a read's walk, or
   // one on a drive not kept within): only such a walk serves a read.
   bool memo_within_ = false;
-  // The drive kept within its folder (-1: none), that folder's real path,
-  // and what the links met on it were found to be: inside or not, while
-  // their folder's names_version stands.
-  int bound_drive_ = -1;
-  std::string bound_root_;
-  struct LinkVerdict {
-    uint64_t names_version = 0;
-    bool inside = false;
-  };
-  std::unordered_map<std::string, LinkVerdict> links_;
-  std::string link_path_;  // LinkLeadsOut's, its room kept
-  std::string link_real_;
   // The walked folder held open once a run of lookups in it has begun, so
   // that each lookup walks one name instead of the whole path; opened by
   // its path when the run begins, so it is the folder that path names.
@@ -258,6 +246,18 @@ class Resolver final : public FileChanges {
   uint64_t memo_next_version_ = 0;
   DosPath locate_parsed_;  // Locate's, its room kept
   Located identity_located_;  // Identity's, its room kept
+  // The drive kept within its folder (-1: none), that folder's real path,
+  // and what the links met on it were found to be: inside or not, while
+  // their folder's names_version stands.
+  int bound_drive_ = -1;
+  std::string bound_root_;
+  struct LinkVerdict {
+    uint64_t names_version = 0;
+    bool inside = false;
+  };
+  std::unordered_map<std::string, LinkVerdict> links_;
+  std::string link_path_;  // LinkLeadsOut's, its room kept
+  std::string link_real_;
 };
 
 }  // namespace platform
