@@ -37,18 +37,53 @@ std::string Padded(const std::string& value) {
 }
 
 // The host path that a DOS path names, as Maximus for UNIX must be given
-// it; a closing backslash stays a closing slash. A path the drive map
-// cannot resolve stays as it is.
+// it; a closing backslash stays a closing slash. A file not made yet (the
+// output listing, before its area is converted) is named as it will be
+// made. A path the drive map cannot resolve stays as it is.
 std::string HostPath(platform::Machine& m, const std::string& dos_path) {
   std::string host;
-  if (m.dos.Resolve(dos_path, false, host) != platform::kOk) return dos_path;
+  if (m.dos.Resolve(dos_path, true, host) != platform::kOk) return dos_path;
   if (!dos_path.empty() && dos_path.back() == '\\' && (host.empty() || host.back() != '/')) {
     host += '/';
   }
   return host;
 }
 
+// Whether Maximus for UNIX reads `host` as the path it is. Its control-file
+// compiler reads a line up to its first '%' or ';' and splits it into lines
+// at every LF (and at 119 characters, told apart by the caller); its file
+// calls turn every backslash into a slash and drop the first two characters
+// of a path whose second one is a colon (a DOS drive). A control character
+// breaks the block's lines or lands in the path. Download and Upload lose
+// their trailing blanks (Upload's value always ends in a slash).
+bool UnixReads(std::string_view host) {
+  for (const char ch : host) {
+    const auto byte = static_cast<unsigned char>(ch);
+    if (byte < 0x20 || byte == 0x7f || ch == '\\' || ch == '%' || ch == ';') return false;
+  }
+  return !(host.size() > 1 && host[1] == ':') && !(!host.empty() && host.back() == ' ');
+}
+
 }  // namespace
+
+std::string UnixSkipReason(platform::Machine& m, const Settings& s,
+                           const std::string& download_path, const std::string& file_list_path) {
+  if (!ForMaximusUnix(s)) return {};
+  const BlockPaths paths = MaximusPaths(m, s, download_path, file_list_path);
+  // The folder's own path first: it is the one a CD decides.
+  const std::pair<const std::string*, const std::string*> values[] = {
+      {&download_path, &paths.download},
+      {&s.UPLOAD, &paths.upload},
+      {&file_list_path, &paths.file_list}};
+  for (const auto& [dos, host] : values) {
+    if (!UnixReads(*host)) return *dos + " has a name Maximus for UNIX cannot read";
+  }
+  // A longer line is read as two, its rest as a statement of its own.
+  if (kIndent.size() + kKeywordWidth + paths.download.size() > kLongestLine) {
+    return download_path + " has a path too long for Maximus for UNIX";
+  }
+  return {};
+}
 
 bool ForMaximusUnix(const Settings& s) { return s.MAXIMUS == "UNIX"; }
 

@@ -228,8 +228,9 @@ TEST_F(WalkTest, FullDiskWhileWritingAnOutputListing) {
   }
   EXPECT_TRUE(shown) << Dump();
   EXPECT_EQ(run.AbortFlag, -1);
-  // The area's block was written before its listing; nothing after it.
-  EXPECT_EQ(Control(), Block(12, "D:\\", "D:\\"));
+  // The area's listing comes before its block: neither is left.
+  EXPECT_EQ(Control(), "");
+  EXPECT_FALSE(HasListing(12));
   EXPECT_FALSE(HasListing(13));
   EXPECT_EQ(open_after_walk, 1);
 }

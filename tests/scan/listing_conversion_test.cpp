@@ -318,15 +318,15 @@ TEST_F(ConversionTest, SingleLineEntriesAllGetSizeAndDate) {
 }
 
 TEST_F(ConversionTest, LongOutputReachesTheDiskInWholeLinesAtEach64Kb) {
-  // One listing line of 200 KB of words, broken into thousands of
+  // Four listing lines of 60 KB of words, broken into thousands of
   // continuation lines, between ordinary lines.
   std::string words;
-  while (words.size() < 200 * 1024) words += "word ";
+  while (words.size() < 60 * 1024) words += "word ";
   std::vector<std::string> lines;
   for (int i = 0; i < 600; ++i) {
     lines.push_back(Listed("A" + std::to_string(i) + ".ZIP", "1", "01-01-95", "text"));
   }
-  lines.insert(lines.begin() + 300, "BIG.ZIP " + words);
+  for (int i = 0; i < 4; ++i) lines.insert(lines.begin() + 300, "BIG.ZIP " + words);
   cd.Write("LIST.BBS", CrLf(lines));
   platform::TextFiles& files = machine.files;
   ASSERT_EQ(files.Open(2, "D:\\LIST.BBS", platform::FileMode::kInput), platform::kOk);
