@@ -3,13 +3,12 @@
 // prompt, file errors and the last area number.
 #include "scan/directory_walk.h"
 
-#include <signal.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <filesystem>
 
 #include "scan_fixture.h"
+#include "tests/support/file_size_limit.h"
 
 namespace tarvik::testing {
 namespace {
@@ -194,22 +193,6 @@ TEST_F(WalkTest, StorageFolderGoneStopsTheScanWithAMessage) {
   EXPECT_EQ(open_after_walk, 1);
   EXPECT_FALSE(ScreenHas("can not be created"));  // the box is gone again
 }
-
-// A file size limit makes every write past it fail as a full disk does.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    struct rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
-
- private:
-  struct rlimit saved_ {};
-};
 
 TEST_F(WalkTest, FullDiskWhileWritingAnOutputListing) {
   std::string big;

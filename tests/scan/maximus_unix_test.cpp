@@ -176,7 +176,7 @@ std::vector<NameCase> NameCases() {
       {"a backslash", "A\\B", "has a name Maximus for UNIX cannot read"},
       {"a line feed in the folder above", "UP\nTYPE Free/SUB",
        "has a name Maximus for UNIX cannot read"},
-      {"a Download line over 119 characters", std::string(60, 'a') + " ACS Transient",
+      {"a Download line over 119 characters", std::string(100, 'a') + " ACS Transient",
        "has a path too long for Maximus for UNIX"},
       // Read as written: the value starts at the path's slash, and blanks
       // inside it are kept.
