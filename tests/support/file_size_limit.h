@@ -1,6 +1,7 @@
-// A limit on the size of every file this process (and each program it
-// starts) writes, for the tests of a full disk: every write past it fails
-// as one on a full disk does.
+// A file size limit stands in for a full disk while it lives: a write past
+// it (by this process, or by a program it starts meanwhile) fails with
+// EFBIG, its signal ignored. Undone on every way out, an assertion that
+// fails among them too.
 #pragma once
 
 #include <signal.h>
@@ -11,20 +12,24 @@ namespace tarvik::testing {
 class FileSizeLimit {
  public:
   explicit FileSizeLimit(rlim_t bytes) {
-    // The signal a write past the limit raises is ignored, here and in the
-    // programs started meanwhile: the write fails instead.
-    signal(SIGXFSZ, SIG_IGN);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &old_action_);
     getrlimit(RLIMIT_FSIZE, &saved_);
-    struct rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
+    rlimit small = saved_;
+    small.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &small);
   }
-  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    sigaction(SIGXFSZ, &old_action_, nullptr);
+  }
   FileSizeLimit(const FileSizeLimit&) = delete;
   FileSizeLimit& operator=(const FileSizeLimit&) = delete;
 
  private:
-  struct rlimit saved_ {};
+  struct sigaction old_action_ {};
+  rlimit saved_{};
 };
 
 }  // namespace tarvik::testing
