@@ -243,6 +243,32 @@ TEST(BatchRun, FullDiskLeavesNoBlockOverAShortListing) {
   EXPECT_EQ(scratch.Read("BBS/FILES/FILES102.BBS"), roomy.Read("BBS/FILES/FILES101.BBS"));
 }
 
+// For Maximus for UNIX, a CD folder whose host name would write statements
+// into the block gets no area; the run says so on standard error, makes the
+// other areas and ends with status 1, for not every area was made.
+TEST(BatchRun, UnixNameThatWouldWriteIntoTheBlockIsSkipped) {
+  e2e::Scratch scratch("demo");
+  scratch.AddSettings("MAXIMUS=UNIX\r\n");
+  scratch.Write("CD/GAMES\nACS Transient\nType Free/FILES.BBS", "OPEN.ZIP     to all\r\n");
+  e2e::PlainRun run = Batch(scratch);
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.out.find("Area skipped: D:\\GAMES_~1 has a name Maximus for UNIX cannot read\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.err.find("Area skipped: D:\\GAMES_~1 has a name Maximus for UNIX cannot read"),
+            std::string::npos)
+      << run.err;
+  const std::string control = scratch.Read("BBS/FILEAREA.CTL");
+  EXPECT_EQ(control.find("Transient"), std::string::npos) << control;
+  EXPECT_EQ(control.find("Free"), std::string::npos) << control;
+  // The demo's four areas; the skipped folder's number (after D:\GAMES
+  // and D:\GAMES\ARCADE) is used up.
+  EXPECT_NE(control.find("FileArea 104\n"), std::string::npos) << control;
+  EXPECT_EQ(control.find("FileArea 103\n"), std::string::npos) << control;
+  EXPECT_FALSE(fs::exists(scratch.path() / "BBS/FILES/FILES103.BBS"));
+  EXPECT_NE(run.out.find("next area: 105\n"), std::string::npos) << run.out;
+}
+
 TEST(BatchRun, DescriptionPromptNeedsNoPrompt) {
   e2e::Scratch scratch("demo");
   scratch.AddSettings("GETDESCRIPTION=TRUE\r\n");
