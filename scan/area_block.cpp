@@ -1,5 +1,6 @@
 #include "scan/area_block.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -66,10 +67,9 @@ bool UnixReads(std::string_view host) {
 
 }  // namespace
 
-std::string UnixSkipReason(platform::Machine& m, const Settings& s,
+std::string UnixSkipReason(const Settings& s, const BlockPaths& paths,
                            const std::string& download_path, const std::string& file_list_path) {
   if (!ForMaximusUnix(s)) return {};
-  const BlockPaths paths = MaximusPaths(m, s, download_path, file_list_path);
   // The folder's own path first: it is the one a CD decides.
   const std::pair<const std::string*, const std::string*> values[] = {
       {&download_path, &paths.download},
@@ -78,8 +78,11 @@ std::string UnixSkipReason(platform::Machine& m, const Settings& s,
   for (const auto& [dos, host] : values) {
     if (!UnixReads(*host)) return *dos + " has a name Maximus for UNIX cannot read";
   }
-  // A longer line is read as two, its rest as a statement of its own.
-  if (kIndent.size() + kKeywordWidth + paths.download.size() > kLongestLine) {
+  // A longer line is read as two, its rest as a statement of its own: the
+  // Download line, and the Desc line that carries the DOS path (a typed
+  // description is shorter).
+  const size_t longest_path = std::max(paths.download.size(), download_path.size());
+  if (kIndent.size() + kKeywordWidth + longest_path > kLongestLine) {
     return download_path + " has a path too long for Maximus for UNIX";
   }
   return {};
@@ -156,6 +159,12 @@ std::vector<std::string> BlockFaults(const Settings& s, const std::string& descr
 
 int WriteAreaBlock(Context& c, int16_t area, const std::string& description,
                    const std::string& download_path, const std::string& file_list_path) {
+  return WriteAreaBlock(c, area, description,
+                        MaximusPaths(c.machine, c.run.settings, download_path, file_list_path));
+}
+
+int WriteAreaBlock(Context& c, int16_t area, const std::string& description,
+                   const BlockPaths& paths) {
   platform::TextFiles& files = c.machine.files;
   const Settings& s = c.run.settings;
   const int number = c.run.ControlFileNumber;
@@ -163,7 +172,6 @@ int WriteAreaBlock(Context& c, int16_t area, const std::string& description,
   std::string* const buffer = files.TextBuffer(number);
   // A file that takes no lines: WriteText says why, writing nothing.
   if (buffer == nullptr) return files.WriteText(number, {});
-  const BlockPaths paths = MaximusPaths(c.machine, s, download_path, file_list_path);
   AppendAreaBlock(*buffer, s, area, description, paths, files.LineEnd());
   // Each block goes to the disk before the next area is made, so a disk that
   // fills up later is reported while the scan can still say so, and the

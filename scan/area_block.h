@@ -34,7 +34,7 @@ BlockPaths MaximusPaths(platform::Machine& m, const Settings& s, const std::stri
 // backslash, a '%' or ';', a colon after its first character, a trailing
 // blank), or the folder's path is too long for its line. The reason names
 // the DOS path at fault.
-std::string UnixSkipReason(platform::Machine& m, const Settings& s,
+std::string UnixSkipReason(const Settings& s, const BlockPaths& paths,
                            const std::string& download_path, const std::string& file_list_path);
 
 // Appends the block's nine lines, each ended by `line_end`, to `out`.
@@ -56,6 +56,9 @@ std::vector<std::string> BlockFaults(const Settings& s, const std::string& descr
 // result of the write.
 int WriteAreaBlock(Context& c, int16_t area, const std::string& description,
                    const std::string& download_path, const std::string& file_list_path);
+// The same with the block's paths made already (MaximusPaths).
+int WriteAreaBlock(Context& c, int16_t area, const std::string& description,
+                   const BlockPaths& paths);
 
 // The preview's twelve lines joined by the line separator.
 std::string DescriptionPreview(const Context& c, int16_t area, const std::string& description,

@@ -88,8 +88,10 @@ bool MakeArea(Context& c, const std::string& found, const std::string& path, Fil
   const std::string file_list = s.STORAGE + "FILES" + BareNumberText(area) + ".BBS";
   const std::string download = Drive(s) + path;
   // Whatever the CD's names hold, the block is the nine lines it is meant
-  // to be, or there is none.
-  if (const std::string reason = UnixSkipReason(m, s, download, file_list); !reason.empty()) {
+  // to be, or there is none. The paths are made once, for the test and the
+  // block (the output listing is named as it will be made).
+  const BlockPaths paths = MaximusPaths(m, s, download, file_list);
+  if (const std::string reason = UnixSkipReason(s, paths, download, file_list); !reason.empty()) {
     NoteSkippedArea(c, area, reason);
     return true;
   }
@@ -144,7 +146,7 @@ bool MakeArea(Context& c, const std::string& found, const std::string& path, Fil
     return false;
   }
   // A block that does not fit is taken back whole.
-  result = WriteAreaBlock(c, area, description, download, file_list);
+  result = WriteAreaBlock(c, area, description, paths);
   if (result != platform::kOk) {
     files.Kill(file_list);
     StopScan(c, "The control file can not be written:", s.CTLFILE, result, abort_flag);
