@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "dialogs/field_editor.h"
 #include "dialogs/field_step.h"
