@@ -162,10 +162,11 @@ struct ConversionStatus {
 
 // The most of a listing line (or of a file's entry joined in single-line
 // mode) that the conversion takes; the rest is left out. Maximus reads no
-// more than 1,023 characters of a listing line and keeps at most 1,024 of an
-// entry's description, single-line mode writes at most 1,026: a line sixty
-// times longer is no listing a caller could read. So whatever a listing
-// holds, the conversion's buffers stay within a few times this.
+// more than 1,036 characters of a listing line (its file base builder 1,023,
+// with at most 1,024 of an entry's description), single-line mode writes at
+// most 1,026: a line sixty times longer is no listing a caller could read.
+// So whatever a listing holds, the conversion's buffers stay within a few
+// times this.
 constexpr size_t kLongestLine = 64 * 1024;
 
 // Read the open listing to its end and write the open output listing; the
