@@ -1,5 +1,6 @@
 #include "driver/batch_run.h"
 
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -21,7 +22,9 @@ BatchResult Run(Context& c, const BatchOptions& options) {
   Settings& s = run.settings;
   FindProgramDirectory(c);
   run.ControlFileNumber = static_cast<int16_t>(m.files.FreeFile());
-  LoadSettings(c, options.settings_file);
+  if (!LoadSettings(c, options.settings_file)) {
+    return Refused(TooLargeSettingsText(options.settings_file));
+  }
   if (s.GETDESCRIPTION == -1) {
     if (!options.no_prompt) {
       return Refused(
@@ -50,8 +53,17 @@ BatchResult Run(Context& c, const BatchOptions& options) {
   // screen run's box says it; the run goes on.
   ShowMaximusWarnings(c);
   const bool made = RunScan(c);
-  m.console.PrintLine("next area: " + BareNumberText(s.STARTAREA));
+  const std::string next_area = "next area: " + BareNumberText(s.STARTAREA);
+  m.console.PrintLine(next_area);
   m.files.CloseAll();
+  // Lines that never reached standard output (closed or full) fail the run
+  // as a file error does; the number to go on with is told where it can be
+  // read.
+  if (const int error = m.console.OutputError(true); error != 0) {
+    return {kBatchFailed,
+            std::string("cannot write to standard output: ") + std::strerror(error) + "; " +
+                next_area};
+  }
   return {made ? kBatchMade : kBatchFailed, {}};
 }
 

@@ -9,6 +9,7 @@
 #include "driver/settings_file.h"
 #include "driver/settings_form.h"
 #include "driver/settings_validation.h"
+#include "platform/dos/drive_map.h"
 #include "primitives/dos_files.h"
 #include "primitives/screen.h"
 #include "scan/area_notices.h"
@@ -20,6 +21,9 @@ namespace tarvik {
 namespace {
 
 constexpr int kExitNormal = 0;
+// The settings file could not be read, as for a --config file that is not
+// there.
+constexpr int kExitSettingsRefused = 2;
 
 // The settings cycle's question after a scan; true for another CD-ROM.
 bool AnotherCdrom(Context& c) {
@@ -127,7 +131,18 @@ int RunProgram(Context& c, const std::string& settings_file) {
   // folder the program started in. After a scan the current folder is one of
   // the scanned drive's: a settings file there is the CD-ROM's, not the
   // operator's, and must not steer the next run.
-  LoadSettings(c, settings_file);
+  if (!LoadSettings(c, settings_file)) {
+    // Its drives were refused with it: a form filled in by hand would name
+    // C: as the host's root.
+    ShowUntilKey(c.dialogs,
+                 JoinLines(run, {"The settings file can not be read:",
+                                 SettingsFileName(settings_file),
+                                 std::string("(") + platform::kSettingsTooLarge + ")", "",
+                                 "Press <ANY KEY> to continue."}),
+                 kSchemeWarning);
+    ExitProgram(c);
+    return kExitSettingsRefused;
+  }
   while (true) {
     DrawSettingsForm(c);
     while (true) {
@@ -138,6 +153,13 @@ int RunProgram(Context& c, const std::string& settings_file) {
         return kExitNormal;
       }
       if (ValidateAll(c)) break;
+    }
+    if (m.keyboard.InputEnded()) {
+      // The terminal hung up during the tests: nobody is there to watch a
+      // scan, so the program ends as Escape on the form would end it.
+      CloseSettingsForm(c);
+      ExitProgram(c);
+      return kExitNormal;
     }
     ShowMaximusWarnings(c);
     // The form's box is closed before the scan, so that a run of many

@@ -51,16 +51,27 @@ bool IsCreatableName(const std::string& name) {
   return true;
 }
 
-std::string ReadSmallFile(const std::string& path) {
+// The text of a small file, read until it holds more than most bytes; ""
+// when the file cannot be read. False when it is longer than most.
+bool ReadSmallFile(const std::string& path, size_t most, std::string& text) {
+  text.clear();
   std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
-  std::string text;
+  if (!in) return true;
   char buffer[4096];
   while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
     text.append(buffer, static_cast<size_t>(in.gcount()));
-    if (text.size() > (1u << 20)) break;  // a settings file is small
+    if (text.size() > most) return false;
   }
-  return text;
+  return true;
+}
+
+// The DRIVE lines of a settings file. One longer than the settings reader
+// takes is refused whole, by both: its drives and its settings are read
+// from one text or not at all.
+void ApplySettingsDrives(const std::string& path, const std::string& folder,
+                         DriveFolders& drives) {
+  std::string text;
+  if (ReadSmallFile(path, kMostSettingsBytes, text)) ApplyDriveLines(text, folder, drives);
 }
 
 }  // namespace
@@ -152,7 +163,9 @@ void Dos::ConfigureFromHost(const std::string& argv0, const std::string& host_cw
   const char* path_env = std::getenv("PATH");
   std::string cwd = NormalizeHostPath(host_cwd, "/");
   std::string program = FindProgramFile(argv0, cwd, path_env ? path_env : "");
-  DriveFolders drives = DefaultDrives(ReadSmallFile("/proc/self/mounts"));
+  std::string mounts;
+  ReadSmallFile("/proc/self/mounts", size_t{1} << 20, mounts);  // its first MiB is plenty
+  DriveFolders drives = DefaultDrives(mounts);
 
   // The settings file named by the caller, else the one beside the program,
   // else the one in the folder current at start.
@@ -160,7 +173,7 @@ void Dos::ConfigureFromHost(const std::string& argv0, const std::string& host_cw
       settings_host_path.empty() ? std::string() : NormalizeHostPath(settings_host_path, cwd);
   std::vector<std::string> folders;
   if (!settings.empty()) {
-    ApplyDriveLines(ReadSmallFile(settings), HostDirName(settings), drives);
+    ApplySettingsDrives(settings, HostDirName(settings), drives);
   } else {
     if (!program.empty()) folders.push_back(HostDirName(program));
     folders.push_back(cwd);
@@ -175,7 +188,7 @@ void Dos::ConfigureFromHost(const std::string& argv0, const std::string& host_cw
     // The settings come from the file the drives came from: with none beside
     // the program (an installed tarvik), the one in the start folder.
     settings = JoinHost(folder, item->host);
-    ApplyDriveLines(ReadSmallFile(settings), folder, drives);
+    ApplySettingsDrives(settings, folder, drives);
     break;
   }
   state_->drives.MapAll(drives);

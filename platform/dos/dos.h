@@ -69,7 +69,9 @@ class Dos {
   // the program's path and the current drive and directory from host_cwd.
   // A settings_host_path replaces the TARVIK.CFG beside the program: its
   // DRIVE lines are read, relative folders taken from its folder. The DOS
-  // name of the file whose DRIVE lines were read is SettingsPath().
+  // name of the file whose DRIVE lines were read is SettingsPath(). A file
+  // larger than kMostSettingsBytes gives no drive: its settings are refused
+  // whole too.
   void ConfigureFromHost(const std::string& argv0, const std::string& host_cwd,
                          const std::string& settings_host_path = "");
   // Sets the program's own file (a host path) and the folder current at

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <clocale>
 #include <cstdlib>
@@ -279,6 +280,8 @@ struct TerminalBackend::State {
       }
       ssize_t n = read(input_fd, buffer, sizeof buffer);
       if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+      // The end of the input (0), or EIO from a terminal that hung up.
       if (n <= 0) {
         input_closed = true;
         return;
@@ -492,7 +495,11 @@ void TerminalBackend::ReadKeys(std::vector<std::string>& keys, int timeout_ms) {
     uint64_t now = NowMicros();
     s.parser.Expire(now, keys);
     s.DrainInput(keys, now);
-    if (keys.size() > before || now >= deadline) return;
+    // Input that has ended brings nothing more to wait for, once a lone
+    // Escape still held by the parser has come out.
+    if (keys.size() > before || now >= deadline || (s.input_closed && !s.parser.Waiting())) {
+      return;
+    }
     uint64_t wait = deadline - now;
     if (s.parser.Waiting()) {
       uint64_t until = s.parser.Deadline();
@@ -515,6 +522,8 @@ void TerminalBackend::DropInput() {
   s.DrainInput(dropped, NowMicros());
   s.parser.Reset();
 }
+
+bool TerminalBackend::InputEnded() { return state_->input_closed; }
 
 uint8_t TerminalBackend::LockFlags() {
   State& s = *state_;
