@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdint>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <exception>

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "platform/dos/drive_map.h"
-
 #include "primitives/dos_files.h"
 #include "primitives/strings.h"
 #include "scan/area_block.h"
@@ -132,7 +131,7 @@ bool LoadSettings(Context& c, const std::string& name) {
     if (whole && number != 0 &&
         m.files.Open(number, file_name, platform::FileMode::kInput) == 0) {
       // Into a copy, kept only when the file stayed within the bound while
-      // it was read.
+      // it was read (each line counted with one byte at least for its end).
       Settings read = s;
       size_t bytes = 0;
       std::string line;

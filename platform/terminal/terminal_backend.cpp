@@ -12,8 +12,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <array>
+#include <cerrno>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -495,11 +495,7 @@ void TerminalBackend::ReadKeys(std::vector<std::string>& keys, int timeout_ms) {
     uint64_t now = NowMicros();
     s.parser.Expire(now, keys);
     s.DrainInput(keys, now);
-    // Input that has ended brings nothing more to wait for, once a lone
-    // Escape still held by the parser has come out.
-    if (keys.size() > before || now >= deadline || (s.input_closed && !s.parser.Waiting())) {
-      return;
-    }
+    if (keys.size() > before || now >= deadline) return;
     uint64_t wait = deadline - now;
     if (s.parser.Waiting()) {
       uint64_t until = s.parser.Deadline();
