@@ -49,20 +49,21 @@ bool ProveCreatable(platform::Machine& m, const std::string& dir) {
 }
 
 // What stands under the control file's name when it is neither a file nor
-// nothing, in a few plain words; "" when it may be written.
+// nothing, said plainly ("is a named pipe, not a file."); "" when the name
+// may be written.
 std::string NotAFile(platform::Machine& m, const std::string& name) {
   platform::HostKind kind;
   if (m.dos.NameKind(name, kind) != platform::kOk) return {};
   const std::string link = kind.link ? "a link to " : "";
   switch (kind.type) {
     case platform::HostKind::kNothing:
-      return kind.link ? "a link to a file that is not there" : "";
+      return kind.link ? "is a link to a file that is not there." : "";
     case platform::HostKind::kPipe:
-      return link + "a named pipe";
+      return "is " + link + "a named pipe, not a file.";
     case platform::HostKind::kSocket:
-      return link + "a socket";
+      return "is " + link + "a socket, not a file.";
     case platform::HostKind::kDevice:
-      return link + "a device";
+      return "is " + link + "a device, not a file.";
     case platform::HostKind::kFile:
     case platform::HostKind::kFolder:
       break;
@@ -139,7 +140,7 @@ void TestControlFile(Context& c, std::string& value, int16_t& ok) {
   // Only a file is written, or a name with nothing under it; a pipe, a
   // device or a link to nothing is left as it is.
   if (const std::string what = NotAFile(m, value); !what.empty()) {
-    SetMessage(c, {value + " is " + what + ", not a file.", PleaseEdit(title)});
+    SetMessage(c, {value + " " + what, PleaseEdit(title)});
     ok = 0;
     return;
   }

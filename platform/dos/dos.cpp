@@ -637,8 +637,11 @@ int Dos::OpenHeld(std::string host, DosFile& file) {
         std::string real;
         if (s.host.RealPath(host.c_str(), real) != 0) return kAccessDenied;
         host = real;
+        if (s.host.FstatAt(AT_FDCWD, host.c_str(), at, AT_SYMLINK_NOFOLLOW) != 0) continue;
       }
-      // Non-blocking, so that a pipe put there is refused, not waited on.
+      // A pipe, a device, a socket or a folder is no file to write.
+      if (!S_ISREG(at.st_mode)) return kAccessDenied;
+      // Non-blocking, so that a pipe put there since is refused, not waited on.
       fd = s.host.OpenAt(AT_FDCWD, host.c_str(),
                          O_RDWR | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
       if (fd < 0 && errno == ENOENT) continue;
