@@ -341,6 +341,13 @@ const ControlFilePath kControlFilePaths[] = {
        rig.backend.After(kScanTicks).Key("n");
      },
      ControlFileAfter::kOnlyTheNewAreas},
+    {"NoThenEscapeInTheScan", true,
+     [](ProgramRig& rig) {
+       // Escape after the first area, and Y: the program ends with the
+       // file started anew holding that area.
+       rig.backend.Key(keys::kF10).Key("n").Key(keys::kEsc).Key("y");
+     },
+     ControlFileAfter::kOnlyTheNewAreas},
     {"NoThenAScanThatMakesNoArea", false,
      [](ProgramRig& rig) {
        rig.backend.Key(keys::kF10).Key("n");
