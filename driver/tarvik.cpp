@@ -104,9 +104,10 @@ bool RunScan(Context& c) {
   const int told = m.files.LastResult(c.run.ControlFileNumber);
   if (const int closed = m.files.Close(c.run.ControlFileNumber);
       closed != platform::kOk && told == platform::kOk) {
-    c.run.MessageBuffer = JoinLines(
-        c.run, {"The control file can not be written:", s.CTLFILE,
-                "(" + platform::DescribeDosResult(closed) + ")", "", "Press <ANY KEY> to continue."});
+    c.run.MessageBuffer =
+        JoinLines(c.run, {"The control file can not be written:", s.CTLFILE,
+                          "(" + platform::DescribeDosResult(closed) + ")", "",
+                          "Press <ANY KEY> to continue."});
     ShowUntilKey(c.dialogs, c.run.MessageBuffer, kSchemeWarning);
     c.run.AbortFlag = -1;
   }

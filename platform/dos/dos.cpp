@@ -417,6 +417,14 @@ int Dos::FindNext(DosSearch& search, FindEntry& entry) {
 }
 
 int Dos::CreateFile(const std::string& name, uint8_t attribute, int& handle) {
+  return Create(name, attribute, false, handle);
+}
+
+int Dos::CreateNewFile(const std::string& name, uint8_t attribute, int& handle) {
+  return Create(name, attribute, true, handle);
+}
+
+int Dos::Create(const std::string& name, uint8_t attribute, bool only_new, int& handle) {
   State& s = *state_;
   Located located;
   int result = s.resolver.LocateToWrite(name, located, {.for_create = true});
@@ -424,6 +432,7 @@ int Dos::CreateFile(const std::string& name, uint8_t attribute, int& handle) {
   if (located.last.empty() || located.last_wild) return kPathNotFound;
   std::string host;
   if (located.found) {
+    if (only_new) return kFileExists;
     if (located.item.is_dir) return kAccessDenied;
     if (located.item.attribute & kReadOnly) return kAccessDenied;
     host = located.host;
@@ -432,9 +441,13 @@ int Dos::CreateFile(const std::string& name, uint8_t attribute, int& handle) {
     host = JoinHost(located.folder_host, DosUpper(located.last));
   }
   if (located.read_only_fs) return kWriteProtected;
-  const int fd = s.host.OpenAt(AT_FDCWD, host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // Only if new: exclusive, so never through a link and never over a pipe
+  // or a device that the folder read left out.
+  const int fd = s.host.OpenAt(AT_FDCWD, host.c_str(),
+                               O_RDWR | O_CREAT | (only_new ? O_EXCL : O_TRUNC) | O_CLOEXEC, 0666);
   if (fd < 0) {
     int error_number = errno;
+    if (error_number == EEXIST && only_new) return kFileExists;
     // DOS reports a full directory as access denied.
     if (error_number == ENOSPC || error_number == EDQUOT) return kAccessDenied;
     return DosResultFromErrno(error_number, true, kAccessDenied);
@@ -442,30 +455,6 @@ int Dos::CreateFile(const std::string& name, uint8_t attribute, int& handle) {
   if (attribute & kReadOnly) {
     struct stat st {};
     if (s.host.Fstat(fd, st) == 0) s.host.ChangeMode(fd, st.st_mode & ~static_cast<mode_t>(0222));
-  }
-  s.resolver.NoteWrittenFile(host);
-  return s.AllocateHandle(s.MakeFile(fd, host, 0, true), handle);
-}
-
-int Dos::CreateNewFile(const std::string& name, uint8_t attribute, int& handle) {
-  State& s = *state_;
-  Located located;
-  int result = s.resolver.LocateToWrite(name, located, {.for_create = true});
-  if (result != kOk) return result;
-  if (located.last.empty() || located.last_wild) return kPathNotFound;
-  if (located.found) return kFileExists;
-  if (!IsCreatableName(located.last)) return kPathNotFound;
-  if (located.read_only_fs) return kWriteProtected;
-  const std::string host = JoinHost(located.folder_host, DosUpper(located.last));
-  // Exclusive, so never through a link and never over a pipe or a device
-  // that the folder read left out.
-  const mode_t mode = (attribute & kReadOnly) ? 0444 : 0666;
-  const int fd = s.host.OpenAt(AT_FDCWD, host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-  if (fd < 0) {
-    const int error_number = errno;
-    if (error_number == EEXIST) return kFileExists;
-    if (error_number == ENOSPC || error_number == EDQUOT) return kAccessDenied;
-    return DosResultFromErrno(error_number, true, kAccessDenied);
   }
   s.resolver.NoteWrittenFile(host);
   return s.AllocateHandle(s.MakeFile(fd, host, 0, true), handle);

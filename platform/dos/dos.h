@@ -157,6 +157,7 @@ class Dos {
               bool exclusive_ok);
   int ResolveToRead(const std::string& name, std::string& host_path);
   int ResolveToCreate(const std::string& name, std::string& host_path, bool& exclusive);
+  int Create(const std::string& name, uint8_t attribute, bool only_new, int& handle);
   int OpenHeld(std::string host_path, DosFile& file);
   struct State;
   std::unique_ptr<State> state_;

@@ -115,7 +115,9 @@ bool DosFile::StillNamed() {
 int DosFile::StartAnew() {
   if (!held_file_ || !new_path_.empty()) return kAccessDenied;
   struct stat old {};
-  if (host_->Fstat(fd_.Get(), old) != 0) return Failed(DosResultFromErrno(errno, true, kAccessDenied));
+  if (host_->Fstat(fd_.Get(), old) != 0) {
+    return Failed(DosResultFromErrno(errno, true, kAccessDenied));
+  }
   // An empty file has nothing to keep: it is written in place, so that a
   // kill leaves the blocks made so far, as appending does.
   if (old.st_size == 0) return kOk;
@@ -123,8 +125,8 @@ int DosFile::StartAnew() {
   // Made only if new, and never through a link: a left-over of ours has
   // been taken away when the file was opened, so whatever is still there is
   // not ours to touch.
-  const int fd =
-      host_->OpenAt(AT_FDCWD, path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  const int fd = host_->OpenAt(AT_FDCWD, path.c_str(),
+                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return DosResultFromErrno(errno, true, kAccessDenied);
   UniqueFd made(*host_, fd);
   // It takes the old file's place, with its permissions and, where we may

@@ -29,7 +29,8 @@ constexpr const char* kInUse = "tarvik: C:\\BBS\\FILEAREA.CTL is in use by anoth
 std::string OldControlFile() {
   std::string text;
   for (int area = 1; area <= 50; ++area) {
-    text += "FileArea " + std::to_string(area) + "\r\n    Type            OLD\r\nEnd FileArea\r\n\r\n";
+    text += "FileArea " + std::to_string(area) +
+            "\r\n    Type            OLD\r\nEnd FileArea\r\n\r\n";
   }
   return text;
 }
