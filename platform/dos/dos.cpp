@@ -605,6 +605,16 @@ int Dos::ResolveToRead(const std::string& name, std::string& host_path) {
   return result;
 }
 
+// The lock is an open-file-description lock (F_OFD_SETLK) on the control
+// file itself: it is the kind the NFS lock manager passes on to the server,
+// so two machines' runs on one share see each other's; unlike a process's
+// fcntl lock it is not dropped when any other descriptor of the file closes
+// (the probes open it too); unlike flock it is one kind of lock on a local
+// disk and on NFS alike. A run that starts the file anew keeps the old file
+// locked until its new one has been renamed over it, so the name never holds
+// a file that is being written unlocked; a run that locked a file whose name
+// has moved on in the meantime (renamed over, or taken away) lets go and
+// tries the name again.
 int Dos::OpenHeld(std::string host, DosFile& file) {
   State& s = *state_;
   // Each try ends early only when the name changed under us: another run
