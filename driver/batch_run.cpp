@@ -33,8 +33,8 @@ BatchResult Run(Context& c, const BatchOptions& options) {
     }
     s.GETDESCRIPTION = 0;
   }
-  // Added to or started anew only by the scan's first area block: a failed
-  // run leaves the file as it was.
+  // Added to, or started anew beside itself, only by the scan's area
+  // blocks: a failed run leaves the file as it was.
   run.ExistingControlFile = options.append      ? ControlFileChoice::kAdd
                             : options.overwrite ? ControlFileChoice::kReplace
                                                 : ControlFileChoice::kKeep;
@@ -44,6 +44,10 @@ BatchResult Run(Context& c, const BatchOptions& options) {
     return Refused(s.CTLFILE +
                    " already exists: give --append to add the areas to it, or --overwrite to "
                    "start it anew");
+  }
+  if (run.ControlFileInUse) {
+    m.files.CloseAll();
+    return Refused(s.CTLFILE + " is in use by another TARVIK run");
   }
   if (!passed) {
     m.files.CloseAll();

@@ -9,6 +9,7 @@
 #include "driver/settings_file.h"
 #include "driver/settings_form.h"
 #include "driver/settings_validation.h"
+#include "platform/dos/dos_errors.h"
 #include "platform/dos/drive_map.h"
 #include "primitives/dos_files.h"
 #include "primitives/screen.h"
@@ -101,6 +102,19 @@ bool RunScan(Context& c) {
   // Nothing of this CD stays open: it can be taken out at the question.
   m.dos.LetFolderGo();
   if (c.run.ProgramEnded) return false;
+  // The scan is done with the control file: one started anew takes the old
+  // one's place now, whole, and another run may have the file.
+  // A failure the walk has told of already comes back from the closing too.
+  const int told = m.files.LastResult(c.run.ControlFileNumber);
+  if (const int closed = m.files.Close(c.run.ControlFileNumber);
+      closed != platform::kOk && told == platform::kOk) {
+    c.run.MessageBuffer =
+        JoinLines(c.run, {"The control file can not be written:", s.CTLFILE,
+                          "(" + platform::DescribeDosResult(closed) + ")", "",
+                          "Press <ANY KEY> to continue."});
+    ShowUntilKey(c.dialogs, c.run.MessageBuffer, kSchemeWarning);
+    c.run.AbortFlag = -1;
+  }
   m.console.ShowCursor(false);
   const bool whole_drive = c.run.AbortFlag != -1;
   if (whole_drive) {

@@ -341,6 +341,13 @@ const ControlFilePath kControlFilePaths[] = {
        rig.backend.After(kScanTicks).Key("n");
      },
      ControlFileAfter::kOnlyTheNewAreas},
+    {"NoThenEscapeInTheScan", true,
+     [](ProgramRig& rig) {
+       // Escape after the first area, and Y: the program ends with the
+       // file started anew holding that area.
+       rig.backend.Key(keys::kF10).Key("n").Key(keys::kEsc).Key("y");
+     },
+     ControlFileAfter::kOnlyTheNewAreas},
     {"NoThenAScanThatMakesNoArea", false,
      [](ProgramRig& rig) {
        rig.backend.Key(keys::kF10).Key("n");
@@ -487,6 +494,45 @@ INSTANTIATE_TEST_SUITE_P(Places, InputEnd, ::testing::ValuesIn(kInputEnds),
                          [](const ::testing::TestParamInfo<InputEndCase>& info) {
                            return std::string(info.param.name);
                          });
+
+// Another run holds the control file: F10 shows a box that says so, before
+// any question, and the form comes back; once the other run has let go,
+// F10 asks the question and the scan adds to the file.
+TEST(Program, ControlFileInUseByAnotherRunIsToldAndTheFormComesBack) {
+  ProgramRig rig;
+  rig.c_drive.Write("TARVIK.CFG", SettingsFile("D"));
+  const std::string old_file = OldControlFile();
+  rig.c_drive.Write("MAX/AREAS.CTL", old_file);
+  rig.cd.Write("FILES.BBS", CrLf({ListingLine("README.TXT", "About this disc")}));
+  rig.cd.Write("README.TXT", "x");
+  platform::Dos other_dos;
+  other_dos.MapDrive('C', rig.c_drive.path());
+  platform::TextFiles other(other_dos);
+  ASSERT_EQ(other.Open(1, "C:\\MAX\\AREAS.CTL", platform::FileMode::kAppend), platform::kOk);
+  std::string box, form, question;
+  rig.backend.Key(keys::kF10);
+  rig.backend.Then([&] { box = rig.Dump(); }).Key("x");
+  rig.backend.Then([&] {
+    form = rig.Dump();
+    other.CloseAll();
+  }).Key(keys::kF10);
+  rig.backend.Then([&] { question = rig.Dump(); }).Key("y");
+  rig.backend.After(kScanTicks).Key("n");
+  EXPECT_EQ(rig.Run(), 0);
+  EXPECT_TRUE(rig.backend.ScriptDone());
+  EXPECT_NE(box.find("C:\\MAX\\AREAS.CTL is in use by another TARVIK run"), std::string::npos)
+      << box;
+  EXPECT_NE(box.find("Press <ANY KEY> to continue."), std::string::npos) << box;
+  EXPECT_EQ(box.find("already exists"), std::string::npos) << box;
+  EXPECT_NE(form.find("<F10> to accept settings"), std::string::npos) << form;
+  EXPECT_EQ(form.find("in use by another"), std::string::npos) << form;
+  EXPECT_NE(question.find("C:\\MAX\\AREAS.CTL already exists.  Should we add"),
+            std::string::npos)
+      << question;
+  const std::string now = rig.c_drive.Read("MAX/AREAS.CTL");
+  EXPECT_EQ(now.substr(0, old_file.size()), old_file);
+  EXPECT_EQ(now.substr(old_file.size()).rfind("FileArea 12\r\n", 0), 0u);
+}
 
 }  // namespace
 }  // namespace tarvik::testing

@@ -131,11 +131,9 @@ TEST(BatchRun, FailedSettingsAreOneLineEachOnStderrAndMakeNoArea) {
             "Number\" on Edit Screen.\n"
             "The Left Margin setting has to be greater than 0 and less than 55. Please re-check "
             "the LEFT MARGIN value.\n");
-  // No listing; the control file that its test opened holds nothing.
-  for (const auto& [name, bytes] : BbsFiles(scratch)) {
-    EXPECT_EQ(name, "BBS/FILEAREA.CTL");
-    EXPECT_EQ(bytes, "");
-  }
+  // No listing, and no control file: the one its test made was given
+  // nothing and is taken away again.
+  EXPECT_TRUE(BbsFiles(scratch).empty());
 }
 
 // What Maximus would misread is told on standard error, as the screen run's
