@@ -26,6 +26,9 @@ class TextFiles {
   bool IsOpen(int number) const;
   // Each returns 0 or a DOS result (platform/dos_errors.h).
   int Open(int number, const std::string& dos_name, FileMode mode);
+  // A file opened to be added to (kAppend), with nothing written yet, is
+  // started anew instead, as if opened kReplace; it stays held throughout.
+  int StartAnew(int number);
   // Reads one line without its end: CR LF, a lone LF and a lone CR all end
   // a line; Ctrl-Z ends the file. False at the end of the file (or on error:
   // then LastResult says which).
@@ -35,6 +38,11 @@ class TextFiles {
   // The view lasts until the next read of this file, its closing or
   // `spill` changing.
   bool ReadLineView(int number, std::string_view& line, std::string& spill);
+  // Lines read from now on are given up to `longest` bytes: the rest of a
+  // longer one is read past, so that no line of the file, however long,
+  // takes more memory than that. CutLines says how many were cut.
+  void LimitLines(int number, size_t longest);
+  int CutLines(int number) const;
   bool AtEnd(int number);
   // What a file is given goes to the disk once it holds this much, after
   // the line that brings it there.

@@ -22,9 +22,9 @@ std::string NoticeLine(const AreaNotice& notice) {
   return "Area " + BareNumberText(notice.area) + ": " + notice.reason;
 }
 
-void Note(Context& c, AreaNotice notice) {
+void Note(Context& c, const AreaNotice& notice) {
   c.machine.console.PrintLine(NoticeLine(notice));
-  c.run.AreaNotices.push_back(std::move(notice));
+  c.run.AreaNotices.push_back(notice);
 }
 
 }  // namespace

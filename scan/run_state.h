@@ -39,14 +39,13 @@ struct Settings {
   std::string MAXIMUS;
 };
 
-// An area that Maximus will not read as it was meant, or whose list came out
-// empty: said on the scan screen when the area is made, and listed again in
+// An area that Maximus will not read as it was meant, whose list came out
+// empty, or that was not made for what Maximus would misread: said on the scan screen when the area is made, and listed again in
 // one box when the CD-ROM is done.
 struct AreaNotice {
   int16_t area = 0;
   std::string reason;
-  // No area was made of the listing (its number is used up all the same).
-  bool skipped = false;
+  bool skipped = false;  // the listing got no area
 };
 
 // What the control-file test does with a control file that is already
@@ -78,6 +77,9 @@ struct RunState {
   // The control-file test found the file there and, as kKeep says, left it
   // alone.
   bool ControlFileKept = false;
+  // The control-file test found the file held by another run, which writes
+  // it: this run must not.
+  bool ControlFileInUse = false;
   // The notices of the CD-ROM being scanned, in the order the areas were made.
   std::vector<AreaNotice> AreaNotices;
   // Every folder the scan of this CD-ROM has walked, by what it really is,

@@ -15,7 +15,9 @@ std::string DescribeDosResult(int result) {
     case kInvalidDrive: return "invalid drive";
     case kNotSameDevice: return "not same device";
     case kNoMoreFiles: return "no more files";
+    case kSharingViolation: return "in use";
     case kDiskFull: return "disk full";
+    case kFileExists: return "file exists";
     case kWriteProtected: return "write-protected disk";
     case kDriveNotReady: return "drive not ready";
     case kWriteFault: return "write fault";

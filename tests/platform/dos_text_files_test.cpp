@@ -1,7 +1,4 @@
 // The numbered text files over real files on a mapped drive.
-#include <signal.h>
-#include <sys/resource.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -14,10 +11,12 @@
 #include "platform/dos/dos.h"
 #include "platform/text_files.h"
 #include "tests/platform/dos_test_folder.h"
+#include "tests/support/file_size_limit.h"
 
 namespace platform {
 namespace {
 
+using tarvik::testing::FileSizeLimit;
 using testing::TempFolder;
 
 // The lines a DOS reader sees, byte by byte: CR LF, LF and CR each end a
@@ -53,32 +52,6 @@ class Random {
 
  private:
   uint32_t state_;
-};
-
-// A file size limit stands in for a full disk while it lives: a write past
-// it fails with EFBIG, its signal ignored. Undone on every way out, an
-// assertion that fails among them too.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGXFSZ, &ignore, &old_action_);
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    rlimit small = saved_;
-    small.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &small);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    sigaction(SIGXFSZ, &old_action_, nullptr);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  struct sigaction old_action_ {};
-  rlimit saved_{};
 };
 
 class TextFilesTest : public ::testing::Test {
@@ -132,6 +105,50 @@ TEST_F(TextFilesTest, EveryLineEndReadsAsTheSameLines) {
   for (const Case& c : cases) {
     folder.Write("LIST.TXT", c.bytes);
     EXPECT_EQ(ReadAll("C:\\LIST.TXT"), c.lines) << c.label;
+  }
+}
+
+TEST_F(TextFilesTest, LimitedLinesAreCutAndTheRestReadPast) {
+  // Lines about the limit, and longer than the read buffer, ended every way
+  // a line ends; each is given up to the limit and the next line is whole.
+  constexpr size_t kLimit = 100;
+  const std::string buffer_and_more(64 * 1024 + 300, 'b');
+  struct Case {
+    const char* what;
+    std::string line;
+    std::string end;
+  };
+  const std::vector<Case> cases = {
+      {"at the limit", std::string(kLimit, 'a'), "\r\n"},
+      {"one past it", std::string(kLimit + 1, 'a'), "\r\n"},
+      {"past it, LF", std::string(500, 'a'), "\n"},
+      {"past it, CR", std::string(500, 'a'), "\r"},
+      {"past the buffer, CR LF", buffer_and_more, "\r\n"},
+      {"past the buffer, Ctrl-Z", buffer_and_more, "\x1a"},
+      {"past the buffer, no end", buffer_and_more, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The long line after a first one, so that it crosses the buffer's edge
+    // wherever its length puts it.
+    folder.Write("LIST.TXT", "first\r\n" + c.line + c.end + (c.end.empty() ? "" : "next\r\n"));
+    const int number = files.FreeFile();
+    ASSERT_EQ(files.Open(number, "C:\\LIST.TXT", FileMode::kInput), kOk);
+    files.LimitLines(number, kLimit);
+    std::vector<std::string> lines;
+    std::string spill;
+    std::string_view line;
+    while (files.ReadLineView(number, line, spill)) lines.emplace_back(line);
+    EXPECT_EQ(files.LastResult(number), kOk);
+    const bool cut = c.line.size() > kLimit;
+    EXPECT_EQ(files.CutLines(number), cut ? 1 : 0);
+    std::vector<std::string> expected = {"first", c.line.substr(0, kLimit)};
+    // Ctrl-Z ends the text; with no end, the line is the file's last.
+    if (c.end != "\x1a" && !c.end.empty()) expected.push_back("next");
+    EXPECT_EQ(lines, expected);
+    // What a line read past may take: the limit, not the line.
+    EXPECT_LE(spill.capacity(), 4 * kLimit);
+    files.Close(number);
   }
 }
 
@@ -249,9 +266,15 @@ TEST_F(TextFilesTest, OutputAppendAndNumbers) {
   EXPECT_EQ(files.WriteLine(3, "next"), kOk);
   EXPECT_EQ(files.Close(3), kOk);
   EXPECT_EQ(folder.Read("OPEN.CTL"), "no end\r\nnext\r\n");
-  ASSERT_EQ(files.Open(3, "C:\\FRESH.CTL", FileMode::kAppend), kOk);  // made when missing
-  EXPECT_EQ(files.Close(3), kOk);
+  // Made when missing, and taken away again when closed with nothing written.
+  ASSERT_EQ(files.Open(3, "C:\\FRESH.CTL", FileMode::kAppend), kOk);
   EXPECT_TRUE(folder.Exists("FRESH.CTL"));
+  EXPECT_EQ(files.Close(3), kOk);
+  EXPECT_FALSE(folder.Exists("FRESH.CTL"));
+  ASSERT_EQ(files.Open(3, "C:\\FRESH.CTL", FileMode::kAppend), kOk);
+  EXPECT_EQ(files.WriteLine(3, "kept"), kOk);
+  EXPECT_EQ(files.Close(3), kOk);
+  EXPECT_EQ(folder.Read("FRESH.CTL"), "kept\r\n");
 
   // Output truncates.
   ASSERT_EQ(files.Open(2, "C:\\OUT.CTL", FileMode::kOutput), kOk);
@@ -269,25 +292,37 @@ TEST_F(TextFilesTest, OutputAppendAndNumbers) {
   EXPECT_EQ(files.FreeFile(), 1);
 }
 
-// Opened to replace: the old bytes stay until lines reach the disk, then
-// the file holds only the new ones, however they are written.
-TEST_F(TextFilesTest, ReplaceKeepsTheFileUntilTheFirstLinesReachTheDisk) {
+// Opened to replace: the old file keeps every byte until it is closed; the
+// new lines go to a new file beside it, which then takes its name (and its
+// permissions). Closed with nothing written, the old file stays.
+TEST_F(TextFilesTest, ReplaceWritesBesideTheOldFileAndRenamesItOverWhenClosed) {
   const std::string old_bytes = "FileArea 1\r\n\x1a";
+  const std::string beside = ".AREAS.CTL.tarvik-new";
   folder.Write("AREAS.CTL", old_bytes);
+  ASSERT_EQ(chmod((folder / "AREAS.CTL").c_str(), 0640), 0);
   ASSERT_EQ(files.Open(1, "C:\\AREAS.CTL", FileMode::kReplace), kOk);
-  EXPECT_EQ(folder.Read("AREAS.CTL"), old_bytes);
   EXPECT_EQ(files.Flush(1), kOk);  // nothing to write: nothing changes
   EXPECT_EQ(files.Close(1), kOk);
   EXPECT_EQ(folder.Read("AREAS.CTL"), old_bytes);
+  EXPECT_FALSE(folder.Exists(beside));
 
   ASSERT_EQ(files.Open(1, "C:\\AREAS.CTL", FileMode::kReplace), kOk);
   EXPECT_EQ(files.WriteLine(1, "FileArea 7"), kOk);
-  EXPECT_EQ(folder.Read("AREAS.CTL"), old_bytes);  // still buffered
   EXPECT_EQ(files.Flush(1), kOk);
-  EXPECT_EQ(folder.Read("AREAS.CTL"), "FileArea 7\r\n");
+  EXPECT_EQ(folder.Read(beside), "FileArea 7\r\n");
+  EXPECT_EQ(folder.Read("AREAS.CTL"), old_bytes);
   EXPECT_EQ(files.WriteText(1, "FileArea 8\r\n"), kOk);
   EXPECT_EQ(files.Close(1), kOk);
   EXPECT_EQ(folder.Read("AREAS.CTL"), "FileArea 7\r\nFileArea 8\r\n");
+  EXPECT_FALSE(folder.Exists(beside));
+  struct stat st {};
+  ASSERT_EQ(stat((folder / "AREAS.CTL").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  // The kernel's view knows the new file's size.
+  DosSearch search;
+  FindEntry entry;
+  ASSERT_EQ(dos.FindFirst("C:\\AREAS.CTL", kMaskFiles, search, entry), kOk);
+  EXPECT_EQ(entry.size, 24);
 
   // A longer file than what replaces it leaves nothing of its own behind.
   folder.Write("LONG.CTL", std::string(200000, 'x'));
@@ -295,10 +330,18 @@ TEST_F(TextFilesTest, ReplaceKeepsTheFileUntilTheFirstLinesReachTheDisk) {
   EXPECT_EQ(files.WriteLine(2, "short"), kOk);
   EXPECT_EQ(files.Close(2), kOk);
   EXPECT_EQ(folder.Read("LONG.CTL"), "short\r\n");
-  // A missing file is made, as output makes it.
+  // A missing file is made, and taken away again when given nothing; an
+  // empty one is written in place.
   ASSERT_EQ(files.Open(2, "C:\\NEW.CTL", FileMode::kReplace), kOk);
   EXPECT_EQ(files.Close(2), kOk);
-  EXPECT_EQ(folder.Read("NEW.CTL"), "");
+  EXPECT_FALSE(folder.Exists("NEW.CTL"));
+  folder.Write("EMPTY.CTL", "");
+  ASSERT_EQ(files.Open(2, "C:\\EMPTY.CTL", FileMode::kReplace), kOk);
+  EXPECT_EQ(files.WriteLine(2, "in place"), kOk);
+  EXPECT_EQ(files.Flush(2), kOk);
+  EXPECT_EQ(folder.Read("EMPTY.CTL"), "in place\r\n");
+  EXPECT_EQ(files.Close(2), kOk);
+  EXPECT_FALSE(folder.Exists(".EMPTY.CTL.tarvik-new"));
 }
 
 TEST_F(TextFilesTest, NamesMadeOnTheHostInAFolderWeKeepWritingInto) {

@@ -81,7 +81,8 @@ std::vector<WalkCase> Cases() {
          t.outside.Write("SHADOW", "root:secret\r\n");
          t.Link(t.outside / "SHADOW", "FILES.BBS");
        },
-       {"D:\\", "Area skipped: D:\\FILES.BBS is a link out of drive D:", "", ""},
+       {"D:\\", "Found FILES.BBS.", "Area skipped: D:\\FILES.BBS is a link out of drive D:", "",
+        ""},
        {},
        {"skipped D:\\FILES.BBS is a link out of drive D:"},
        13},
@@ -91,8 +92,8 @@ std::vector<WalkCase> Cases() {
          t.cd.MakeFolder("GAMES");
          t.Link(t.Up(2) + "/SHADOW", "GAMES/FILES.BBS");
        },
-       {"D:\\", "", "D:\\GAMES", "Area skipped: D:\\GAMES\\FILES.BBS is a link out of drive D:",
-        "", ""},
+       {"D:\\", "", "D:\\GAMES", "Found FILES.BBS.",
+        "Area skipped: D:\\GAMES\\FILES.BBS is a link out of drive D:", "", ""},
        {},
        {"skipped D:\\GAMES\\FILES.BBS is a link out of drive D:"},
        13},
