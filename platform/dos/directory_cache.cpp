@@ -312,7 +312,9 @@ bool DirectoryCache::Load(const std::string& host_folder, CachedFolder& folder, 
 
   // The items are made as the names come, in room for the names of each
   // buffer read, and the room is cut to their number at the end (when a
-  // name was left out): the room a folder holds is what it counts.
+  // name was left out, or the room grew ahead): the room a folder holds is
+  // what it counts. Past the first buffer the room at least doubles, so
+  // that a folder of 100,000 names is not moved a hundred times as it is read.
   // The items stay in the order read; only the indices are sorted.
   std::vector<CachedItem> items;
   bool all_plain = true;  // every name is a valid DOS name as it stands
@@ -335,7 +337,9 @@ bool DirectoryCache::Load(const std::string& host_folder, CachedFolder& folder, 
       at += d->d_reclen;
       if (!is_dots(d->d_name)) ++names;
     }
-    items.reserve(items.size() + names);
+    if (items.capacity() < items.size() + names) {
+      items.reserve(std::max(items.size() + names, 2 * items.capacity()));
+    }
     for (ssize_t at = 0; at < got;) {
       const auto* d = reinterpret_cast<const struct dirent64*>(buffer + at);
       at += d->d_reclen;
@@ -522,6 +526,7 @@ CachedFolder* DirectoryCache::Get(const std::string& host_folder, bool revalidat
       return nullptr;
     }
     bytes_ = bytes_ - old_bytes + slot.folder.bytes;
+    largest_ = std::max(largest_, slot.folder.bytes);
     Evict(host_folder);
     return &slot.folder;
   }
@@ -533,6 +538,7 @@ CachedFolder* DirectoryCache::Get(const std::string& host_folder, bool revalidat
   if (ok) ++key_filter_[KeyFilterIndex(host_folder)];
   Remember(inserted->first, inserted->second);
   bytes_ += inserted->second.folder.bytes;
+  largest_ = std::max(largest_, inserted->second.folder.bytes);
   Evict(host_folder);
   return &inserted->second.folder;
 }
@@ -602,7 +608,14 @@ void DirectoryCache::Erase(Map::iterator it) {
 }
 
 void DirectoryCache::Evict(const std::string& keep) {
-  while (bytes_ > max_bytes_ && lru_.size() > 1) {
+  // A folder larger than the bound would be dropped whenever another one is
+  // read, and read again at the next look into it: in a folder of 100,000
+  // files, the walk to it and the folder itself for every few files of its
+  // listing. The bound holds the largest folder read and half the bound
+  // besides, so that such a folder stays while in use with room for the
+  // others, and memory grows with the largest folder, not beyond.
+  const size_t bound = std::max(max_bytes_, largest_ + max_bytes_ / 2);
+  while (bytes_ > bound && lru_.size() > 1) {
     const std::string& victim = lru_.back();
     if (victim == keep) break;
     auto it = map_.find(victim);
@@ -818,6 +831,7 @@ void DirectoryCache::Clear() {
   map_.clear();
   lru_.clear();
   bytes_ = 0;
+  largest_ = 0;
 }
 
 }  // namespace platform

@@ -1,7 +1,9 @@
 // The DOS kernel's memory of host folders: one entry per folder, read once
 // with readdir and given DOS names; sizes, dates and attributes stat'ed only
 // when asked for. Entries are refreshed when the folder's mtime changes or we
-// wrote into it, and the least recently used are dropped beyond a byte bound.
+// wrote into it, and the least recently used are dropped beyond a byte bound
+// (which grows with the largest folder read, so that no folder is too large
+// to stay while it is in use).
 #pragma once
 
 #include <sys/types.h>
@@ -122,6 +124,7 @@ class DirectoryCache {
   // 8 MB: a walk needs the folders it is in and a few near them, not the
   // thousands it has finished with; a CD of any size stays far inside 32 MB,
   // and the smaller working set makes the scan of a large CD quicker too.
+  // A folder larger than half of it raises the bound kept (see Evict).
   static constexpr size_t kDefaultMaxBytes = 8u << 20;
 
   // The folder's entry. With revalidate the folder is stat'ed and read again
@@ -224,6 +227,7 @@ class DirectoryCache {
   Host& host_;
   DosDates dates_;
   size_t max_bytes_;
+  size_t largest_ = 0;  // the bytes of the largest entry read since the start or Clear
   size_t bytes_ = 0;
   uint64_t generation_ = 0;
   Map map_;
