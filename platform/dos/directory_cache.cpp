@@ -181,6 +181,12 @@ CachedItem* CachedFolder::FindHostFrom(std::string_view host_name, size_t& next)
   return &items[by_host[place]];
 }
 
+bool CachedFolder::TakeReadStat(CachedItem& item) const {
+  if (!item.have_stat || !item.stat_from_read || !just_read) return false;
+  item.stat_from_read = false;
+  return true;
+}
+
 CachedItem* CachedFolder::FindHostAnyCase(std::string_view host_name) {
   // Without aliases every DOS name is its host name upper-cased, so the
   // DOS index answers (a folder of thousands of output listings is asked
@@ -366,9 +372,10 @@ bool DirectoryCache::Load(const std::string& host_folder, CachedFolder& folder, 
           } else if (!S_ISREG(target.st_mode)) {
             continue;
           }
-          // What cannot change (a read-only medium) is kept, so that a
-          // search for sizes and dates need not ask again.
-          if (read_only_fs) stat_now = &target;
+          // Kept, so that a search for sizes and dates need not ask again:
+          // on a read-only medium for good, elsewhere for the first look
+          // (see TakeReadStat).
+          stat_now = &target;
           break;
         }
         default:
@@ -390,8 +397,9 @@ bool DirectoryCache::Load(const std::string& host_folder, CachedFolder& folder, 
       item.hidden = text[0] == '.';
       if (stat_now != nullptr) {
         HostStat hs;
-        Describe(*stat_now, true, hs);
+        Describe(*stat_now, read_only_fs, hs);
         TakeStat(hs, item);
+        item.stat_from_read = true;
       }
     }
   }
@@ -448,6 +456,7 @@ bool DirectoryCache::Load(const std::string& host_folder, CachedFolder& folder, 
   folder.device = device;
   folder.read_only_fs = read_only_fs;
   folder.stale = false;
+  folder.just_read = true;
   folder.racy = IsRacy(folder.mtime_sec, folder.mtime_nsec);
 
   size_t bytes = sizeof(Slot) + StringHeap(host_folder) + host_folder.size() + 64 +
@@ -543,6 +552,15 @@ CachedFolder* DirectoryCache::Get(const std::string& host_folder, bool revalidat
   return &inserted->second.folder;
 }
 
+CachedFolder* DirectoryCache::Enter(const std::string& host_folder, int& errno_out) {
+  const uint64_t before = generation_;
+  CachedFolder* folder = Get(host_folder, true, errno_out);
+  // Not read now: a file may have changed since the read without its
+  // folder changing.
+  if (folder != nullptr && generation_ == before) folder->just_read = false;
+  return folder;
+}
+
 DirectoryCache::Slot* DirectoryCache::FindSlot(std::string_view host_folder) {
   // Paths of one walk differ mostly at their ends: the key itself (out of
   // line when long) is compared only when its length and tail match.
@@ -635,7 +653,7 @@ bool DirectoryCache::StatItem(const std::string& host_path, const CachedFolder& 
 
 bool DirectoryCache::StatItemAt(int dir_fd, const char* name, const CachedFolder& folder,
                                 CachedItem& item, bool fresh, int& errno_out) {
-  if (item.have_stat && !fresh) return true;
+  if (item.have_stat && (!fresh || folder.TakeReadStat(item))) return true;
   HostStat hs;
   if (!StatHostAt(dir_fd, name, folder.read_only_fs, hs, errno_out)) {
     item.have_stat = false;
@@ -643,6 +661,7 @@ bool DirectoryCache::StatItemAt(int dir_fd, const char* name, const CachedFolder
   }
   item.is_dir = hs.is_dir;
   TakeStat(hs, item);
+  item.stat_from_read = false;
   return true;
 }
 
