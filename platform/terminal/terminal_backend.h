@@ -43,6 +43,7 @@ class TerminalBackend : public Backend {
   void Present(const Frame& frame) override;
   void ReadKeys(std::vector<std::string>& keys, int timeout_ms) override;
   void DropInput() override;
+  void DropPaste() override;
   uint8_t LockFlags() override;
   uint64_t NowMicros() override;
   void SleepMicros(uint64_t micros) override;
