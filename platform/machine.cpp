@@ -247,12 +247,8 @@ void Keyboard::Fetch(int timeout_ms) {
       if (buffer_[i].paste == 0) buffer_[i].paste = paste;
     }
   }
-  if (!lost) return;
-  if (buffer_.empty()) {
-    machine_.speaker.Sound(kFullBufferDivisor, kFullBufferTicks);
-  } else {
-    buffer_.back().lost_after = true;
-  }
+  // Keys are lost only to a full buffer: there is a last key before them.
+  if (lost) buffer_.back().lost_after = true;
 }
 
 bool Keyboard::KeyWaiting() {
