@@ -1,0 +1,250 @@
+// The description member of an archive, read through libarchive from our own
+// read and seek callbacks: they go through the host, count the bytes and
+// watch the clock, so every bound holds inside the library's own loops too.
+#include "platform/archive_reader.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "platform/ascii.h"
+
+namespace platform {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The archive file as libarchive sees it: reads at our own position (so a
+// seek costs no call), a count of the bytes read, the deadline.
+struct Source {
+  Host& host;
+  int fd;
+  int64_t size;
+  const ArchiveLimits& limits;
+  Clock::time_point deadline;
+  int64_t position = 0;
+  size_t bytes_read = 0;
+  bool over_bound = false;  // a bound of work ended the look
+  bool read_failed = false;
+  std::unique_ptr<char[]> buffer = std::make_unique<char[]>(kBlock);
+
+  static constexpr size_t kBlock = 16 * 1024;
+
+  bool OutOfTime() {
+    if (Clock::now() <= deadline) return false;
+    over_bound = true;
+    return true;
+  }
+};
+
+la_ssize_t ReadBlock(struct archive* archive, void* data, const void** block) {
+  Source& source = *static_cast<Source*>(data);
+  if (source.OutOfTime() || source.bytes_read >= source.limits.archive_bytes) {
+    source.over_bound = true;
+    archive_set_error(archive, ERANGE, "bound of work reached");
+    return -1;
+  }
+  const size_t want = std::min(Source::kBlock, source.limits.archive_bytes - source.bytes_read);
+  ssize_t got;
+  do {
+    got = source.host.ReadAt(source.fd, source.buffer.get(), want, source.position);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) {
+    source.read_failed = true;
+    archive_set_error(archive, errno, "read failed");
+    return -1;
+  }
+  source.position += got;
+  source.bytes_read += static_cast<size_t>(got);
+  *block = source.buffer.get();
+  return got;
+}
+
+la_int64_t SeekTo(struct archive*, void* data, la_int64_t offset, int whence) {
+  Source& source = *static_cast<Source*>(data);
+  if (source.OutOfTime()) return ARCHIVE_FATAL;
+  int64_t base = 0;
+  if (whence == SEEK_CUR) base = source.position;
+  if (whence == SEEK_END) base = source.size;
+  if (offset < -base || offset > INT64_MAX - base) return ARCHIVE_FATAL;
+  source.position = base + offset;
+  return source.position;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](char x, char y) { return AsciiUpper(x) == AsciiUpper(y); });
+}
+
+// Which description a member name is: 0 FILE_ID.DIZ, 1 DESC.SDI, -1 neither.
+// The name's last part counts; `at_root` says whether there is no other.
+int DescriptionRank(std::string_view name, bool& at_root) {
+  const size_t cut = name.find_last_of("/\\");
+  const std::string_view last = cut == std::string_view::npos ? name : name.substr(cut + 1);
+  at_root = cut == std::string_view::npos;
+  if (SameName(last, "FILE_ID.DIZ")) return 0;
+  if (SameName(last, "DESC.SDI")) return 1;
+  return -1;
+}
+
+struct ArchiveCloser {
+  void operator()(struct archive* archive) const { archive_read_free(archive); }
+};
+
+class Look {
+ public:
+  Look(Source& source) : source_(source), archive_(archive_read_new()) {}
+
+  ArchiveMember Run() {
+    if (!archive_) return Result(ArchiveStatus::kDamaged);
+    struct archive* a = archive_.get();
+    // The formats of the archives found on BBS CDs that the library reads;
+    // no filters, and never the raw format, so a plain file is no archive.
+    archive_read_support_format_zip(a);
+    archive_read_support_format_7zip(a);
+    archive_read_support_format_rar(a);
+    archive_read_support_format_rar5(a);
+    archive_read_support_format_lha(a);
+    archive_read_support_format_cab(a);
+    archive_read_support_format_tar(a);
+    archive_read_set_callback_data(a, &source_);
+    archive_read_set_read_callback(a, ReadBlock);
+    archive_read_set_seek_callback(a, SeekTo);
+    if (archive_read_open1(a) != ARCHIVE_OK) return Failed(false);
+
+    bool any_header = false;
+    for (size_t entries = 0;; ++entries) {
+      if (entries >= source_.limits.entries || source_.OutOfTime()) {
+        source_.over_bound = true;
+        return Failed(any_header);
+      }
+      struct archive_entry* entry = nullptr;
+      const int read = archive_read_next_header(a, &entry);
+      if (read == ARCHIVE_EOF) return Settle(ArchiveStatus::kNoMember);
+      if (read < ARCHIVE_WARN) return Failed(any_header);
+      any_header = true;
+      const char* path = archive_entry_pathname(entry);
+      if (path == nullptr) continue;
+      bool at_root = false;
+      const int rank = DescriptionRank(path, at_root);
+      if (rank < 0) continue;
+      if (!at_root) {
+        unsafe_seen_ = true;
+        continue;
+      }
+      if (found_[rank]) continue;  // the first of a name counts
+      found_[rank] = ReadMember(entry, path);
+      const ArchiveStatus status = found_[rank]->status;
+      if (rank == 0 && status == ArchiveStatus::kFound) return std::move(*found_[0]);
+      // A member that broke the stream ends the look; an encrypted or
+      // oversized one is passed over and the look goes on.
+      if (status != ArchiveStatus::kFound && status != ArchiveStatus::kEncrypted &&
+          status != ArchiveStatus::kTooLarge) {
+        return Settle(status);
+      }
+    }
+  }
+
+ private:
+  ArchiveMember Result(ArchiveStatus status) {
+    ArchiveMember member;
+    member.status = status;
+    return member;
+  }
+
+  ArchiveMember ReadMember(struct archive_entry* entry, const char* path) {
+    ArchiveMember member;
+    member.name = path;
+    if (archive_entry_is_data_encrypted(entry)) return Result(ArchiveStatus::kEncrypted);
+    const size_t bound = source_.limits.member_bytes;
+    if (archive_entry_size_is_set(entry) &&
+        archive_entry_size(entry) > static_cast<la_int64_t>(bound)) {
+      return Result(ArchiveStatus::kTooLarge);
+    }
+    // One byte past the bound tells a member that lied about its size.
+    member.bytes.resize(bound + 1);
+    size_t have = 0;
+    while (have <= bound) {
+      if (source_.OutOfTime()) return Result(ArchiveStatus::kTooMuchWork);
+      const la_ssize_t got = archive_read_data(archive_.get(), member.bytes.data() + have,
+                                               bound + 1 - have);
+      if (got == 0) break;
+      if (got < 0) return Result(Classify(true));
+      have += static_cast<size_t>(got);
+    }
+    if (have > bound) return Result(ArchiveStatus::kTooLarge);
+    member.bytes.resize(have);
+    member.status = ArchiveStatus::kFound;
+    return member;
+  }
+
+  // Why the library gave up: our own bounds and reads first, then what it
+  // knows of encryption; an archive whose first header never came is one of
+  // no format we read, unless the library had taken it for one.
+  ArchiveStatus Classify(bool any_header) {
+    if (source_.over_bound) return ArchiveStatus::kTooMuchWork;
+    if (source_.read_failed) return ArchiveStatus::kUnreadable;
+    if (archive_read_has_encrypted_entries(archive_.get()) > 0) return ArchiveStatus::kEncrypted;
+    if (!any_header && archive_format(archive_.get()) == 0) return ArchiveStatus::kNotArchive;
+    return ArchiveStatus::kDamaged;
+  }
+
+  ArchiveMember Failed(bool any_header) { return Settle(Classify(any_header)); }
+
+  // The end of a look: a DESC.SDI read whole stands in for a FILE_ID.DIZ
+  // that was not there (or not readable); else the first reason found.
+  ArchiveMember Settle(ArchiveStatus ending) {
+    if (found_[1] && found_[1]->status == ArchiveStatus::kFound) return std::move(*found_[1]);
+    for (auto& member : found_) {
+      if (member) return std::move(*member);
+    }
+    if (ending == ArchiveStatus::kNoMember && unsafe_seen_) return Result(ArchiveStatus::kUnsafeName);
+    return Result(ending);
+  }
+
+  Source& source_;
+  std::unique_ptr<struct archive, ArchiveCloser> archive_;
+  std::optional<ArchiveMember> found_[2];
+  bool unsafe_seen_ = false;
+};
+
+}  // namespace
+
+std::string_view ArchiveStatusName(ArchiveStatus status) {
+  switch (status) {
+    case ArchiveStatus::kFound: return "found";
+    case ArchiveStatus::kNoMember: return "no description inside";
+    case ArchiveStatus::kNotArchive: return "not an archive read here";
+    case ArchiveStatus::kUnreadable: return "unreadable";
+    case ArchiveStatus::kEncrypted: return "encrypted";
+    case ArchiveStatus::kDamaged: return "damaged";
+    case ArchiveStatus::kTooLarge: return "description too large";
+    case ArchiveStatus::kUnsafeName: return "unsafe member name";
+    case ArchiveStatus::kTooMuchWork: return "too much work";
+  }
+  return "";
+}
+
+ArchiveMember ReadArchiveDescription(const std::string& host_path, const ArchiveLimits& limits,
+                                     Host& host) {
+  const Clock::time_point deadline = Clock::now() + limits.time;
+  ArchiveMember unreadable;
+  unreadable.status = ArchiveStatus::kUnreadable;
+  // Non-blocking, so that a FIFO in a CD's tree cannot hold the open; it is
+  // no regular file and goes no further.
+  UniqueFd fd(host, host.OpenAt(AT_FDCWD, host_path.c_str(),
+                                O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0));
+  struct stat st {};
+  if (!fd.IsOpen() || host.Fstat(fd.Get(), st) != 0 || !S_ISREG(st.st_mode)) return unreadable;
+  Source source{host, fd.Get(), static_cast<int64_t>(st.st_size), limits, deadline};
+  return Look(source).Run();
+}
+
+}  // namespace platform
