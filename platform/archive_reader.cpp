@@ -173,8 +173,8 @@ class Look {
     size_t have = 0;
     while (have <= bound) {
       if (source_.OutOfTime()) return Result(ArchiveStatus::kTooMuchWork);
-      const la_ssize_t got = archive_read_data(archive_.get(), member.bytes.data() + have,
-                                               bound + 1 - have);
+      const la_ssize_t got =
+          archive_read_data(archive_.get(), member.bytes.data() + have, bound + 1 - have);
       if (got == 0) break;
       if (got < 0) return Result(Classify(true));
       have += static_cast<size_t>(got);
@@ -185,14 +185,17 @@ class Look {
     return member;
   }
 
-  // Why the library gave up: our own bounds and reads first, then what it
-  // knows of encryption; an archive whose first header never came is one of
-  // no format we read, unless the library had taken it for one.
+  // Why the library gave up: our own bounds and reads first; a file whose
+  // first header never came, and that the library took for no format, is
+  // no archive we read; then what the format knows of encryption (asked only
+  // of a format the library chose: without one the question crashes it).
   ArchiveStatus Classify(bool any_header) {
     if (source_.over_bound) return ArchiveStatus::kTooMuchWork;
     if (source_.read_failed) return ArchiveStatus::kUnreadable;
+    if (archive_format(archive_.get()) == 0) {
+      return any_header ? ArchiveStatus::kDamaged : ArchiveStatus::kNotArchive;
+    }
     if (archive_read_has_encrypted_entries(archive_.get()) > 0) return ArchiveStatus::kEncrypted;
-    if (!any_header && archive_format(archive_.get()) == 0) return ArchiveStatus::kNotArchive;
     return ArchiveStatus::kDamaged;
   }
 
@@ -205,8 +208,8 @@ class Look {
     for (auto& member : found_) {
       if (member) return std::move(*member);
     }
-    if (ending == ArchiveStatus::kNoMember && unsafe_seen_) return Result(ArchiveStatus::kUnsafeName);
-    return Result(ending);
+    const bool unsafe = ending == ArchiveStatus::kNoMember && unsafe_seen_;
+    return Result(unsafe ? ArchiveStatus::kUnsafeName : ending);
   }
 
   Source& source_;
@@ -219,15 +222,24 @@ class Look {
 
 std::string_view ArchiveStatusName(ArchiveStatus status) {
   switch (status) {
-    case ArchiveStatus::kFound: return "found";
-    case ArchiveStatus::kNoMember: return "no description inside";
-    case ArchiveStatus::kNotArchive: return "not an archive read here";
-    case ArchiveStatus::kUnreadable: return "unreadable";
-    case ArchiveStatus::kEncrypted: return "encrypted";
-    case ArchiveStatus::kDamaged: return "damaged";
-    case ArchiveStatus::kTooLarge: return "description too large";
-    case ArchiveStatus::kUnsafeName: return "unsafe member name";
-    case ArchiveStatus::kTooMuchWork: return "too much work";
+    case ArchiveStatus::kFound:
+      return "found";
+    case ArchiveStatus::kNoMember:
+      return "no description inside";
+    case ArchiveStatus::kNotArchive:
+      return "not an archive read here";
+    case ArchiveStatus::kUnreadable:
+      return "unreadable";
+    case ArchiveStatus::kEncrypted:
+      return "encrypted";
+    case ArchiveStatus::kDamaged:
+      return "damaged";
+    case ArchiveStatus::kTooLarge:
+      return "description too large";
+    case ArchiveStatus::kUnsafeName:
+      return "unsafe member name";
+    case ArchiveStatus::kTooMuchWork:
+      return "too much work";
   }
   return "";
 }

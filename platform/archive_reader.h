@@ -15,17 +15,17 @@ namespace platform {
 // What became of the look into one file. Only kFound carries bytes; every
 // other value is a reason a caller can count.
 enum class ArchiveStatus {
-  kFound,         // the member's bytes are in ArchiveMember::bytes
-  kNoMember,      // an archive, but with no FILE_ID.DIZ or DESC.SDI at its root
-  kNotArchive,    // no format read here (ZIP, 7z, RAR, LHA/LZH, CAB, tar); ARJ and
-                  // ARC archives come here too
-  kUnreadable,    // the host would not open or read the file, or it is no regular file
-  kEncrypted,     // the member (or the archive's own index) is encrypted
-  kDamaged,       // truncated or malformed: the archive or the member does not read whole
-  kTooLarge,      // the member is, or expands to, more than the member bound
-  kUnsafeName,    // FILE_ID.DIZ or DESC.SDI found only under a path (`../`, `/`,
-                  // `DOCS/`), never at the root
-  kTooMuchWork,   // a bound of work was reached: bytes read, entries, time
+  kFound,        // the member's bytes are in ArchiveMember::bytes
+  kNoMember,     // an archive, but with no FILE_ID.DIZ or DESC.SDI at its root
+  kNotArchive,   // no format read here (ZIP, 7z, RAR, LHA/LZH, CAB, tar); ARJ and
+                 // ARC archives come here too
+  kUnreadable,   // the host would not open or read the file, or it is no regular file
+  kEncrypted,    // the member (or the archive's own index) is encrypted
+  kDamaged,      // truncated or malformed: the archive or the member does not read whole
+  kTooLarge,     // the member is, or expands to, more than the member bound
+  kUnsafeName,   // FILE_ID.DIZ or DESC.SDI found only under a path (`../`, `/`,
+                 // `DOCS/`), never at the root
+  kTooMuchWork,  // a bound of work was reached: bytes read, entries, time
 };
 
 // The words for a status, for notices and test output ("encrypted").
@@ -47,7 +47,7 @@ struct ArchiveLimits {
 struct ArchiveMember {
   std::string bytes;  // the member as stored in the archive, every byte kept
   ArchiveStatus status = ArchiveStatus::kNoMember;
-  std::string name;   // the member's name as the archive spells it (kFound)
+  std::string name;  // the member's name as the archive spells it (kFound)
 };
 
 // Reads the description member of the archive at host_path. Member names
@@ -56,8 +56,7 @@ struct ArchiveMember {
 // (its opens, stats and reads), nothing is written anywhere, and no more
 // than limits.member_bytes (plus one byte, to tell a member over the bound)
 // of the member is held.
-ArchiveMember ReadArchiveDescription(const std::string& host_path,
-                                     const ArchiveLimits& limits = {},
+ArchiveMember ReadArchiveDescription(const std::string& host_path, const ArchiveLimits& limits = {},
                                      Host& host = Host::Real());
 
 }  // namespace platform

@@ -48,9 +48,7 @@ size_t SkipEscape(std::string_view text, size_t at, std::string& line) {
   return next;
 }
 
-void DropTrailingBlanks(std::string& line) {
-  line.erase(line.find_last_not_of(' ') + 1);
-}
+void DropTrailingBlanks(std::string& line) { line.erase(line.find_last_not_of(' ') + 1); }
 
 }  // namespace
 
@@ -88,6 +86,11 @@ std::vector<std::string> ShapeDescription(std::string_view bytes) {
   for (std::string& line : CleanLines(bytes)) {
     if (shaped.empty() && line.empty()) continue;  // empty lines before the text
     std::string_view rest = line;
+    // Text indented to the width or past it would leave a line of blanks:
+    // it starts at the left edge instead.
+    if (rest.size() > kDescriptionWidth && rest.find_first_not_of(' ') >= kDescriptionWidth) {
+      rest.remove_prefix(rest.find_first_not_of(' '));
+    }
     do {
       if (shaped.size() == kDescriptionLines) break;
       if (rest.size() <= kDescriptionWidth) {

@@ -33,6 +33,14 @@ std::string ReadWhole(const std::string& path) {
   return bytes.str();
 }
 
+std::string FromHex(std::string_view hex) {
+  std::string bytes;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) {
+    bytes += static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16));
+  }
+  return bytes;
+}
+
 class ArchiveReaderTest : public ::testing::Test {
  protected:
   // A file made by libarchive's writer.
@@ -87,6 +95,14 @@ TEST_F(ArchiveReaderTest, EachKindOfArchiveGivesItsDescriptionMember) {
       {"a text file", Bytes("o.txt", "FILE_ID.DIZ is not inside this text\r\n"),
        ArchiveStatus::kNotArchive, ""},
       {"an empty file", Bytes("p.zip", ""), ArchiveStatus::kNotArchive, ""},
+      // Bytes a fuzzer found: asked about encryption after it took them for no
+      // format, the library follows a pointer past its table of formats (a
+      // crash in the clang build, luck in others).
+      {"bytes no format takes",
+       Bytes("s.bin",
+             FromHex("1b1b5b306d20763227310dd6d6306d20763227310dd6d6d6d6d6310dd6d6d6d6d6d63300"
+                     "0000d6d6d6d6d628d6d6d6d6310dd6d6d6d6d6d633000000d6d6d6d6d628d61b5b")),
+       ArchiveStatus::kNotArchive, ""},
       // ARJ and ARC: the library reads neither; their headers are no archive here.
       {"ARJ", Bytes("q.arj", std::string("\x60\xEA\x22\x00\x1E\x07\x01\x10\x00\x02", 10) +
                                  std::string(40, '\0')),
@@ -114,13 +130,12 @@ TEST_F(ArchiveReaderTest, EveryBoundGivesAReasonAndNoDescription) {
   for (const size_t at : {size_t{22}, central + 24}) lying.replace(at, 4, "\x64\0\0\0", 4);
   const std::string liar = Bytes("liar.zip", lying);
 
-  std::string whole = ReadWhole(Written("whole.zip", "zip", {{"FILE_ID.DIZ", std::string(4000, 'd')}},
-                                        "zip:compression=store"));
+  const std::string whole = ReadWhole(Written(
+      "whole.zip", "zip", {{"FILE_ID.DIZ", std::string(4000, 'd')}}, "zip:compression=store"));
   const std::string truncated = Bytes("truncated.zip", whole.substr(0, 2000));
   std::string garbled = whole;
   garbled[garbled.find("ddd") + 10] = 'X';  // the member's CRC no longer holds
   const std::string damaged = Bytes("damaged.zip", garbled);
-  const std::vector<ArchiveItem> in_folder = {{"README.TXT", "x"}, {"FILE_ID.DIZ", kDiz}};
 
   const std::vector<Source> cases = {
       {"a bomb", bomb, ArchiveStatus::kTooLarge, ""},

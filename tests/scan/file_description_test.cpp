@@ -46,6 +46,8 @@ TEST(ShapeDescriptionTest, KeepsTheTextAndItsLinesAndDropsWhatAListingCannotCarr
        {std::string(45, 'w'), "wwwww end"}},
       {"an indented long word is cut, not broken in its indent",
        "    " + std::string(50, 'w'), {"    " + std::string(41, 'w'), std::string(9, 'w')}},
+      {"text indented past the width starts at the left edge",
+       std::string(50, ' ') + "far right", {"far right"}},
       {"ten lines at most", "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12", {"1", "2", "3", "4", "5",
                                                                     "6", "7", "8", "9", "10"}},
       {"an empty line that would be the tenth is dropped too",

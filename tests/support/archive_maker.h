@@ -40,9 +40,8 @@ inline bool WriteArchive(const std::string& path, const std::string& format,
     archive_entry_set_perm(entry, 0644);
     archive_entry_set_mtime(entry, 820454400, 0);  // 1996-01-01
     ok = archive_write_header(a, entry) == ARCHIVE_OK &&
-         (item.bytes.empty() ||
-          archive_write_data(a, item.bytes.data(), item.bytes.size()) ==
-              static_cast<la_ssize_t>(item.bytes.size()));
+         (item.bytes.empty() || archive_write_data(a, item.bytes.data(), item.bytes.size()) ==
+                                    static_cast<la_ssize_t>(item.bytes.size()));
     archive_entry_free(entry);
   }
   ok = archive_write_close(a) == ARCHIVE_OK && ok;
@@ -174,9 +173,9 @@ inline std::string CabArchive(const std::vector<ArchiveItem>& items) {
   out += '\x01';  // version 1.3
   Put16(out, 1);  // folders
   Put16(out, static_cast<uint32_t>(items.size()));
-  Put16(out, 0);  // flags
-  Put16(out, 0);  // set id
-  Put16(out, 0);  // number in the set
+  Put16(out, 0);        // flags
+  Put16(out, 0);        // set id
+  Put16(out, 0);        // number in the set
   Put32(out, data_at);  // the folder's first data block
   Put16(out, 1);        // data blocks
   Put16(out, 0);        // stored
