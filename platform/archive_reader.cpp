@@ -22,7 +22,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // The archive file as libarchive sees it: reads at our own position (so a
-// seek costs no call), a count of the bytes read, the deadline.
+// seek costs no call), a count of the bytes given, the deadline.
 struct Source {
   Host& host;
   int fd;
@@ -34,6 +34,11 @@ struct Source {
   bool over_bound = false;  // a bound of work ended the look
   bool read_failed = false;
   std::unique_ptr<char[]> buffer = std::make_unique<char[]>(kBlock);
+  // The block read last. Every format bids on the same first bytes, and a
+  // small archive's index and members lie in its first block, so reads in
+  // it are given from the buffer without asking the host again.
+  int64_t block_at = 0;
+  size_t block_size = 0;
 
   static constexpr size_t kBlock = 16 * 1024;
 
@@ -51,20 +56,29 @@ la_ssize_t ReadBlock(struct archive* archive, void* data, const void** block) {
     archive_set_error(archive, ERANGE, "bound of work reached");
     return -1;
   }
-  const size_t want = std::min(Source::kBlock, source.limits.archive_bytes - source.bytes_read);
-  ssize_t got;
-  do {
-    got = source.host.ReadAt(source.fd, source.buffer.get(), want, source.position);
-  } while (got < 0 && errno == EINTR);
-  if (got < 0) {
-    source.read_failed = true;
-    archive_set_error(archive, errno, "read failed");
-    return -1;
+  const int64_t in_block = source.position - source.block_at;
+  if (in_block < 0 || in_block >= static_cast<int64_t>(source.block_size)) {
+    if (source.position >= source.size) return 0;
+    ssize_t got;
+    do {
+      got = source.host.ReadAt(source.fd, source.buffer.get(), Source::kBlock, source.position);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) {
+      source.read_failed = true;
+      archive_set_error(archive, errno, "read failed");
+      return -1;
+    }
+    if (got == 0) return 0;
+    source.block_at = source.position;
+    source.block_size = static_cast<size_t>(got);
   }
-  source.position += got;
-  source.bytes_read += static_cast<size_t>(got);
-  *block = source.buffer.get();
-  return got;
+  const size_t offset = static_cast<size_t>(source.position - source.block_at);
+  const size_t given = std::min(source.block_size - offset,
+                                source.limits.archive_bytes - source.bytes_read);
+  source.position += static_cast<int64_t>(given);
+  source.bytes_read += given;
+  *block = source.buffer.get() + offset;
+  return static_cast<la_ssize_t>(given);
 }
 
 la_int64_t SeekTo(struct archive*, void* data, la_int64_t offset, int whence) {
@@ -168,19 +182,20 @@ class Look {
         archive_entry_size(entry) > static_cast<la_int64_t>(bound)) {
       return Result(ArchiveStatus::kTooLarge);
     }
-    // One byte past the bound tells a member that lied about its size.
-    member.bytes.resize(bound + 1);
-    size_t have = 0;
-    while (have <= bound) {
+    // Read in pieces into a text that grows with them: a description is a
+    // few hundred bytes, and room for the whole bound each time would cost
+    // more than the read. One byte past the bound tells a member that lied
+    // about its size.
+    char piece[4096];
+    while (member.bytes.size() <= bound) {
       if (source_.OutOfTime()) return Result(ArchiveStatus::kTooMuchWork);
-      const la_ssize_t got =
-          archive_read_data(archive_.get(), member.bytes.data() + have, bound + 1 - have);
+      const size_t want = std::min(sizeof piece, bound + 1 - member.bytes.size());
+      const la_ssize_t got = archive_read_data(archive_.get(), piece, want);
       if (got == 0) break;
       if (got < 0) return Result(Classify(true));
-      have += static_cast<size_t>(got);
+      member.bytes.append(piece, static_cast<size_t>(got));
     }
-    if (have > bound) return Result(ArchiveStatus::kTooLarge);
-    member.bytes.resize(have);
+    if (member.bytes.size() > bound) return Result(ArchiveStatus::kTooLarge);
     member.status = ArchiveStatus::kFound;
     return member;
   }
