@@ -33,7 +33,7 @@ struct Source {
   size_t bytes_read = 0;
   bool over_bound = false;  // a bound of work ended the look
   bool read_failed = false;
-  std::unique_ptr<char[]> buffer = std::make_unique<char[]>(kBlock);
+  std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(kBlock);
   // The block read last. Every format bids on the same first bytes, and a
   // small archive's index and members lie in its first block, so reads in
   // it are given from the buffer without asking the host again.
