@@ -208,10 +208,34 @@ class Look {
     if (source_.over_bound) return ArchiveStatus::kTooMuchWork;
     if (source_.read_failed) return ArchiveStatus::kUnreadable;
     if (archive_format(archive_.get()) == 0) {
-      return any_header ? ArchiveStatus::kDamaged : ArchiveStatus::kNotArchive;
+      if (any_header) return ArchiveStatus::kDamaged;
+      return OfAKindNotRead() ? ArchiveStatus::kOtherArchive : ArchiveStatus::kNotArchive;
     }
     if (archive_read_has_encrypted_entries(archive_.get()) > 0) return ArchiveStatus::kEncrypted;
     return ArchiveStatus::kDamaged;
+  }
+
+  // Whether the file starts as an archive of the kinds BBS CDs hold that the
+  // library cannot read: ARJ (60 EA and a header size of at most 2600), ARC
+  // (1A, a method 1 to 11, a name of up to 12 characters ended by a NUL),
+  // ZOO ("ZOO " and its tag at 20).
+  bool OfAKindNotRead() {
+    unsigned char head[24] = {};
+    ssize_t got;
+    do {
+      got = source_.host.ReadAt(source_.fd, reinterpret_cast<char*>(head), sizeof head, 0);
+    } while (got < 0 && errno == EINTR);
+    if (got < 4) return false;
+    if (head[0] == 0x60 && head[1] == 0xEA) return (head[2] | head[3] << 8) <= 2600;
+    if (head[0] == 0x1A && head[1] >= 1 && head[1] <= 11 && got >= 15) {
+      const unsigned char* name = head + 2;
+      const unsigned char* end = std::find(name, name + 13, 0);
+      return end != name && end != name + 13 &&
+             std::all_of(name, end, [](unsigned char c) { return c > 0x20 && c < 0x7F; });
+    }
+    static constexpr unsigned char kZooTag[] = {0xDC, 0xA7, 0xC4, 0xFD};
+    return got == sizeof head && std::equal(head, head + 4, "ZOO ") &&
+           std::equal(kZooTag, kZooTag + 4, head + 20);
   }
 
   ArchiveMember Failed(bool any_header) { return Settle(Classify(any_header)); }
@@ -242,7 +266,9 @@ std::string_view ArchiveStatusName(ArchiveStatus status) {
     case ArchiveStatus::kNoMember:
       return "no description inside";
     case ArchiveStatus::kNotArchive:
-      return "not an archive read here";
+      return "not an archive";
+    case ArchiveStatus::kOtherArchive:
+      return "an ARJ, ARC or ZOO archive, not read";
     case ArchiveStatus::kUnreadable:
       return "unreadable";
     case ArchiveStatus::kEncrypted:

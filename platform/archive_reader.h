@@ -17,8 +17,8 @@ namespace platform {
 enum class ArchiveStatus {
   kFound,        // the member's bytes are in ArchiveMember::bytes
   kNoMember,     // an archive, but with no FILE_ID.DIZ or DESC.SDI at its root
-  kNotArchive,   // no format read here (ZIP, 7z, RAR, LHA/LZH, CAB, tar); ARJ and
-                 // ARC archives come here too
+  kNotArchive,   // of no format read here (ZIP, 7z, RAR, LHA/LZH, CAB, tar) nor below
+  kOtherArchive, // an ARJ, ARC or ZOO archive: told by its first bytes, never read
   kUnreadable,   // the host would not open or read the file, or it is no regular file
   kEncrypted,    // the member (or the archive's own index) is encrypted
   kDamaged,      // truncated or malformed: the archive or the member does not read whole

@@ -103,12 +103,18 @@ TEST_F(ArchiveReaderTest, EachKindOfArchiveGivesItsDescriptionMember) {
              FromHex("1b1b5b306d20763227310dd6d6306d20763227310dd6d6d6d6d6310dd6d6d6d6d6d63300"
                      "0000d6d6d6d6d628d6d6d6d6310dd6d6d6d6d6d633000000d6d6d6d6d628d61b5b")),
        ArchiveStatus::kNotArchive, ""},
-      // ARJ and ARC: the library reads neither; their headers are no archive here.
+      // ARJ, ARC and ZOO: the library reads none of them; they are told apart
+      // from files of no archive format, so that they can be counted.
       {"ARJ", Bytes("q.arj", std::string("\x60\xEA\x22\x00\x1E\x07\x01\x10\x00\x02", 10) +
                                  std::string(40, '\0')),
-       ArchiveStatus::kNotArchive, ""},
+       ArchiveStatus::kOtherArchive, ""},
       {"ARC", Bytes("r.arc", std::string("\x1A\x02" "FILE_ID.DIZ\0\0", 15) +
                                  std::string(12, '\0') + kDiz + std::string("\x1A\0", 2)),
+       ArchiveStatus::kOtherArchive, ""},
+      {"ZOO", Bytes("s.zoo", std::string("ZOO 2.10 Archive.\x1A\0\0\xDC\xA7\xC4\xFD", 24) +
+                                 std::string(40, '\0')),
+       ArchiveStatus::kOtherArchive, ""},
+      {"a text file that starts with Ctrl-Z", Bytes("t.txt", "\x1A\x02 not an ARC header"),
        ArchiveStatus::kNotArchive, ""},
   };
   for (const Source& c : cases) {
