@@ -114,7 +114,7 @@ struct ArchiveCloser {
 
 class Look {
  public:
-  Look(Source& source) : source_(source), archive_(archive_read_new()) {}
+  explicit Look(Source& source) : source_(source), archive_(archive_read_new()) {}
 
   ArchiveMember Run() {
     if (!archive_) return Result(ArchiveStatus::kDamaged);
@@ -144,8 +144,9 @@ class Look {
       if (read == ARCHIVE_EOF) return Settle(ArchiveStatus::kNoMember);
       if (read < ARCHIVE_WARN) return Failed(any_header);
       any_header = true;
+      // A folder, a link or a device of that name is no description.
       const char* path = archive_entry_pathname(entry);
-      if (path == nullptr) continue;
+      if (path == nullptr || archive_entry_filetype(entry) != AE_IFREG) continue;
       bool at_root = false;
       const int rank = DescriptionRank(path, at_root);
       if (rank < 0) continue;
@@ -154,7 +155,7 @@ class Look {
         continue;
       }
       if (found_[rank]) continue;  // the first of a name counts
-      found_[rank] = ReadMember(entry, path);
+      found_[rank] = ReadMember(entry);
       const ArchiveStatus status = found_[rank]->status;
       if (rank == 0 && status == ArchiveStatus::kFound) return std::move(*found_[0]);
       // A member that broke the stream ends the look; an encrypted or
@@ -173,9 +174,8 @@ class Look {
     return member;
   }
 
-  ArchiveMember ReadMember(struct archive_entry* entry, const char* path) {
+  ArchiveMember ReadMember(struct archive_entry* entry) {
     ArchiveMember member;
-    member.name = path;
     if (archive_entry_is_data_encrypted(entry)) return Result(ArchiveStatus::kEncrypted);
     const size_t bound = source_.limits.member_bytes;
     if (archive_entry_size_is_set(entry) &&

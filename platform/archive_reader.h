@@ -47,7 +47,6 @@ struct ArchiveLimits {
 struct ArchiveMember {
   std::string bytes;  // the member as stored in the archive, every byte kept
   ArchiveStatus status = ArchiveStatus::kNoMember;
-  std::string name;  // the member's name as the archive spells it (kFound)
 };
 
 // Reads the description member of the archive at host_path. Member names

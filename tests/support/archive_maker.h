@@ -16,6 +16,8 @@ namespace tarvik::testing {
 struct ArchiveItem {
   std::string name;
   std::string bytes;
+  // AE_IFLNK for a symbolic link to `bytes`.
+  unsigned type = AE_IFREG;
 };
 
 // Writes an archive in libarchive's format `format` ("zip", "7zip",
@@ -35,12 +37,14 @@ inline bool WriteArchive(const std::string& path, const std::string& format,
     if (!ok) break;
     struct archive_entry* entry = archive_entry_new();
     archive_entry_set_pathname(entry, item.name.c_str());
-    archive_entry_set_size(entry, static_cast<la_int64_t>(item.bytes.size()));
-    archive_entry_set_filetype(entry, AE_IFREG);
+    const bool link = item.type == AE_IFLNK;
+    archive_entry_set_size(entry, link ? 0 : static_cast<la_int64_t>(item.bytes.size()));
+    archive_entry_set_filetype(entry, item.type);
+    if (link) archive_entry_set_symlink(entry, item.bytes.c_str());
     archive_entry_set_perm(entry, 0644);
     archive_entry_set_mtime(entry, 820454400, 0);  // 1996-01-01
     ok = archive_write_header(a, entry) == ARCHIVE_OK &&
-         (item.bytes.empty() || archive_write_data(a, item.bytes.data(), item.bytes.size()) ==
+         (link || item.bytes.empty() || archive_write_data(a, item.bytes.data(), item.bytes.size()) ==
                                     static_cast<la_ssize_t>(item.bytes.size()));
     archive_entry_free(entry);
   }
