@@ -146,15 +146,17 @@ class Look {
       any_header = true;
       // A folder, a link or a device of that name is no description.
       const char* path = archive_entry_pathname(entry);
-      if (path == nullptr || archive_entry_filetype(entry) != AE_IFREG) continue;
-      bool at_root = false;
-      const int rank = DescriptionRank(path, at_root);
-      if (rank < 0) continue;
-      if (!at_root) {
-        unsafe_seen_ = true;
+      if (path == nullptr || archive_entry_filetype(entry) != AE_IFREG) {
+        if (!PassOver()) return Failed(true);
         continue;
       }
-      if (found_[rank]) continue;  // the first of a name counts
+      bool at_root = false;
+      const int rank = DescriptionRank(path, at_root);
+      if (rank < 0 || !at_root || found_[rank]) {  // the first of a name counts
+        unsafe_seen_ = unsafe_seen_ || (rank >= 0 && !at_root);
+        if (!PassOver()) return Failed(true);
+        continue;
+      }
       found_[rank] = ReadMember(entry);
       const ArchiveStatus status = found_[rank]->status;
       if (rank == 0 && status == ArchiveStatus::kFound) return std::move(*found_[0]);
@@ -172,6 +174,25 @@ class Look {
     ArchiveMember member;
     member.status = status;
     return member;
+  }
+
+  // Goes past the data of an entry not taken. The library skips it by
+  // itself, except in a 7z archive: there (up to libarchive 3.7.4) a member
+  // skipped whose size is a multiple of 64 KiB leaves the next member
+  // unreadable ("Truncated 7-Zip file body"), so its data is read and
+  // dropped instead; in a solid 7z a skip unpacks it all the same. False
+  // when the data does not read or a bound of work is reached.
+  bool PassOver() {
+    if (archive_format(archive_.get()) != ARCHIVE_FORMAT_7ZIP) return true;
+    for (;;) {
+      if (source_.OutOfTime()) return false;
+      const void* block = nullptr;
+      size_t size = 0;
+      la_int64_t offset = 0;
+      const int read = archive_read_data_block(archive_.get(), &block, &size, &offset);
+      if (read == ARCHIVE_EOF) return true;
+      if (read < ARCHIVE_WARN) return false;
+    }
   }
 
   ArchiveMember ReadMember(struct archive_entry* entry) {
