@@ -13,12 +13,14 @@
 namespace platform {
 
 // What became of the look into one file. Only kFound carries bytes; every
-// other value is a reason a caller can count.
+// other value is a reason a caller can count. kNoMember and kNotArchive are
+// no fault of the file; kOtherArchive is an archive not looked into; the
+// rest (IsArchiveFault) are files that a description may have been kept from.
 enum class ArchiveStatus {
   kFound,        // the member's bytes are in ArchiveMember::bytes
   kNoMember,     // an archive, but with no FILE_ID.DIZ or DESC.SDI at its root
-  kNotArchive,   // of no format read here (ZIP, 7z, RAR, LHA/LZH, CAB, tar) nor below
-  kOtherArchive, // an ARJ, ARC or ZOO archive: told by its first bytes, never read
+  kNotArchive,   // none of the formats read (ZIP, 7z, RAR, LHA/LZH, CAB, tar) nor told
+  kOtherArchive, // an ARJ, ARC or ZOO archive: told by its first bytes, not read
   kUnreadable,   // the host would not open or read the file, or it is no regular file
   kEncrypted,    // the member (or the archive's own index) is encrypted
   kDamaged,      // truncated or malformed: the archive or the member does not read whole
@@ -30,6 +32,11 @@ enum class ArchiveStatus {
 
 // The words for a status, for notices and test output ("encrypted").
 std::string_view ArchiveStatusName(ArchiveStatus status);
+
+inline bool IsArchiveFault(ArchiveStatus status) {
+  return status != ArchiveStatus::kFound && status != ArchiveStatus::kNoMember &&
+         status != ArchiveStatus::kNotArchive && status != ArchiveStatus::kOtherArchive;
+}
 
 // The bounds of one look. The defaults are what a scan uses; tests set
 // small ones to reach a bound without a large file or a slow machine.

@@ -128,6 +128,7 @@ TEST_F(ArchiveReaderTest, EachKindOfArchiveGivesItsDescriptionMember) {
     EXPECT_EQ(member.status, c.status) << c.what << ": " << ArchiveStatusName(member.status);
     EXPECT_EQ(member.bytes.size(), c.bytes.size()) << c.what;
     EXPECT_TRUE(member.bytes == c.bytes) << c.what;
+    EXPECT_FALSE(platform::IsArchiveFault(member.status)) << c.what;
   }
 }
 
@@ -174,6 +175,7 @@ TEST_F(ArchiveReaderTest, EveryBoundGivesAReasonAndNoDescription) {
     EXPECT_EQ(member.status, c.status) << c.what << ": " << ArchiveStatusName(member.status);
     EXPECT_EQ(member.bytes.size(), c.bytes.size()) << c.what;
     EXPECT_TRUE(member.bytes == c.bytes) << c.what;
+    EXPECT_TRUE(platform::IsArchiveFault(member.status)) << c.what;
   }
 }
 
