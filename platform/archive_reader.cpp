@@ -73,8 +73,8 @@ la_ssize_t ReadBlock(struct archive* archive, void* data, const void** block) {
     source.block_size = static_cast<size_t>(got);
   }
   const size_t offset = static_cast<size_t>(source.position - source.block_at);
-  const size_t given = std::min(source.block_size - offset,
-                                source.limits.archive_bytes - source.bytes_read);
+  const size_t given =
+      std::min(source.block_size - offset, source.limits.archive_bytes - source.bytes_read);
   source.position += static_cast<int64_t>(given);
   source.bytes_read += given;
   *block = source.buffer.get() + offset;

@@ -17,17 +17,17 @@ namespace platform {
 // no fault of the file; kOtherArchive is an archive not looked into; the
 // rest (IsArchiveFault) are files that a description may have been kept from.
 enum class ArchiveStatus {
-  kFound,        // the member's bytes are in ArchiveMember::bytes
-  kNoMember,     // an archive, but with no FILE_ID.DIZ or DESC.SDI at its root
-  kNotArchive,   // none of the formats read (ZIP, 7z, RAR, LHA/LZH, CAB, tar) nor told
-  kOtherArchive, // an ARJ, ARC or ZOO archive: told by its first bytes, not read
-  kUnreadable,   // the host would not open or read the file, or it is no regular file
-  kEncrypted,    // the member (or the archive's own index) is encrypted
-  kDamaged,      // truncated or malformed: the archive or the member does not read whole
-  kTooLarge,     // the member is, or expands to, more than the member bound
-  kUnsafeName,   // FILE_ID.DIZ or DESC.SDI found only under a path (`../`, `/`,
-                 // `DOCS/`), never at the root
-  kTooMuchWork,  // a bound of work was reached: bytes read, entries, time
+  kFound,         // the member's bytes are in ArchiveMember::bytes
+  kNoMember,      // an archive, but with no FILE_ID.DIZ or DESC.SDI at its root
+  kNotArchive,    // none of the formats read (ZIP, 7z, RAR, LHA/LZH, CAB, tar) nor told
+  kOtherArchive,  // an ARJ, ARC or ZOO archive: told by its first bytes, not read
+  kUnreadable,    // the host would not open or read the file, or it is no regular file
+  kEncrypted,     // the member (or the archive's own index) is encrypted
+  kDamaged,       // truncated or malformed: the archive or the member does not read whole
+  kTooLarge,      // the member is, or expands to, more than the member bound
+  kUnsafeName,    // FILE_ID.DIZ or DESC.SDI found only under a path (`../`, `/`,
+                  // `DOCS/`), never at the root
+  kTooMuchWork,   // a bound of work was reached: bytes read, entries, time
 };
 
 // The words for a status, for notices and test output ("encrypted").
