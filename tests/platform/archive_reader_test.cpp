@@ -79,6 +79,7 @@ TEST_F(ArchiveReaderTest, EachKindOfArchiveGivesItsDescriptionMember) {
       {"tar", Written("d.tar", "ustar", diz), ArchiveStatus::kFound, kDiz},
       {"LHA", Bytes("e.lzh", LhaArchive(diz)), ArchiveStatus::kFound, kDiz},
       {"RAR", Bytes("f.rar", RarArchive(diz)), ArchiveStatus::kFound, kDiz},
+      {"RAR 5", Bytes("f5.rar", Rar5Archive(diz)), ArchiveStatus::kFound, kDiz},
       {"CAB", Bytes("g.cab", CabArchive(diz)), ArchiveStatus::kFound, kDiz},
       {"DESC.SDI alone", Written("h.zip", "zip", {{"desc.sdi", kSdi}}), ArchiveStatus::kFound,
        kSdi},

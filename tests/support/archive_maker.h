@@ -1,7 +1,7 @@
 // Archives for tests, made in the test: ZIP, 7z and tar through libarchive's
 // writer (an encrypted ZIP too), and the formats it reads but cannot write
-// (LHA, RAR, CAB) built by hand with their members stored, each as small as
-// its format allows.
+// (LHA, RAR 4 and 5, CAB) built by hand with their members stored, each as
+// small as its format allows.
 #pragma once
 
 #include <archive.h>
@@ -143,6 +143,43 @@ inline std::string RarArchive(const std::vector<ArchiveItem>& items) {
     out += block(0x74, 0x8000, rest) + item.bytes;
   }
   return out + block(0x7B, 0x4000, "");  // the end of the archive
+}
+
+// A RAR 5 archive, every member stored. Its numbers are variable-length
+// (seven bits a byte, the high bit set on all bytes but the last), and each
+// header is led by the CRC-32 of its size and body.
+inline std::string Rar5Archive(const std::vector<ArchiveItem>& items) {
+  using namespace archive_bytes;
+  const auto number = [](uint64_t value) {
+    std::string out;
+    do {
+      const uint8_t low = value & 0x7F;
+      value >>= 7;
+      out += static_cast<char>(low | (value ? 0x80 : 0));
+    } while (value);
+    return out;
+  };
+  const auto header = [&](const std::string& body) {
+    const std::string sized = number(body.size()) + body;
+    std::string out;
+    Put32(out, Crc32(sized));
+    return out + sized;
+  };
+  std::string out = std::string("Rar!\x1A\x07\x01\x00", 8);
+  out += header(number(1) + number(0) + number(0));  // the main header: no flags
+  for (const ArchiveItem& item : items) {
+    std::string body = number(2) + number(0x02);  // a file, with a data area
+    body += number(item.bytes.size());
+    body += number(0x04);  // file flags: its CRC-32 follows
+    body += number(item.bytes.size());
+    body += number(0x20);  // attributes
+    Put32(body, Crc32(item.bytes));
+    body += number(0);  // stored, version 0
+    body += number(0);  // made on Windows
+    body += number(item.name.size()) + item.name;
+    out += header(body) + item.bytes;
+  }
+  return out + header(number(5) + number(0) + number(0));  // the end of the archive
 }
 
 // A cabinet of one folder, every member stored.
