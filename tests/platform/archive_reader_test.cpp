@@ -66,6 +66,18 @@ struct Source {
   std::string bytes;  // the member found
 };
 
+// Looks into each case's file with the bounds a scan uses: its status, the
+// member it gives, and whether that status is a fault (all are, or none).
+void ExpectLooks(const std::vector<Source>& cases, bool faults) {
+  for (const Source& c : cases) {
+    const platform::ArchiveMember member = ReadArchiveDescription(c.path);
+    EXPECT_EQ(member.status, c.status) << c.what << ": " << ArchiveStatusName(member.status);
+    EXPECT_EQ(member.bytes.size(), c.bytes.size()) << c.what;
+    EXPECT_TRUE(member.bytes == c.bytes) << c.what;
+    EXPECT_EQ(platform::IsArchiveFault(member.status), faults) << c.what;
+  }
+}
+
 TEST_F(ArchiveReaderTest, EachKindOfArchiveGivesItsDescriptionMember) {
   const std::vector<ArchiveItem> diz = {{"README.TXT", "read me"}, {"FILE_ID.DIZ", kDiz}};
   const std::vector<Source> cases = {
@@ -124,13 +136,7 @@ TEST_F(ArchiveReaderTest, EachKindOfArchiveGivesItsDescriptionMember) {
       {"a text file that starts with Ctrl-Z", Bytes("t.txt", "\x1A\x02 not an ARC header"),
        ArchiveStatus::kNotArchive, ""},
   };
-  for (const Source& c : cases) {
-    const platform::ArchiveMember member = ReadArchiveDescription(c.path);
-    EXPECT_EQ(member.status, c.status) << c.what << ": " << ArchiveStatusName(member.status);
-    EXPECT_EQ(member.bytes.size(), c.bytes.size()) << c.what;
-    EXPECT_TRUE(member.bytes == c.bytes) << c.what;
-    EXPECT_FALSE(platform::IsArchiveFault(member.status)) << c.what;
-  }
+  ExpectLooks(cases, false);
 }
 
 TEST_F(ArchiveReaderTest, EveryBoundGivesAReasonAndNoDescription) {
@@ -171,13 +177,7 @@ TEST_F(ArchiveReaderTest, EveryBoundGivesAReasonAndNoDescription) {
       {"a missing file", tree / "none.zip", ArchiveStatus::kUnreadable, ""},
       {"a folder", tree.path(), ArchiveStatus::kUnreadable, ""},
   };
-  for (const Source& c : cases) {
-    const platform::ArchiveMember member = ReadArchiveDescription(c.path);
-    EXPECT_EQ(member.status, c.status) << c.what << ": " << ArchiveStatusName(member.status);
-    EXPECT_EQ(member.bytes.size(), c.bytes.size()) << c.what;
-    EXPECT_TRUE(member.bytes == c.bytes) << c.what;
-    EXPECT_TRUE(platform::IsArchiveFault(member.status)) << c.what;
-  }
+  ExpectLooks(cases, true);
 }
 
 TEST_F(ArchiveReaderTest, WorkIsBoundedInBytesEntriesAndTime) {
