@@ -26,19 +26,20 @@ using platform::Machine;
 inline constexpr size_t kDescriptionLines = 10;
 inline constexpr size_t kDescriptionWidth = 45;
 
-// The text as lines a listing can hold, every other byte kept as it is (code
-// page 437): broken at CR LF, a lone LF or a lone CR; ended by Ctrl-Z;
-// ANSI escape sequences taken out (a cursor-forward ESC[nC, which ANSI art
-// uses for blanks, becomes n blanks, at most 80), a tab made blanks up to the
-// next column of eight, every other control character (and DEL) taken out,
-// blanks at the ends of lines taken away.
+// The text as lines a listing can hold: broken at CR LF, a lone LF or a lone
+// CR; ended by Ctrl-Z; ANSI escape sequences taken out (a cursor-forward
+// ESC[nC, which ANSI art uses for blanks, becomes n blanks, at most 80); a
+// tab made blanks up to the next column of eight; every other control
+// character (and DEL) taken out; blanks at the ends of lines taken away.
+// Every other byte stays as it is (code page 437).
 std::vector<std::string> CleanLines(std::string_view text);
 
 // A description's bytes (a FILE_ID.DIZ) as at most kDescriptionLines lines
 // of at most kDescriptionWidth characters: cleaned as CleanLines does, the
 // empty lines before the first and after the last line of text dropped, a
 // longer line broken at its last blank within the width (the rest going on
-// the next line), or cut at the width when no blank is there. Empty lines
+// the next line), or cut at the width when no blank is there (text indented
+// to the width or past it starts at the left edge instead). Empty lines
 // between lines of text stay: they are the description's own layout.
 std::vector<std::string> ShapeDescription(std::string_view bytes);
 
