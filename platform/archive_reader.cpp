@@ -98,8 +98,10 @@ bool SameName(std::string_view a, std::string_view b) {
 }
 
 // Which description a member name is: 0 FILE_ID.DIZ, 1 DESC.SDI, -1 neither.
-// The name's last part counts; `at_root` says whether there is no other.
+// The name's last part counts; `at_root` says whether there is no other (a
+// leading "./", as tar writes the members of ".", is none).
 int DescriptionRank(std::string_view name, bool& at_root) {
+  if (name.starts_with("./")) name.remove_prefix(2);
   const size_t cut = name.find_last_of("/\\");
   const std::string_view last = cut == std::string_view::npos ? name : name.substr(cut + 1);
   at_root = cut == std::string_view::npos;

@@ -89,6 +89,8 @@ TEST_F(ArchiveReaderTest, EachKindOfArchiveGivesItsDescriptionMember) {
        Written("c2.7z", "7zip", {{"DATA.BIN", std::string(65536, 'x')}, {"FILE_ID.DIZ", kDiz}}),
        ArchiveStatus::kFound, kDiz},
       {"tar", Written("d.tar", "ustar", diz), ArchiveStatus::kFound, kDiz},
+      {"tar of \".\"", Written("d2.tar", "ustar", {{"./FILE_ID.DIZ", kDiz}}),
+       ArchiveStatus::kFound, kDiz},
       {"LHA", Bytes("e.lzh", LhaArchive(diz)), ArchiveStatus::kFound, kDiz},
       {"RAR", Bytes("f.rar", RarArchive(diz)), ArchiveStatus::kFound, kDiz},
       {"RAR 5", Bytes("f5.rar", Rar5Archive(diz)), ArchiveStatus::kFound, kDiz},
