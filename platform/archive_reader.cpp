@@ -119,7 +119,7 @@ class Look {
   explicit Look(Source& source) : source_(source), archive_(archive_read_new()) {}
 
   ArchiveMember Run() {
-    if (!archive_) return Result(ArchiveStatus::kDamaged);
+    if (!archive_) return Result(ArchiveStatus::kUnreadable);  // no memory for the library
     struct archive* a = archive_.get();
     // The formats of the archives found on BBS CDs that the library reads;
     // no filters, and never the raw format, so a plain file is no archive.
