@@ -243,7 +243,7 @@ int Dos::ChangeDirectory(const std::string& path) {
     if (result == kOk) {
       int error_number = 0;
       const uint64_t before = s.resolver.cache().Generation();
-      CachedFolder* folder = s.resolver.cache().Get(located.folder_host, true, error_number);
+      CachedFolder* folder = s.resolver.cache().Enter(located.folder_host, error_number);
       if (folder == nullptr) {
         result = Resolver::FolderError(parsed.parts.size(), error_number);
       } else {

@@ -107,7 +107,7 @@ TEST_P(DialogsE2eTest, QuestionThenFieldThenAnswers) {
     ExpectRgb(s.Cell(25, 1).background, 0xAA, 0x00, 0x00, "message area on red");
     EXPECT_EQ(s.Cell(25, 60).glyph, U'\u2502');
   }
-  // Typed, not pasted: the PC's type-ahead buffer holds 15 keys.
+  // Typed, not pasted: twelve keys in one burst.
   s.SendKeys("CD-ROM Gamez");
   ASSERT_TRUE(s.WaitUntil([&] { return CellText(s, 13, 20, 12) == "CD-ROM Gamez"; }))
       << CellText(s, 13, 20, 40);
