@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ascii.h"
@@ -197,6 +199,28 @@ void ReadFileNames(Machine& m, const std::string& pattern, NameArray& names) {
     names[stored++] = Padded(entry.name);
     result = guard.Call(m.dos.FindNext(search, entry));
   } while (result == platform::kOk);
+}
+
+bool ReadAllFileNames(Machine& m, const std::string& pattern, std::vector<std::string>& names) {
+  names.clear();
+  DosGuard guard(m);
+  std::string buffer;
+  const std::string* accepted = AcceptName(m, pattern, buffer);
+  if (accepted == nullptr) return false;
+  platform::DosSearch search;
+  platform::FindEntry entry;
+  int result = guard.Call(m.dos.FindFirstNames(*accepted, kMaskFiles, search, entry));
+  if (result != platform::kOk) {
+    if (result == platform::kFileNotFound || result == platform::kNoMoreFiles) return true;
+    guard.Fail(result);
+    return false;
+  }
+  names.reserve(search.entries.size());
+  do {
+    names.push_back(std::move(entry.name));
+    result = guard.Call(m.dos.FindNext(search, entry));
+  } while (result == platform::kOk);
+  return true;
 }
 
 int16_t CountSubdirs(Machine& m, const std::string& pattern) {

@@ -65,8 +65,9 @@ class ConversionTest : public ScanTest {
 TEST_F(ConversionTest, WorkedListingInMultiLineModeWithSizeAndDateRemoved) {
   MakeGames();
   Walk();
+  // GAMES FOR DOS names no file: Maximus is to show it as text.
   EXPECT_EQ(Listing(12),
-            CrLf({"GAMES FOR DOS", Spaces(31) + "| ",
+            CrLf({" GAMES FOR DOS", Spaces(31) + "| ",
                   "PACMAN.ZIP     The classic maze game with ghosts and",
                   Spaces(31) + "| dots, for EGA and VGA screens",
                   "TETRIS.ZIP     A falling blocks puzzle",
@@ -80,10 +81,10 @@ TEST_F(ConversionTest, WorkedListingInMultiLineModeWithTrueSizesAndDates) {
   run.settings.MAKEMULTI = 0;
   MakeGames();
   Walk();
-  // GAMES FOR DOS names no file: it is written as it stands, not split by
-  // an inserted size field.
+  // GAMES FOR DOS names no file: it is text, not split by an inserted
+  // size field.
   EXPECT_EQ(Listing(12),
-            CrLf({"GAMES FOR DOS", Spaces(31) + "| ",
+            CrLf({" GAMES FOR DOS", Spaces(31) + "| ",
                   "PACMAN.ZIP     123456  01-02-95  123456  01-02-95  The classic maze game "
                   "with ghosts and",
                   Spaces(31) + "| dots, for EGA and VGA screens",
@@ -97,7 +98,7 @@ TEST_F(ConversionTest, WorkedListingInSingleLineMode) {
   MakeGames();
   Walk();
   EXPECT_EQ(Listing(12),
-            CrLf({"GAMES FOR DOS",
+            CrLf({" GAMES FOR DOS",
                   "PACMAN.ZIP     The classic maze game with ghosts and dots, for EGA an",
                   "TETRIS.ZIP     A falling blocks puzzle",
                   "CHESS.ZIP      Chess program with a strong opponent, an openings book"}));
@@ -130,15 +131,20 @@ std::string Dated(const std::string& name_column, const std::string& size, const
 TEST_F(ConversionTest, MultiLineRules) {
   run.settings.REMOVEDATE = 0;
   run.settings.LEFTMARGIN = 5;  // continuation width 70
+  cd.Write("A.ZIP", "");
+  cd.Write("F.ZIP", "");
   const std::string m = Spaces(5) + "| ";
-  const std::string l78 = Word('a', 40) + " " + Word('b', 37);
-  const std::string l79 = Word('a', 40) + " " + Word('b', 38);
-  const std::string no_blank = Word('x', 90) + " tail";
+  const std::string l78 = "A.ZIP " + Word('a', 34) + " " + Word('b', 37);
+  const std::string l79 = "A.ZIP " + Word('a', 34) + " " + Word('b', 38);
+  // A tab ends the name as a blank does, but no line is broken at it.
+  const std::string no_blank = "A.ZIP\t" + Word('x', 84) + " tail";
   const std::string long_text =
       "F.ZIP " + Word('w', 60) + " " + Word('v', 60) + " " + Word('u', 60) + " end";
   const std::vector<Case> cases = {
       {"78 characters are written whole", {l78}, {l78}},
-      {"79 characters break at the last blank", {l79}, {Word('a', 40), m + Word('b', 38)}},
+      {"79 characters break at the last blank",
+       {l79},
+       {"A.ZIP " + Word('a', 34), m + Word('b', 38)}},
       {"no blank in the first 78 columns: whole, once", {no_blank}, {no_blank}},
       {"a long line breaks into continuation pieces",
        {long_text},
@@ -158,6 +164,7 @@ TEST_F(ConversionTest, LeftMarginSetsTheContinuationWidth) {
   // more leaves none, and the rest goes whole. A negative margin writes no
   // blanks but widens the pieces.
   run.settings.REMOVEDATE = 0;
+  cd.Write("F.ZIP", "");
   const std::string first = "F.ZIP " + Word('w', 60);
   const std::string line = first + " " + Word('x', 70) + " yyyyyy";
   const std::string cont = Spaces(8) + "more";
@@ -186,6 +193,7 @@ TEST_F(ConversionTest, LeftMarginSetsTheContinuationWidth) {
 
 TEST_F(ConversionTest, RemoveSizeDateRules) {
   run.settings.MAKEMULTI = 0;
+  for (const char* name : {"A.ZIP", "B.ZIP", "C.ZIP"}) cd.Write(name, "");
   const std::string l33 = Listed("A.ZIP", "1234", "01-01-95", "a");  // 33 characters
   const std::string l34 = l33 + "b";
   const std::string wide = "A.ZIP" + Spaces(40) + "Far out";
@@ -218,6 +226,8 @@ TEST_F(ConversionTest, RemoveSizeDateRules) {
 TEST_F(ConversionTest, SingleLineRules) {
   run.settings.REMOVEDATE = 0;
   run.settings.MAKEMULTI = 0;
+  cd.Write("A.ZIP", "");
+  cd.Write("B.ZIP", "");
   const std::vector<Case> cases = {
       {"a \"| \" continuation adds a blank and its text",
        {"A.ZIP first", Spaces(20) + "| second"},
@@ -236,9 +246,10 @@ TEST_F(ConversionTest, SingleLineRules) {
        {"A.ZIP a"}},
       {"column 13 carries a description on", {"A.ZIP a", Spaces(12) + "more"}, {"A.ZIP a more"}},
       {"column 13 after an other line is dropped", {"", Spaces(12) + "more"}, {}},
+      // Code 128 starts a file line, which names no file: text.
       {"a tilde or a code above 128 makes a header",
        {"~~~~ header", "\xC9\xCD\xCD\xBB", "\x80 is a file", Spaces(20) + "too"},
-       {"\x80 is a file too"}},
+       {" \x80 is a file too"}},
       {"entries are cut to the line length",
        {"A.ZIP " + Word('z', 80)},
        {"A.ZIP " + Word('z', 64)}},
@@ -248,6 +259,7 @@ TEST_F(ConversionTest, SingleLineRules) {
 
 TEST_F(ConversionTest, SingleLineGapIsClosedToColumn16) {
   run.settings.MAKEMULTI = 0;
+  for (const char* name : {"A.ZIP", "B.ZIP", "LONG.ZIP"}) cd.Write(name, "");
   const std::vector<Case> cases = {
       {"a short line's text moves from column 13 to 16",
        {"A.ZIP       Short text"},
@@ -274,10 +286,11 @@ TEST_F(ConversionTest, TrueSizesAndDates) {
   std::filesystem::resize_file(cd / "BIG.DAT", 123456789);  // sparse: no disk space
   cd.Stamp("BIG.DAT", 1997, 7, 8);
   cd.WriteDated("SUB/IN.ZIP", 42, 1996, 5, 6);
+  cd.Write("SHORT.ZIP", "");
   const std::vector<Case> cases = {
-      {"a name written with a blank for the dot",
+      {"a name written with a blank for the dot is joined",
        {"PACMAN   ZIP  old text"},
-       {Dated("PACMAN   ZIP", "5", "01-02-95", "old text")}},
+       {Dated("PACMAN.ZIP  ", "5", "01-02-95", "old text")}},
       {"a nine-digit size moves the date one column",
        {"BIG.DAT      x"},
        {"BIG.DAT      123456789  07-08-97  x"}},
@@ -287,15 +300,13 @@ TEST_F(ConversionTest, TrueSizesAndDates) {
       {"names match without regard to case",
        {"lower.zip    t"},
        {Dated("lower.zip   ", "3", "06-09-99", "t")}},
-      {"a missing file gets blank fields",
-       {"GONE.ZIP    text"},
-       {"GONE.ZIP    " + Spaces(21) + "text"}},
+      {"a missing file is text", {"GONE.ZIP    text"}, {" GONE.ZIP    text"}},
       {"a missing file after a found one gets nothing of that one",
        {"PACMAN.ZIP  a", "GONE.ZIP    b"},
-       {Dated("PACMAN.ZIP  ", "5", "01-02-95", "a"), "GONE.ZIP    " + Spaces(21) + "b"}},
-      {"a header of stars is not looked up and stays as it is",
+       {Dated("PACMAN.ZIP  ", "5", "01-02-95", "a"), " GONE.ZIP    b"}},
+      {"a header of stars is not looked up and is text",
        {"************ NEW ****"},
-       {"************ NEW ****"}},
+       {" ************ NEW ****"}},
       {"12 characters or fewer are only trimmed", {"SHORT.ZIP  "}, {"SHORT.ZIP"}},
   };
   for (const Case& c : cases) EXPECT_EQ(Multi(c.in), c.out) << c.what;
@@ -397,13 +408,15 @@ const std::string kHeading = "VORLANDIS DEMO CD - files in the root directory";
 
 TEST_F(ConversionTest, SizeAndDateColumnsAreBlankedOnlyWhereTheyHoldThem) {
   run.settings.MAKEMULTI = 0;
+  for (const char* name : {"PACMAN.ZIP", "A.ZIP", "B.ZIP", "C.ZIP", "D.ZIP"}) cd.Write(name, "");
   // Columns 14 to 31 hold text, not a size and a date: the line is kept
-  // whole; the fields as listings write them are still taken out.
+  // whole (a line that names no file as text); the fields as listings
+  // write them are still taken out.
   const std::vector<Case> kept = {
-      {"a heading in column 1", {kHeading}, {kHeading}},
+      {"a heading in column 1", {kHeading}, {" " + kHeading}},
       {"a date line",
        {"List created on 12/03/93 at 14:39:05"},
-       {"List created on 12/03/93 at 14:39:05"}},
+       {" List created on 12/03/93 at 14:39:05"}},
       {"a description from column 13, no size or date",
        {"PACMAN.ZIP  The classic maze game with ghosts"},
        {"PACMAN.ZIP  The classic maze game with ghosts"}},
@@ -432,10 +445,10 @@ TEST_F(ConversionTest, SizeAndDateColumnsAreBlankedOnlyWhereTheyHoldThem) {
     }
   }
   // Single-line mode drops a line of box characters as a header.
-  EXPECT_EQ(Multi({kBoxRule}), (std::vector<std::string>{kBoxRule}));
+  EXPECT_EQ(Multi({kBoxRule}), (std::vector<std::string>{" " + kBoxRule}));
   // One line with the columns' text does not change how the next is read.
   EXPECT_EQ(Multi({kHeading, Listed("D.ZIP", "1", "01-01-95", "after the heading")}),
-            (std::vector<std::string>{kHeading, "D.ZIP" + Spaces(10) + "after the heading"}));
+            (std::vector<std::string>{" " + kHeading, "D.ZIP" + Spaces(10) + "after the heading"}));
 }
 
 // What the conversion tells of a listing: its lines, those with text, and
@@ -450,6 +463,7 @@ struct CountCase {
 };
 
 TEST_F(ConversionTest, ConversionCountsLinesAndEntries) {
+  cd.Write("PACMAN.ZIP", "");
   const std::string entry = Listed("PACMAN.ZIP", "123456", "01-02-95", "The classic maze game");
   const std::vector<CountCase> cases = {
       {"an empty listing", false, {}, 0, 0, 0},
@@ -482,6 +496,7 @@ TEST_F(ConversionTest, ConversionCountsLinesAndEntries) {
 TEST_F(ConversionTest, AListingWhoseEntriesAreAllIndentedIsNoted) {
   const std::string entry = Listed("PACMAN.ZIP", "123456", "01-02-95", "The classic maze game");
   cd.Write("FILES.BBS", CrLf({entry}));
+  cd.Write("PACMAN.ZIP", "");
   cd.Write("INDENT/FILES.BBS", CrLf({" GAMES FOR DOS", "", " " + entry, " " + entry}));
   cd.Write("BLANK/FILES.BBS", CrLf({"", "  "}));
   Walk();
@@ -539,15 +554,16 @@ TEST_F(ConversionTest, TrueSizesForNamesWrittenOtherwise) {
       {"base and extension apart, the dot kept",
        {"ANIMAL  .BAS  1234  sounds"},
        {Dated("ANIMAL  .BAS", "11", "01-02-95", "1234  sounds")}},
-      {"the extension past column 12; the columns stay where they are",
+      // The name joined, as Maximus is to read it.
+      {"the extension past column 12",
        {"VIDEO        EXE  1234  player"},
-       {Dated("VIDEO       ", "22", "03-04-94", "EXE  1234  player")}},
+       {Dated("VIDEO.EXE   ", "22", "03-04-94", "1234  player")}},
       {"an eight-plus-three name with a one-letter extension",
        {"COPYRIGH T    1234  notice"},
-       {Dated("COPYRIGH T  ", "33", "05-06-93", "1234  notice")}},
+       {Dated("COPYRIGH.T  ", "33", "05-06-93", "1234  notice")}},
       {"a two-letter extension",
        {"DCMOT1   K1   1234  motor"},
-       {Dated("DCMOT1   K1 ", "44", "07-08-92", "1234  motor")}},
+       {Dated("DCMOT1.K1   ", "44", "07-08-92", "1234  motor")}},
       {"a name followed by a size from column 11",
        {"2all.zip  12345  01-02-95  all in one"},
        {Dated("2all.zip  12", "55", "09-10-96", "345  01-02-95  all in one")}},
@@ -556,8 +572,8 @@ TEST_F(ConversionTest, TrueSizesForNamesWrittenOtherwise) {
        {Dated("PACMAN   ZIP", "5", "01-02-95", "1234  maze")}},
       {"a folder of the first word's name is no file",
        {"TOOLS  1234  the tools"},
-       {"TOOLS  1234 " + Spaces(21) + "the tools"}},
-      {"never a wildcard", {"AB?     .ZIP  12  text"}, {"AB?     .ZIP  12  text"}},
+       {" TOOLS  1234  the tools"}},
+      {"never a wildcard", {"AB?     .ZIP  12  text"}, {" AB?     .ZIP  12  text"}},
   };
   for (const Case& c : cases) EXPECT_EQ(Multi(c.in), c.out) << c.what;
 }
@@ -567,24 +583,20 @@ TEST_F(ConversionTest, LinesThatNameNoFileGetNoSizeField) {
   run.settings.GETDATE = -1;
   run.settings.MAKEMULTI = 0;
   const std::vector<Case> cases = {
-      {"a heading", {"GAMES FOR DOS"}, {"GAMES FOR DOS"}},
+      {"a heading", {"GAMES FOR DOS"}, {" GAMES FOR DOS"}},
       {"a heading with a short word past column 9",
        {"CATEGORY  ART AND MUSIC"},
-       {"CATEGORY  ART AND MUSIC"}},
-      {"a long heading", {kHeading}, {kHeading}},
-      // Named files that are not there keep the blank fields.
-      {"a name with its extension apart",
-       {"MISSING .BAS  text"},
-       {"MISSING .BAS" + Spaces(21) + "text"}},
-      {"a name and a size from column 11",
-       {"2gone.zip 12345  x"},
-       {"2gone.zip 12" + Spaces(21) + "345  x"}},
+       {" CATEGORY  ART AND MUSIC"}},
+      {"a long heading", {kHeading}, {" " + kHeading}},
+      // Named files that are not there are text as well.
+      {"a name with its extension apart", {"MISSING .BAS  text"}, {" MISSING .BAS  text"}},
+      {"a name and a size from column 11", {"2gone.zip 12345  x"}, {" 2gone.zip 12345  x"}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Multi(c.in), c.out) << c.what;
     EXPECT_EQ(Single(c.in), c.out) << c.what << " (single-line)";
   }
-  EXPECT_EQ(Multi({kBoxRule}), (std::vector<std::string>{kBoxRule}));
+  EXPECT_EQ(Multi({kBoxRule}), (std::vector<std::string>{" " + kBoxRule}));
 }
 
 TEST_F(ConversionTest, TabIndentedLinesContinueTheEntry) {
@@ -598,14 +610,17 @@ TEST_F(ConversionTest, TabIndentedLinesContinueTheEntry) {
   const std::vector<Case> multi = {
       {"tabs, then text", {"A.ZIP       first", "\t\t\t\tmore text"}, {a, m + "more text"}},
       {"tabs, then a bar", {"A.ZIP       first", "\t| barred"}, {a, Spaces(5) + "| barred"}},
-      {"blanks and tabs mixed", {"A.ZIP       first", "  \t \tmixed"}, {a, m + "mixed"}},
+      {"tabs and blanks mixed", {"A.ZIP       first", "\t  \tmixed"}, {a, m + "mixed"}},
+      // Indented with blanks: only they go, as Trim takes them.
+      {"blanks, then tabs", {"A.ZIP       first", "  \t \tmixed"}, {a, m + "\t \tmixed"}},
       {"a line of tabs", {"A.ZIP       first", "\t\t"}, {a, m}},
       {"before the first entry", {"\tintroduction", "A.ZIP       first"}, {a}},
   };
   for (const Case& c : multi) EXPECT_EQ(Multi(c.in), c.out) << c.what;
   // Single-line mode reads a tab to the next stop of eight columns: four
-  // reach column 33, two column 17, one only column 9 (an other line, as a
-  // text indented by blanks to there).
+  // reach column 33, two column 17, one only column 9, which a line that
+  // begins with a tab carries on all the same; one that begins with blanks
+  // is read by the column its text reaches.
   const std::vector<Case> single = {
       {"four tabs and a bar",
        {"A.ZIP       first", "\t\t\t\t| more"},
@@ -616,7 +631,12 @@ TEST_F(ConversionTest, TabIndentedLinesContinueTheEntry) {
       {"blanks, then a tab, then blanks to column 13",
        {"A.ZIP       first", "   \t    more"},
        {Dated("A.ZIP       ", "10", "01-02-95", "first more")}},
-      {"one tab", {"A.ZIP       first", "\tlost", Spaces(20) + "lost too"}, {a}},
+      {"one tab",
+       {"A.ZIP       first", "\tmore", Spaces(20) + "and more"},
+       {Dated("A.ZIP       ", "10", "01-02-95", "first more and more")}},
+      {"blanks, then a tab to column 9",
+       {"A.ZIP       first", "  \tlost", Spaces(20) + "lost too"},
+       {a}},
       {"a tab before the entry", {"\tA.ZIP       first"}, {}},
   };
   for (const Case& c : single) EXPECT_EQ(Single(c.in), c.out) << c.what;

@@ -52,8 +52,11 @@ class UnixOutputTest : public ScanTest {
   // shows under an alias.
   void ThreeFolders() {
     cd.Write("FILES.BBS", Line("ROOT.ZIP", "in the root"));
+    cd.Write("ROOT.ZIP", "");
     cd.Write("games/FILES.BBS", Line("GAME.ZIP", "a game"));
+    cd.Write("games/GAME.ZIP", "");
     cd.Write("Long Folder Name/FILES.BBS", Line("LONG.ZIP", "a long one"));
+    cd.Write("Long Folder Name/LONG.ZIP", "");
   }
   void ExpectThreeAreas() {
     EXPECT_EQ(Control(), UnixBlock(12, "D:\\", cd.path() + "/") +
@@ -105,6 +108,8 @@ TEST_F(UnixOutputTest, EveryConversionEndsItsLinesInLfAlone) {
                                   "                  no bar here"}) +
                             Line("B.ZIP", std::string(50, 'x') + " " + std::string(40, 'y')) +
                             "\r\n" + Line("FILES.BBS", "the listing itself"));
+  cd.Write("A.ZIP", "");
+  cd.Write("B.ZIP", "");
   struct Mode {
     const char* name;
     int16_t single_line;
@@ -149,6 +154,7 @@ TEST_F(UnixOutputTest, DescriptionPromptPreviewsTheBlockAsWritten) {
 // Any value but UNIX is a DOS Maximus: today's output, byte for byte.
 TEST_F(ScanTest, EveryOtherMaximusValueGivesDosOutput) {
   cd.Write("games/FILES.BBS", Line("GAME.ZIP", "a game"));
+  cd.Write("games/GAME.ZIP", "");
   for (const char* value : {"", "DOS", "OS2", "LINUX", "UNIX "}) {
     run.settings.MAXIMUS = value;
     run.settings.STARTAREA = 12;
