@@ -100,6 +100,7 @@ struct WarningRig : DriverRig {
     c_drive.MakeFolder("MAX/FILES");
     c_drive.MakeFolder("MAX/UPLOAD");
     cd.Write("FILES.BBS", "A.ZIP  a file\r\n");
+    cd.Write("A.ZIP", "");
     machine.dos.MapDrive('D', cd.path());
   }
   void Settings(const std::string& type, const std::string& access) {

@@ -249,7 +249,10 @@ TEST(BatchRun, FullDiskMidScanIsToldAndKeepsWholeBlocks) {
   // One 4 KB page: the first output listing takes it.
   std::string listing;
   for (int i = 0; listing.size() < 3000; ++i) {
-    listing += "F" + std::to_string(i) + ".ZIP      1000  01-01-96  a file on the CD\r\n";
+    const std::string name = "F" + std::to_string(i) + ".ZIP";
+    listing += name + "      1000  01-01-96  a file on the CD\r\n";
+    scratch.Write("CD/" + name, "");
+    scratch.Write("CD/GAMES/" + name, "");
   }
   scratch.Write("CD/FILES.BBS", listing);
   scratch.Write("CD/GAMES/FILES.BBS", listing);
@@ -259,7 +262,11 @@ TEST(BatchRun, FullDiskMidScanIsToldAndKeepsWholeBlocks) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
             "The output listing can not be written: C:\\BBS\\FILES\\FILES101.BBS (disk full)\n"
-            "The scan of this CD-ROM ends here.\n");
+            "The scan of this CD-ROM ends here.\n"
+            // The demo's own files of the root, which this listing does
+            // not name.
+            "Maximus will not read these areas as meant:\n"
+            "Area 100: 2 files named by no entry: CATALOG.TXT, README.TXT\n");
   EXPECT_EQ(run.out.find(" File(s) Found"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("next area: 101\n"), std::string::npos) << run.out;
   EXPECT_EQ(ctl.rfind("End FileArea\r\n\r\n"), ctl.size() - 16) << ctl;

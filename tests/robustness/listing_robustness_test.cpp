@@ -23,6 +23,10 @@ struct ListingCase {
   bool get_date = false;  // the true size and date looked up for each name
   // The listing has text but gives no entry: the scan says so for its area.
   bool empty_list = false;
+  // Lines in column 1 name no file of the CD: the scan says so for its area.
+  bool no_file_lines = false;
+  // The files the listing names, made on the CD beside it.
+  std::vector<std::string> files = {};
 };
 
 // Named in test output by its case name.
@@ -44,19 +48,20 @@ std::vector<ListingCase> Cases() {
   std::string words;
   while (words.size() < 1024 * 1024) words += "word ";
   return {
-      {"RandomBytes", RandomBytes(256 * 1024, 386), false, nullptr},
+      {"RandomBytes", RandomBytes(256 * 1024, 386), false, nullptr, false, false, true},
       // Its Ctrl-Z comes early: one line, whose first byte (84h) makes it a
       // header in single-line mode, so the list is empty.
       {"RandomBytesSingleLine", RandomBytes(256 * 1024, 486), true,
        [](const std::vector<std::string>& lines) { EXPECT_TRUE(lines.empty()); }, false, true},
       // Each random "file name" is looked up on the CD for its size and date.
-      {"RandomBytesWithTrueDates", RandomBytes(64 * 1024, 586), false, nullptr, true},
+      {"RandomBytesWithTrueDates", RandomBytes(64 * 1024, 586), false, nullptr, true, false, true},
       {"HostileNamesWithTrueDates",
        CrLf({ListingLine("..\\..\\..\\ETC", "up and out"), ListingLine("\x1b[2J", "escape"),
              ListingLine("A:\\X", "another drive"), ListingLine("*.*", "a pattern"),
              ListingLine(std::string("\0\0\0", 3), "NULs"), ListingLine("CON", "a device")}),
        false,
-       [](const std::vector<std::string>& lines) { EXPECT_EQ(lines.size(), 6u); }, true},
+       [](const std::vector<std::string>& lines) { EXPECT_EQ(lines.size(), 6u); }, true, false,
+       true},
       {"NulsInLines",
        CrLf({ListingLine("NUL.ZIP", std::string("before\0after", 12)),
              std::string(64, '\0'), ListingLine("NEXT.ZIP", "still here")}),
@@ -64,7 +69,8 @@ std::vector<ListingCase> Cases() {
        [](const std::vector<std::string>& lines) {
          EXPECT_TRUE(AnyLineHas(lines, "NUL.ZIP"));
          EXPECT_TRUE(AnyLineHas(lines, "NEXT.ZIP"));
-       }},
+       },
+       false, false, false, {"NUL.ZIP", "NEXT.ZIP"}},
       // A file line of a megabyte of words: broken into continuation lines
       // that each fit on the screen.
       {"MegabyteLineMultiLine", CrLf({ListingLine("BIG.ZIP", words), ListingLine("AFTER.ZIP", "x")}),
@@ -74,14 +80,16 @@ std::vector<ListingCase> Cases() {
          EXPECT_TRUE(AnyLineHas(lines, "AFTER.ZIP"));
          EXPECT_GT(lines.size(), 1000u);
          EXPECT_LE(LongestLine(lines), 79u);
-       }},
+       },
+       false, false, false, {"BIG.ZIP", "AFTER.ZIP"}},
       // The same without a blank to break at.
       {"MegabyteWordMultiLine",
        CrLf({ListingLine("BIG.ZIP", megabyte_text), ListingLine("AFTER.ZIP", "x")}), false,
        [](const std::vector<std::string>& lines) {
          EXPECT_TRUE(AnyLineHas(lines, "BIG.ZIP"));
          EXPECT_TRUE(AnyLineHas(lines, "AFTER.ZIP"));
-       }},
+       },
+       false, false, false, {"BIG.ZIP", "AFTER.ZIP"}},
       // Single-line mode cuts every line to LINELENGTH (70).
       {"MegabyteLineSingleLine",
        CrLf({ListingLine("BIG.ZIP", words), ListingLine("AFTER.ZIP", "x")}), true,
@@ -89,19 +97,22 @@ std::vector<ListingCase> Cases() {
          EXPECT_EQ(lines.size(), 2u);
          EXPECT_LE(LongestLine(lines), 70u);
          EXPECT_TRUE(AnyLineHas(lines, "AFTER.ZIP"));
-       }},
+       },
+       false, false, false, {"BIG.ZIP", "AFTER.ZIP"}},
       {"NoLineEnd", ListingLine("LAST.ZIP", "no line end"), false,
        [](const std::vector<std::string>& lines) {
          ASSERT_EQ(lines.size(), 1u);
          EXPECT_NE(lines[0].find("LAST.ZIP"), std::string::npos);
          EXPECT_NE(lines[0].find("no line end"), std::string::npos);
-       }},
+       },
+       false, false, false, {"LAST.ZIP"}},
       {"OnlyLoneCarriageReturns",
        ListingLine("ONE.ZIP", "first") + "\r" + ListingLine("TWO.ZIP", "second") + "\r", false,
        [](const std::vector<std::string>& lines) {
          EXPECT_EQ(lines.size(), 2u);
          EXPECT_TRUE(AnyLineHas(lines, "TWO.ZIP"));
-       }},
+       },
+       false, false, false, {"ONE.ZIP", "TWO.ZIP"}},
       // DOS text files end at Ctrl-Z: what follows is not part of the listing.
       {"CtrlZInTheMiddle",
        CrLf({ListingLine("SEEN.ZIP", "before the end")}) + "\x1a" +
@@ -111,7 +122,8 @@ std::vector<ListingCase> Cases() {
          EXPECT_TRUE(AnyLineHas(lines, "SEEN.ZIP"));
          EXPECT_FALSE(AnyLineHas(lines, "HIDDEN.ZIP"));
          EXPECT_FALSE(AnyLineHas(lines, "\x1a"));
-       }},
+       },
+       false, false, false, {"SEEN.ZIP"}},
       {"Empty", "", false,
        [](const std::vector<std::string>& lines) { EXPECT_TRUE(lines.empty()); }},
   };
@@ -124,12 +136,17 @@ TEST_P(BadListing, ScanCompletesWithOneWholeBlockAndWholeLines) {
   RobustRig rig;
   rig.cd.Write("FILES.BBS", c.listing);
   rig.cd.Write("NEXT/FILES.BBS", CrLf({ListingLine("OK.ZIP", "the next area")}));
+  rig.cd.Write("NEXT/OK.ZIP", "");
+  for (const std::string& file : c.files) rig.cd.Write(file, "");
   std::string extra = c.single_line ? CrLf({"MAKEMULTI=FALSE", "SINGLELINE=TRUE"}) : "";
   if (c.get_date) extra += CrLf({"GETDATE=TRUE"});
-  EXPECT_EQ(rig.RunOneScan(GoodSettingsFile(extra), c.empty_list), 0);
+  EXPECT_EQ(rig.RunOneScan(GoodSettingsFile(extra), c.empty_list || c.no_file_lines), 0);
   EXPECT_EQ(rig.notice_screen.find("Area 12: FILES.BBS has no entry in column 1") !=
                 std::string::npos,
             c.empty_list)
+      << rig.notice_screen;
+  EXPECT_EQ(rig.notice_screen.find("no file; written as text") != std::string::npos,
+            c.no_file_lines)
       << rig.notice_screen;
   EXPECT_NE(rig.question_screen.find(" 2 File(s) Found"), std::string::npos)
       << rig.question_screen;
@@ -155,9 +172,11 @@ INSTANTIATE_TEST_SUITE_P(Listings, BadListing, ::testing::ValuesIn(Cases()),
 TEST(NotAListing, FolderAndPipeNamedLikeTheListing) {
   RobustRig rig;
   rig.cd.Write("A/FILES.BBS/FILES.BBS", CrLf({ListingLine("INNER.ZIP", "inside")}));
+  rig.cd.Write("A/FILES.BBS/INNER.ZIP", "");
   rig.cd.MakeFolder("B");
   ASSERT_EQ(mkfifo((rig.cd / "B/FILES.BBS").c_str(), 0644), 0);
   rig.cd.Write("C/FILES.BBS", CrLf({ListingLine("LAST.ZIP", "a real one")}));
+  rig.cd.Write("C/LAST.ZIP", "");
   EXPECT_EQ(rig.RunOneScan(GoodSettingsFile()), 0);
   EXPECT_TRUE(rig.backend.ScriptDone());
   std::vector<std::string> downloads;
