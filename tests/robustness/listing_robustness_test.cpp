@@ -139,7 +139,9 @@ TEST_P(BadListing, ScanCompletesWithOneWholeBlockAndWholeLines) {
   rig.cd.Write("NEXT/OK.ZIP", "");
   for (const std::string& file : c.files) rig.cd.Write(file, "");
   std::string extra = c.single_line ? CrLf({"MAKEMULTI=FALSE", "SINGLELINE=TRUE"}) : "";
-  if (c.get_date) extra += CrLf({"GETDATE=TRUE"});
+  // With the listing's dates for Maximus to show, as the settings' warning
+  // advises.
+  if (c.get_date) extra += CrLf({"GETDATE=TRUE", "TYPE=CD DATELIST"});
   EXPECT_EQ(rig.RunOneScan(GoodSettingsFile(extra), c.empty_list || c.no_file_lines), 0);
   EXPECT_EQ(rig.notice_screen.find("Area 12: FILES.BBS has no entry in column 1") !=
                 std::string::npos,
