@@ -1,6 +1,7 @@
 #include "scan/folder_files.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/ascii.h"
 #include "primitives/dos_files.h"
@@ -16,7 +17,32 @@ bool FolderFiles::Load(platform::Machine& m, const std::string& download_path) {
   if (!std::is_sorted(names_.begin(), names_.end())) std::sort(names_.begin(), names_.end());
   named_.assign(names_.size(), 0);
   next_ = 0;
+  host_names_.clear();
+  host_places_.clear();
+  // An alias has a tilde; its file's own name is asked of the kernel, which
+  // knows it from the folder's entry. A CD seldom has any.
+  std::vector<std::pair<std::string, int>> hosts;
+  std::string folder = pattern.substr(0, pattern.size() - 3);
+  std::string host_path;
+  for (size_t i = 0; i < names_.size(); ++i) {
+    if (names_[i].find('~') == std::string::npos) continue;
+    if (m.dos.Resolve(folder + names_[i], false, host_path) != platform::kOk) continue;
+    hosts.emplace_back(platform::AsciiUpper(host_path.substr(host_path.rfind('/') + 1)),
+                       static_cast<int>(i));
+  }
+  std::sort(hosts.begin(), hosts.end());
+  for (auto& [host, place] : hosts) {
+    host_names_.push_back(std::move(host));
+    host_places_.push_back(place);
+  }
   return known_;
+}
+
+int FolderFiles::FindIn(const std::vector<std::string>& names, std::string_view key) const {
+  const auto at = std::lower_bound(names.begin(), names.end(), key,
+                                   [](const std::string& a, std::string_view b) { return a < b; });
+  if (at == names.end() || *at != key) return -1;
+  return static_cast<int>(at - names.begin());
 }
 
 int FolderFiles::Find(std::string_view name) {
@@ -25,15 +51,15 @@ int FolderFiles::Find(std::string_view name) {
   char upper[12];
   for (size_t i = 0; i < name.size(); ++i) upper[i] = platform::AsciiUpper(name[i]);
   const std::string_view key(upper, name.size());
-  size_t place = next_;
-  if (place >= names_.size() || names_[place] != key) {
-    const auto at = std::lower_bound(names_.begin(), names_.end(), key,
-                                     [](const std::string& a, std::string_view b) { return a < b; });
-    if (at == names_.end() || *at != key) return -1;
-    place = static_cast<size_t>(at - names_.begin());
+  if (next_ < names_.size() && names_[next_] == key) return static_cast<int>(next_++);
+  int place = FindIn(names_, key);
+  if (place < 0) {
+    const int host = host_names_.empty() ? -1 : FindIn(host_names_, key);
+    if (host < 0) return -1;
+    place = host_places_[static_cast<size_t>(host)];
   }
-  next_ = place + 1;
-  return static_cast<int>(place);
+  next_ = static_cast<size_t>(place) + 1;
+  return place;
 }
 
 std::vector<std::string> FolderFiles::Unnamed() const {

@@ -1,7 +1,8 @@
 // The files of a listing's folder and which of them the listing's entries
 // name: read once for the listing from the folder's cached entry, looked up
 // in memory without regard to case, so that a listing line costs no call to
-// the kernel.
+// the kernel. A file shown under an alias (A+B.ZIP as A_B~1.ZIP) is found
+// by its own name too, as the kernel finds it.
 #pragma once
 
 #include <string>
@@ -28,8 +29,13 @@ class FolderFiles {
   std::vector<std::string> Unnamed() const;
 
  private:
+  int FindIn(const std::vector<std::string>& names, std::string_view key) const;
   std::vector<std::string> names_;  // DOS names (upper case), sorted
   std::vector<char> named_;
+  // The host names of the files shown under an alias, upper-cased and
+  // sorted, and the place of each one's DOS name.
+  std::vector<std::string> host_names_;
+  std::vector<int> host_places_;
   size_t next_ = 0;  // where the name after the last found is
   bool known_ = false;
 };

@@ -642,5 +642,183 @@ TEST_F(ConversionTest, TabIndentedLinesContinueTheEntry) {
   for (const Case& c : single) EXPECT_EQ(Single(c.in), c.out) << c.what;
 }
 
+// Lines in column 1 as Maximus reads them: its first word names the file.
+// The folder of these cases holds the files below and a folder GAMES.
+class EntryTest : public ConversionTest {
+ protected:
+  EntryTest() {
+    for (const char* name :
+         {"ANIMAL.BAS", "VIDEO.EXE", "COPYRIGH.T", "DCMOT1.K1", "2.MAT", "PACMAN.ZIP", "A+B.ZIP"}) {
+      cd.WriteDated(name, 7, 1995, 1, 2);
+    }
+    cd.MakeFolder("GAMES");
+    run.settings.REMOVEDATE = 0;
+    run.settings.MAKEMULTI = 0;
+    run.settings.LEFTMARGIN = 5;
+  }
+  // An entry as GETDATE makes it of these files.
+  static std::string D(const std::string& name_column, const std::string& rest) {
+    return Dated(name_column, "7", "01-02-95", rest);
+  }
+  // Each case in both modes, with GETDATE off (`plain`) and on (`dated`;
+  // the same as plain when empty).
+  struct JudgeCase {
+    const char* what;
+    std::string in;
+    std::vector<std::string> plain;
+    std::vector<std::string> dated = {};
+  };
+  void Check(const std::vector<JudgeCase>& cases) {
+    for (const int16_t get_date : {0, -1}) {
+      run.settings.GETDATE = get_date;
+      for (const JudgeCase& c : cases) {
+        const std::vector<std::string>& out = get_date != 0 && !c.dated.empty() ? c.dated : c.plain;
+        const std::string label = std::string(c.what) + (get_date != 0 ? " (GETDATE)" : "");
+        EXPECT_EQ(Multi({c.in}), out) << label;
+        EXPECT_EQ(Single({c.in}), out) << label << " (single-line)";
+      }
+    }
+  }
+};
+
+TEST_F(EntryTest, NamesWrittenAsDirWritesThemAreJoinedWhenTheFileIsThere) {
+  Check({
+      {"base and extension in columns 1 to 12",
+       "ANIMAL   BAS     1234  01-02-95  sounds",
+       {"ANIMAL.BAS       1234  01-02-95  sounds"},
+       {D("ANIMAL.BAS  ", "1234  01-02-95  sounds")}},
+      {"the extension past column 12: the later columns stay",
+       "VIDEO        EXE  player",
+       {"VIDEO.EXE" + Spaces(7) + "  player"},
+       {D("VIDEO.EXE   ", "player")}},
+      {"the extension across column 12 is never split",
+       "VIDEO      EXE 1234 player",
+       {"VIDEO.EXE" + Spaces(6) + "1234 player"},
+       {D("VIDEO.EXE   ", "1234 player")}},
+      {"a one-letter extension",
+       "COPYRIGH T  notice",
+       {"COPYRIGH.T  notice"},
+       {D("COPYRIGH.T  ", "notice")}},
+      {"a two-letter extension",
+       "DCMOT1   K1  motor",
+       {"DCMOT1.K1    motor"},
+       {D("DCMOT1.K1   ", "motor")}},
+      {"a one-letter base", "2        MAT  maths", {"2.MAT         maths"}, {D("2.MAT       ", "maths")}},
+      {"the dot after the blanks",
+       "ANIMAL  .BAS sounds",
+       {"ANIMAL.BAS   sounds"},
+       {D("ANIMAL.BAS  ", "sounds")}},
+      {"letters of either case", "animal   bas  x", {"animal.bas    x"}, {D("animal.bas  ", "x")}},
+      // A good entry as it was, byte for byte.
+      {"a name that is a file of the folder",
+       "PACMAN.ZIP    123456  01-02-95  The maze",
+       {"PACMAN.ZIP    123456  01-02-95  The maze"},
+       {D("PACMAN.ZIP  ", "123456  01-02-95  The maze")}},
+      {"a name with a plus that is there", "A+B.ZIP     both", {"A+B.ZIP     both"},
+       {D("A+B.ZIP     ", "both")}},
+  });
+}
+
+TEST_F(EntryTest, LinesThatNameNoFileAreTextAndDirFolderLinesAreLeftOut) {
+  Check({
+      {"a name written apart whose file is not there",
+       "GONE     ZIP  1234  lost",
+       {" GONE     ZIP  1234  lost"}},
+      {"a name with a plus that is not there", "N+B.ZIP     neither", {" N+B.ZIP     neither"}},
+      {"a heading", "DISK NO 112", {" DISK NO 112"}},
+      {"a title", "THE IBM PC SOFTWARE LIBRARY", {" THE IBM PC SOFTWARE LIBRARY"}},
+      {"a rule of stars", Word('*', 40), {" " + Word('*', 40)}},
+      {"a rule of underscores", Word('_', 40), {" " + Word('_', 40)}},
+      {"a rule of equals signs", Word('=', 40), {" " + Word('=', 40)}},
+      {"a rule of dashes and equals signs", "-=-=-=-=-=", {" -=-=-=-=-="}},
+      {"a date line", "File listing date: 01-02-95", {" File listing date: 01-02-95"}},
+      {"prose", "This disk holds games for the whole family.",
+       {" This disk holds games for the whole family."}},
+      {"a folder's name is no file", "GAMES   the games folder", {" GAMES   the games folder"}},
+      {"DIR's count of files", "5 File(s)     12345 bytes free", {" 5 File(s)     12345 bytes free"}},
+      // Maximus would join a line whose first non-blank is | or + to the
+      // entry above.
+      {"a bar first becomes a blank", "|  DISK 1  |", {Spaces(4) + "DISK 1  |"}},
+      {"pluses first become blanks", "++-----+", {Spaces(3) + "-----+"}},
+      {"DIR's . line", ".            <DIR>      4-06-86  12:33p", {}},
+      {"DIR's .. line", "..           <DIR>      4-06-86  12:33p", {}},
+      {"DIR's line of a folder", "GAMES        <DIR>      4-06-86  12:33p", {}},
+      {"DIR's line of a folder with an extension", "SUB      DIR  <DIR>     4-06-86  12:33p", {}},
+      // A line of control characters lists nothing: as it was.
+      {"a page break", "\f", {"\f"}},
+  });
+}
+
+TEST_F(EntryTest, TextLinesLoseTheSizeAndDateColumnsAndAreNeverBroken) {
+  run.settings.REMOVEDATE = -1;
+  const std::string gone = Listed("GONE.ZIP", "1234", "01-02-95", "lost");
+  EXPECT_EQ(Multi({gone}), (std::vector<std::string>{" GONE.ZIP       lost"}));
+  EXPECT_EQ(Single({gone}), (std::vector<std::string>{" GONE.ZIP       lost"}));
+  run.settings.REMOVEDATE = 0;
+  run.settings.MAKEMULTI = -1;
+  std::string prose = "THE LIBRARY";
+  while (prose.size() < 120) prose += " of shareware";
+  EXPECT_EQ(Multi({prose}), (std::vector<std::string>{" " + prose}));
+}
+
+TEST_F(EntryTest, ADirListingAndAListingWithHeadingsAndProse) {
+  // What DIR writes: its own lines begin with a blank and are read as ever.
+  const std::vector<std::string> dir = {" Volume in drive A is DISK1",
+                                        " Directory of A:\\",
+                                        "",
+                                        ".            <DIR>      4-06-86  12:33p",
+                                        "..           <DIR>      4-06-86  12:33p",
+                                        "ANIMAL   BAS      1234   4-06-86  12:33p",
+                                        "GAMES        <DIR>      4-06-86  12:33p",
+                                        "        3 File(s)     12345 bytes free"};
+  const std::string animal = "ANIMAL.BAS        1234   4-06-86  12:33p";
+  EXPECT_EQ(Multi(dir), (std::vector<std::string>{animal, Spaces(5) + "| 3 File(s)     12345 bytes free"}));
+  EXPECT_EQ(Single(dir), (std::vector<std::string>{animal}));
+  const std::vector<std::string> prose = {"THE IBM PC SOFTWARE LIBRARY",
+                                          "DISK NO 112",
+                                          "",
+                                          "PACMAN.ZIP  The maze game",
+                                          Spaces(12) + "| with ghosts",
+                                          "This disk holds games for",
+                                          "the whole family."};
+  EXPECT_EQ(Multi(prose), (std::vector<std::string>{" THE IBM PC SOFTWARE LIBRARY", " DISK NO 112",
+                                                    Spaces(5) + "| ", "PACMAN.ZIP  The maze game",
+                                                    Spaces(5) + "| with ghosts",
+                                                    " This disk holds games for",
+                                                    " the whole family."}));
+  EXPECT_EQ(Single(prose),
+            (std::vector<std::string>{" THE IBM PC SOFTWARE LIBRARY", " DISK NO 112",
+                                      "PACMAN.ZIP  The maze game with ghosts",
+                                      " This disk holds games for", " the whole family."}));
+}
+
+TEST_F(EntryTest, AFieldAcrossAnEdgeOfTheColumnsIsBlankedWhole) {
+  run.settings.REMOVEDATE = -1;  // columns 14 to 31
+  run.settings.MAKEMULTI = 0;
+  cd.Write("2ALL.ZIP", "");
+  const std::vector<Case> cases = {
+      {"a time across the end column",
+       {"PACMAN.ZIP   123456 01-02-95 12:30 The game"},
+       {"PACMAN.ZIP" + Spaces(5) + "The game"}},
+      {"a time with pm across the end column",
+       {"PACMAN.ZIP   123456 01-02-95 10:00pm The game"},
+       {"PACMAN.ZIP" + Spaces(5) + "The game"}},
+      {"a size across the start column",
+       {"2all.zip  12345  01-02-95      all in one"},
+       {"2all.zip" + Spaces(7) + "all in one"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Multi(c.in), c.out) << c.what;
+    EXPECT_EQ(Single(c.in), c.out) << c.what << " (single-line)";
+  }
+}
+
+TEST_F(EntryTest, DirLinesOfTheFolderAndItsParentGetNoSizeField) {
+  run.settings.GETDATE = -1;
+  EXPECT_EQ(Multi({".            <DIR>      4-06-86  12:33p", "..           <DIR>      4-06-86  12:33p",
+                   "A+B.ZIP     x", "N+B.ZIP     y"}),
+            (std::vector<std::string>{D("A+B.ZIP     ", "x"), " N+B.ZIP     y"}));
+}
+
 }  // namespace
 }  // namespace tarvik::testing
