@@ -536,6 +536,39 @@ TEST_F(ConversionTest, TheNoticeNamesTheListingFound) {
   EXPECT_TRUE(ScreenHas(line)) << Dump();
 }
 
+TEST_F(ConversionTest, EachAreaTellsTheLinesThatNameNoFileAndTheFilesNoEntryNames) {
+  // A title and a missing file in one area; a folder of many files that
+  // its listing does not name in the next; a listing whose every line
+  // names a file of its folder, beside another listing of the pattern.
+  run.settings.FILESBBS = "*.BBS";
+  cd.Write("FILES.BBS", CrLf({"SHAREWARE", "PACMAN.ZIP  maze", "GONE.ZIP  lost"}));
+  cd.Write("PACMAN.ZIP", "");
+  cd.Write("TETRIS.ZIP", "");
+  for (int i = 0; i < 40; ++i) cd.Write("MANY/FILE" + std::to_string(1000 + i) + ".ZIP", "");
+  cd.Write("MANY/FILES.BBS", CrLf({"FILE1000.ZIP  the first"}));
+  cd.Write("ONE/FILES.BBS", CrLf({"A.ZIP  a"}));
+  cd.Write("ONE/OTHER.BBS", CrLf({"A.ZIP  a"}));
+  cd.Write("ONE/A.ZIP", "");
+  Walk();
+  std::vector<std::string> notices;
+  for (const AreaNotice& notice : run.AreaNotices) {
+    notices.push_back(std::to_string(notice.area) + ": " + notice.reason);
+  }
+  ASSERT_EQ(notices.size(), 3u) << ::testing::PrintToString(notices);
+  EXPECT_EQ(notices[0], "12: 2 lines of FILES.BBS name no file; written as text");
+  EXPECT_EQ(notices[1], "12: 1 file named by no entry: TETRIS.ZIP");
+  // As many names as one line of the box holds, then how many more.
+  const std::string line = "Area " + notices[2];
+  EXPECT_EQ(line.substr(0, 49), "Area 13: 39 files named by no entry: FILE1001.ZIP");
+  EXPECT_LE(line.size(), 72u) << line;
+  const size_t shown = static_cast<size_t>(std::count(line.begin(), line.end(), ',')) + 1;
+  EXPECT_EQ(line.substr(line.rfind(" and ")), " and " + std::to_string(39 - shown) + " more")
+      << line;
+  EXPECT_TRUE(ScreenHas("Area 12: 1 file named by no entry: TETRIS.ZIP")) << Dump();
+  // The text lines of area 12.
+  EXPECT_EQ(Listing(12), CrLf({" SHAREWARE", "PACMAN.ZIP  maze", " GONE.ZIP  lost"}));
+}
+
 TEST_F(ConversionTest, TrueSizesForNamesWrittenOtherwise) {
   run.settings.REMOVEDATE = 0;
   run.settings.GETDATE = -1;
