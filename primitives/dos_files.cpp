@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "platform/ascii.h"
@@ -207,20 +206,15 @@ bool ReadAllFileNames(Machine& m, const std::string& pattern, std::vector<std::s
   std::string buffer;
   const std::string* accepted = AcceptName(m, pattern, buffer);
   if (accepted == nullptr) return false;
-  platform::DosSearch search;
-  platform::FindEntry entry;
-  int result = guard.Call(m.dos.FindFirstNames(*accepted, kMaskFiles, search, entry));
-  if (result != platform::kOk) {
-    if (result == platform::kFileNotFound || result == platform::kNoMoreFiles) return true;
-    guard.Fail(result);
-    return false;
+  // The names alone: no entry is made for any of them.
+  const int result = guard.Call(m.dos.FindFileNames(*accepted, kMaskFiles, names));
+  if (result == platform::kOk || result == platform::kFileNotFound ||
+      result == platform::kNoMoreFiles) {
+    return true;
   }
-  names.reserve(search.entries.size());
-  do {
-    names.push_back(std::move(entry.name));
-    result = guard.Call(m.dos.FindNext(search, entry));
-  } while (result == platform::kOk);
-  return true;
+  names.clear();
+  guard.Fail(result);
+  return false;
 }
 
 int16_t CountSubdirs(Machine& m, const std::string& pattern) {

@@ -1,6 +1,7 @@
 #include "scan/folder_files.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "platform/ascii.h"
@@ -45,13 +46,28 @@ int FolderFiles::FindIn(const std::vector<std::string>& names, std::string_view 
   return static_cast<int>(at - names.begin());
 }
 
+namespace {
+
+// Whether `name`, in either case, is the DOS name `dos`.
+bool IsName(const std::string& dos, std::string_view name) {
+  if (dos.size() != name.size()) return false;
+  // Listings mostly write names in upper case, as DOS does.
+  if (std::memcmp(dos.data(), name.data(), name.size()) == 0) return true;
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (dos[i] != platform::AsciiUpper(name[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 int FolderFiles::Find(std::string_view name) {
   // A DOS name is at most 12 characters: anything longer is no file here.
   if (name.empty() || name.size() > 12) return -1;
+  if (next_ < names_.size() && IsName(names_[next_], name)) return static_cast<int>(next_++);
   char upper[12];
   for (size_t i = 0; i < name.size(); ++i) upper[i] = platform::AsciiUpper(name[i]);
   const std::string_view key(upper, name.size());
-  if (next_ < names_.size() && names_[next_] == key) return static_cast<int>(next_++);
   int place = FindIn(names_, key);
   if (place < 0) {
     const int host = host_names_.empty() ? -1 : FindIn(host_names_, key);

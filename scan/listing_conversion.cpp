@@ -391,16 +391,23 @@ EntryJudge::Verdict EntryJudge::Judge(std::string_view text) {
   if (!files_.Known() || text.empty() || static_cast<unsigned char>(text[0]) <= ' ') {
     return Verdict::kEntry;
   }
-  // The word Maximus takes for the name: up to a blank or a tab.
-  size_t word_end = 0;
-  while (word_end < text.size() && text[word_end] != ' ' && text[word_end] != '\t') ++word_end;
-  const std::string_view word = text.substr(0, word_end);
-  if (const int place = files_.Find(word); place >= 0) {
-    files_.MarkNamed(place);
-    return Verdict::kEntry;
+  // The word Maximus takes for the name ends at a blank or a tab. A file's
+  // name has neither, nor any other character up to the blank, and is 12
+  // characters at most: looking that far tells most lines.
+  const size_t limit = std::min<size_t>(text.size(), kNameColumns + 1);
+  size_t name_end = 0;
+  while (name_end < limit && static_cast<unsigned char>(text[name_end]) > ' ') ++name_end;
+  if (name_end <= static_cast<size_t>(kNameColumns)) {
+    if (const int place = files_.Find(text.substr(0, name_end)); place >= 0) {
+      files_.MarkNamed(place);
+      return Verdict::kEntry;
+    }
   }
   // What follows is the way of the lines that are no entry as they stand:
   // headings, rules, DIR's lines.
+  size_t word_end = 0;
+  while (word_end < text.size() && text[word_end] != ' ' && text[word_end] != '\t') ++word_end;
+  const std::string_view word = text.substr(0, word_end);
   if (word == "." || word == "..") return Verdict::kLeftOut;
   FindOtherNameForms(text, TrimmedView(text.substr(0, kNameColumns)), forms_);
   if (!forms_.apart.empty()) {
