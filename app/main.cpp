@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -15,6 +17,7 @@
 #include "driver/batch_run.h"
 #include "driver/tarvik.h"
 #include "platform/batch/batch_backend.h"
+#include "platform/dos/drive_map.h"
 #include "platform/machine.h"
 #include "platform/terminal/terminal_session.h"
 
@@ -53,6 +56,8 @@ std::string SettingsFileProblem(const std::string& path) {
     problem = std::strerror(EISDIR);
   } else if (!S_ISREG(st.st_mode)) {
     problem = "not a regular file";
+  } else if (static_cast<uint64_t>(st.st_size) > platform::kMostSettingsBytes) {
+    problem = platform::kSettingsTooLarge;
   }
   close(fd);
   return problem;
@@ -60,6 +65,9 @@ std::string SettingsFileProblem(const std::string& path) {
 
 // The batch run on the standard streams.
 int RunWithoutScreen(const tarvik::CommandLine& line, const char* argv0) {
+  // A reader of standard output that has gone (`| head -1`) is a failed
+  // write the run tells of and ends on, not a signal that ends it unheard.
+  std::signal(SIGPIPE, SIG_IGN);
   platform::BatchBackend backend(stdout, stderr);
   tarvik::BatchResult result;
   try {

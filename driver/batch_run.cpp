@@ -1,5 +1,6 @@
 #include "driver/batch_run.h"
 
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -21,7 +22,9 @@ BatchResult Run(Context& c, const BatchOptions& options) {
   Settings& s = run.settings;
   FindProgramDirectory(c);
   run.ControlFileNumber = static_cast<int16_t>(m.files.FreeFile());
-  LoadSettings(c, options.settings_file);
+  if (!LoadSettings(c, options.settings_file)) {
+    return Refused(TooLargeSettingsText(options.settings_file));
+  }
   if (s.GETDESCRIPTION == -1) {
     if (!options.no_prompt) {
       return Refused(
@@ -30,8 +33,8 @@ BatchResult Run(Context& c, const BatchOptions& options) {
     }
     s.GETDESCRIPTION = 0;
   }
-  // Added to or started anew only by the scan's first area block: a failed
-  // run leaves the file as it was.
+  // Added to, or started anew beside itself, only by the scan's area
+  // blocks: a failed run leaves the file as it was.
   run.ExistingControlFile = options.append      ? ControlFileChoice::kAdd
                             : options.overwrite ? ControlFileChoice::kReplace
                                                 : ControlFileChoice::kKeep;
@@ -42,6 +45,10 @@ BatchResult Run(Context& c, const BatchOptions& options) {
                    " already exists: give --append to add the areas to it, or --overwrite to "
                    "start it anew");
   }
+  if (run.ControlFileInUse) {
+    m.files.CloseAll();
+    return Refused(s.CTLFILE + " is in use by another TARVIK run");
+  }
   if (!passed) {
     m.files.CloseAll();
     return {kBatchFailed, {}};
@@ -50,8 +57,17 @@ BatchResult Run(Context& c, const BatchOptions& options) {
   // screen run's box says it; the run goes on.
   ShowMaximusWarnings(c);
   const bool made = RunScan(c);
-  m.console.PrintLine("next area: " + BareNumberText(s.STARTAREA));
+  const std::string next_area = "next area: " + BareNumberText(s.STARTAREA);
+  m.console.PrintLine(next_area);
   m.files.CloseAll();
+  // Lines that never reached standard output (closed or full) fail the run
+  // as a file error does; the number to go on with is told where it can be
+  // read.
+  if (const int error = m.console.OutputError(true); error != 0) {
+    return {kBatchFailed,
+            std::string("cannot write to standard output: ") + std::strerror(error) + "; " +
+                next_area};
+  }
   return {made ? kBatchMade : kBatchFailed, {}};
 }
 

@@ -14,6 +14,8 @@ void WaitForKey(platform::Machine& m) {
   if (!m.backend().HasKeyboard()) return;
   // An empty read after an empty read sleeps for a tick: no busy loop.
   while (m.keyboard.ReadKey().empty()) {
+    // A terminal that hung up sends no key: nobody is there to wait for.
+    if (m.keyboard.InputEnded()) return;
   }
 }
 

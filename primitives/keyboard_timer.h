@@ -10,7 +10,8 @@ namespace tarvik {
 
 void ClearKeyBuffer(platform::Machine& m);
 // Waits for a key and takes it. On a machine without a keyboard (a batch
-// run) nobody could press one: it returns at once.
+// run), or once the terminal's input has ended, nobody could press one: it
+// returns at once.
 void WaitForKey(platform::Machine& m);
 void WaitTicks(platform::Machine& m, int16_t count);
 void Tone(platform::Machine& m, int16_t frequency, int16_t ticks);

@@ -75,6 +75,9 @@ struct RunState {
   // The control-file test found the file there and, as kKeep says, left it
   // alone.
   bool ControlFileKept = false;
+  // The control-file test found the file held by another run, which writes
+  // it: this run must not.
+  bool ControlFileInUse = false;
   // The notices of the CD-ROM being scanned, in the order the areas were made.
   std::vector<AreaNotice> AreaNotices;
 };
