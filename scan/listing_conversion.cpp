@@ -157,6 +157,7 @@ ConversionStatus Run(Context& c, Converter& converter, int listing, int output) 
     refused.clear();
     return result;
   };
+  files.LimitLines(listing, kLongestLine);
   int lines_read = 0;
   while (files.ReadLineView(listing, line, spill)) {
     ++lines_read;
@@ -184,6 +185,7 @@ ConversionStatus Run(Context& c, Converter& converter, int listing, int output) 
   done.entries_written = converter.EntriesWritten();
   done.no_file_lines = converter.NoFileLines();
   done.unnamed = converter.Unnamed();
+  done.lines_cut = files.CutLines(listing) + converter.EntriesCut();
   return done;
 }
 
@@ -670,6 +672,11 @@ void SingleLineConverter::Line(std::string_view line, std::string& out) {
       const bool text_blank = !text.empty() && text[0] == ' ';
       const bool entry_blank = !pending_.empty() && pending_.back() == ' ';
       if (!text_blank && !entry_blank) pending_ += ' ';
+      // An entry of a million continuation lines would grow without end.
+      if (pending_.size() + text.size() > kLongestLine) {
+        text = text.substr(0, kLongestLine - std::min(kLongestLine, pending_.size()));
+        pending_cut_ = true;
+      }
       pending_.append(text);
       break;
     }
@@ -681,6 +688,8 @@ void SingleLineConverter::Line(std::string_view line, std::string& out) {
 }
 
 void SingleLineConverter::FlushEntry(std::string& out) {
+  entries_cut_ += pending_cut_ ? 1 : 0;
+  pending_cut_ = false;
   if (pending_.empty()) return;
   // Each step writes the entry's next form into scratch_ and swaps, so both
   // buffers are kept for the next entry.
@@ -737,9 +746,13 @@ void SingleLineConverter::FlushEntry(std::string& out) {
     }
   }
   if (text) {
+    // The blank in front takes one of the line's characters.
     scratch_.resize(entry.size() + 1);
     PutTextLine(scratch_.data(), entry);
     entry.swap(scratch_);
+    if (settings_.LINELENGTH >= 1 && entry.size() > static_cast<size_t>(settings_.LINELENGTH)) {
+      entry.resize(settings_.LINELENGTH);
+    }
   } else if (!entry.empty()) {
     entries_ += StartsEntry(entry) ? 1 : 0;
   }

@@ -123,6 +123,7 @@ class MultiLineConverter {
   int EntriesWritten() const { return entries_; }
   int NoFileLines() const { return no_file_lines_; }
   std::vector<std::string> Unnamed() const { return judge_.Unnamed(); }
+  int EntriesCut() const { return 0; }
 
  private:
   // Lines are passed on half a kilobyte or so at a time: one append for
@@ -173,6 +174,7 @@ class SingleLineConverter {
   int EntriesWritten() const { return entries_; }
   int NoFileLines() const { return no_file_lines_; }
   std::vector<std::string> Unnamed() const { return judge_.Unnamed(); }
+  int EntriesCut() const { return entries_cut_; }
 
  private:
   enum class Kind { kNone, kFile, kContinuation, kOther };
@@ -186,6 +188,8 @@ class SingleLineConverter {
   int text_lines_ = 0;
   int entries_ = 0;
   int no_file_lines_ = 0;
+  int entries_cut_ = 0;
+  bool pending_cut_ = false;  // the pending entry reached kLongestLine
   std::string_view line_end_;  // of the files written, for the whole listing
 };
 
@@ -204,7 +208,17 @@ struct ConversionStatus {
   int entries_written = 0;
   int no_file_lines = 0;
   std::vector<std::string> unnamed = {};
+  int lines_cut = 0;  // lines, or single-line entries, cut at kLongestLine
 };
+
+// The most of a listing line (or of a file's entry joined in single-line
+// mode) that the conversion takes; the rest is left out. Maximus reads no
+// more than 1,036 characters of a listing line (its file base builder 1,023,
+// with at most 1,024 of an entry's description), single-line mode writes at
+// most 1,026: a line sixty times longer is no listing a caller could read.
+// So whatever a listing holds, the conversion's buffers stay within a few
+// times this.
+constexpr size_t kLongestLine = 64 * 1024;
 
 // Read the open listing to its end and write the open output listing; the
 // walk opens and closes both files.
