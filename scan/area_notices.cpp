@@ -41,7 +41,8 @@ void ShowAreaNotices(Context& c) {
   // Where no screen shows the box (a batch run), its text is written whole,
   // a line for each paragraph: every notice is one of its own.
   const bool screen = c.machine.backend().HasKeyboard();
-  const std::string between = screen ? c.run.LineSeparator : c.run.LineSeparator + c.run.LineSeparator;
+  const std::string between =
+      screen ? c.run.LineSeparator : c.run.LineSeparator + c.run.LineSeparator;
   const size_t shown =
       !screen || notices.size() <= kNoticeLines ? notices.size() : kNoticeLines - 1;
   for (size_t i = 0; i < shown; ++i) text += between + NoticeLine(notices[i]);

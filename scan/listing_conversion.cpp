@@ -418,8 +418,7 @@ EntryJudge::Verdict EntryJudge::Judge(std::string_view text) {
       // The joined name fills the columns the name took, 12 at least,
       // never fewer than the line has: its extension may end past column
       // 12, and no word is split.
-      const size_t width =
-          std::min(text.size(), std::max<size_t>(kNameColumns, forms_.apart_end));
+      const size_t width = std::min(text.size(), std::max<size_t>(kNameColumns, forms_.apart_end));
       joined_.assign(forms_.apart);
       joined_.resize(width, ' ');
       joined_.append(text.substr(width));

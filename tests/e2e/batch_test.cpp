@@ -206,7 +206,8 @@ TEST(BatchRun, ListingsInDirFormAndWithHeadingsAreWrittenAsMaximusReadsThem) {
                          no_file + "\n" + unnamed + "\n\n"),
             std::string::npos)
       << run.out;
-  EXPECT_EQ(run.err, "Maximus will not read these areas as meant:\n" + no_file + "\n" + unnamed + "\n");
+  EXPECT_EQ(run.err,
+            "Maximus will not read these areas as meant:\n" + no_file + "\n" + unnamed + "\n");
 }
 
 // An existing control file: refused without an option before anything is

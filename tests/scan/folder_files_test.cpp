@@ -11,7 +11,8 @@ namespace {
 using FolderFilesTest = ScanTest;
 
 TEST_F(FolderFilesTest, LooksUpTheFilesOfTheFolderInAnyOrderAndCase) {
-  for (const char* name : {"B.ZIP", "a.zip", "C.TXT", "A+B.ZIP", "Long File Name.txt", "SUB/IN.ZIP"}) {
+  for (const char* name :
+       {"B.ZIP", "a.zip", "C.TXT", "A+B.ZIP", "Long File Name.txt", "SUB/IN.ZIP"}) {
     cd.Write(name, "");
   }
   cd.MakeFolder("GAMES");
@@ -24,9 +25,12 @@ TEST_F(FolderFilesTest, LooksUpTheFilesOfTheFolderInAnyOrderAndCase) {
   };
   // Forwards, backwards, again: each a file of the folder or not.
   const std::vector<Case> cases = {
-      {"A.ZIP", true},     {"b.zip", true},    {"C.TXT", true},  {"C.TXT", true},
-      {"A+B.ZIP", true},   {"a+b.zip", true},  {"A.ZIP", true},  {"GAMES", false},
-      {"IN.ZIP", false},   {"SUB", false},     {"D.ZIP", false}, {"", false},
+      {"A.ZIP", true},      {"b.zip", true},
+      {"C.TXT", true},      {"C.TXT", true},
+      {"A+B.ZIP", true},    {"a+b.zip", true},
+      {"A.ZIP", true},      {"GAMES", false},
+      {"IN.ZIP", false},    {"SUB", false},
+      {"D.ZIP", false},     {"", false},
       {"FILES.BBS", false}, {"LONG FILE NAME.TXT", false},
   };
   for (const Case& c : cases) EXPECT_EQ(files.Find(c.name) >= 0, c.found) << c.name;

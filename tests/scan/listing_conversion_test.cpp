@@ -794,7 +794,10 @@ TEST_F(EntryTest, NamesWrittenAsDirWritesThemAreJoinedWhenTheFileIsThere) {
        "DCMOT1   K1  motor",
        {"DCMOT1.K1    motor"},
        {D("DCMOT1.K1   ", "motor")}},
-      {"a one-letter base", "2        MAT  maths", {"2.MAT         maths"}, {D("2.MAT       ", "maths")}},
+      {"a one-letter base",
+       "2        MAT  maths",
+       {"2.MAT         maths"},
+       {D("2.MAT       ", "maths")}},
       {"the dot after the blanks",
        "ANIMAL  .BAS sounds",
        {"ANIMAL.BAS   sounds"},
@@ -805,7 +808,9 @@ TEST_F(EntryTest, NamesWrittenAsDirWritesThemAreJoinedWhenTheFileIsThere) {
        "PACMAN.ZIP    123456  01-02-95  The maze",
        {"PACMAN.ZIP    123456  01-02-95  The maze"},
        {D("PACMAN.ZIP  ", "123456  01-02-95  The maze")}},
-      {"a name with a plus that is there", "A+B.ZIP     both", {"A+B.ZIP     both"},
+      {"a name with a plus that is there",
+       "A+B.ZIP     both",
+       {"A+B.ZIP     both"},
        {D("A+B.ZIP     ", "both")}},
   });
 }
@@ -823,10 +828,13 @@ TEST_F(EntryTest, LinesThatNameNoFileAreTextAndDirFolderLinesAreLeftOut) {
       {"a rule of equals signs", Word('=', 40), {" " + Word('=', 40)}},
       {"a rule of dashes and equals signs", "-=-=-=-=-=", {" -=-=-=-=-="}},
       {"a date line", "File listing date: 01-02-95", {" File listing date: 01-02-95"}},
-      {"prose", "This disk holds games for the whole family.",
+      {"prose",
+       "This disk holds games for the whole family.",
        {" This disk holds games for the whole family."}},
       {"a folder's name is no file", "GAMES   the games folder", {" GAMES   the games folder"}},
-      {"DIR's count of files", "5 File(s)     12345 bytes free", {" 5 File(s)     12345 bytes free"}},
+      {"DIR's count of files",
+       "5 File(s)     12345 bytes free",
+       {" 5 File(s)     12345 bytes free"}},
       // Maximus would join a line whose first non-blank is | or + to the
       // entry above.
       {"a bar first becomes a blank", "|  DISK 1  |", {Spaces(4) + "DISK 1  |"}},
@@ -867,7 +875,8 @@ TEST_F(EntryTest, ADirListingAndAListingWithHeadingsAndProse) {
                                         "GAMES        <DIR>      4-06-86  12:33p",
                                         "        3 File(s)     12345 bytes free"};
   const std::string animal = "ANIMAL.BAS        1234   4-06-86  12:33p";
-  EXPECT_EQ(Multi(dir), (std::vector<std::string>{animal, Spaces(5) + "| 3 File(s)     12345 bytes free"}));
+  EXPECT_EQ(Multi(dir),
+            (std::vector<std::string>{animal, Spaces(5) + "| 3 File(s)     12345 bytes free"}));
   EXPECT_EQ(Single(dir), (std::vector<std::string>{animal}));
   const std::vector<std::string> prose = {"THE IBM PC SOFTWARE LIBRARY",
                                           "DISK NO 112",
@@ -876,11 +885,10 @@ TEST_F(EntryTest, ADirListingAndAListingWithHeadingsAndProse) {
                                           Spaces(12) + "| with ghosts",
                                           "This disk holds games for",
                                           "the whole family."};
-  EXPECT_EQ(Multi(prose), (std::vector<std::string>{" THE IBM PC SOFTWARE LIBRARY", " DISK NO 112",
-                                                    Spaces(5) + "| ", "PACMAN.ZIP  The maze game",
-                                                    Spaces(5) + "| with ghosts",
-                                                    " This disk holds games for",
-                                                    " the whole family."}));
+  EXPECT_EQ(Multi(prose), (std::vector<std::string>{
+                              " THE IBM PC SOFTWARE LIBRARY", " DISK NO 112", Spaces(5) + "| ",
+                              "PACMAN.ZIP  The maze game", Spaces(5) + "| with ghosts",
+                              " This disk holds games for", " the whole family."}));
   EXPECT_EQ(Single(prose),
             (std::vector<std::string>{" THE IBM PC SOFTWARE LIBRARY", " DISK NO 112",
                                       "PACMAN.ZIP  The maze game with ghosts",
@@ -910,8 +918,8 @@ TEST_F(EntryTest, AFieldAcrossAnEdgeOfTheColumnsIsBlankedWhole) {
 
 TEST_F(EntryTest, DirLinesOfTheFolderAndItsParentGetNoSizeField) {
   run.settings.GETDATE = -1;
-  EXPECT_EQ(Multi({".            <DIR>      4-06-86  12:33p", "..           <DIR>      4-06-86  12:33p",
-                   "A+B.ZIP     x", "N+B.ZIP     y"}),
+  EXPECT_EQ(Multi({".            <DIR>      4-06-86  12:33p",
+                   "..           <DIR>      4-06-86  12:33p", "A+B.ZIP     x", "N+B.ZIP     y"}),
             (std::vector<std::string>{D("A+B.ZIP     ", "x"), " N+B.ZIP     y"}));
 }
 
