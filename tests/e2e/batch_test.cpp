@@ -540,8 +540,8 @@ TEST(BatchRun, LinksOutOfTheCdAreNotReadAndEachFolderIsWalkedOnce) {
                 " 5 File(s) Found\n"
                 "next area: 105\n");
   EXPECT_EQ(run.err,
-            "Maximus will not read these areas as meant: Area skipped: D:\\AAA\\FILES.BBS is a "
-            "link out of drive D:\n");
+            "Maximus will not read these areas as meant:\n"
+            "Area skipped: D:\\AAA\\FILES.BBS is a link out of drive D:\n");
   const auto written = BbsFiles(scratch);
   EXPECT_EQ(written.count("BBS/FILES/FILES101.BBS"), 0u);
   for (const auto& [name, bytes] : written) {

@@ -69,7 +69,8 @@ class LinkWalkTest : public ScanTest, public ::testing::WithParamInterface<WalkC
 
 using LinksTest = ScanTest;
 
-const std::string kListing = "ROOT.ZIP  at the root\r\n";
+// The listing names itself: a file that is there wherever it is read.
+const std::string kListing = "FILES.BBS  this list\r\n";
 const std::string kWalked = ": walked already as ";
 const std::string kOut = ": a link out of drive D:, not walked";
 
