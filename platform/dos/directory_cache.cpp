@@ -14,7 +14,7 @@
 #include <ctime>
 
 #include "platform/ascii.h"
-#include "platform/dos/dos.h"
+#include "platform/dos/dos_types.h"
 #include "platform/dos/dos_names.h"
 
 namespace platform {

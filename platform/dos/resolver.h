@@ -12,8 +12,9 @@
 #include <vector>
 
 #include "platform/dos/directory_cache.h"
-#include "platform/dos/dos.h"
+#include "platform/dos/dos_errors.h"
 #include "platform/dos/dos_path.h"
+#include "platform/dos/dos_types.h"
 #include "platform/dos/drive_table.h"
 #include "platform/dos/host.h"
 #include "platform/dos/open_file.h"
