@@ -243,14 +243,10 @@ void CachedFolder::SortFolded() {
 }
 
 DirectoryCache::DirectoryCache(size_t max_bytes, Host& host)
-    : host_(host), max_bytes_(max_bytes), euid_(geteuid()) {
-  int count = getgroups(0, nullptr);
-  if (count > 0) {
-    groups_.resize(static_cast<size_t>(count));
-    count = getgroups(count, groups_.data());
-    groups_.resize(count > 0 ? static_cast<size_t>(count) : 0);
-  }
-  groups_.push_back(getegid());
+    : host_(host), max_bytes_(max_bytes) {
+  // Groups that cannot be told leave the effective one: a file writable by
+  // another group of ours then shows read-only, which is safe.
+  static_cast<void>(host_.Credentials(euid_, groups_));
 }
 
 bool DirectoryCache::Writable(uid_t owner, gid_t group, mode_t mode) const {

@@ -292,7 +292,7 @@ class DirectoryCache {
   AliasRun alias_run_;
   uint64_t names_clock_ = 0;
   std::list<std::string> lru_;  // most recently used first
-  uid_t euid_;
+  uid_t euid_ = static_cast<uid_t>(-1);  // nobody, until the host tells
   std::vector<gid_t> groups_;
   // Whether each mount seen is read-only: asked once per mount, not once
   // per folder read.

@@ -11,9 +11,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <type_traits>
 
 #include "platform/ascii.h"
@@ -51,27 +48,34 @@ bool IsCreatableName(const std::string& name) {
   return true;
 }
 
-// The text of a small file, read until it holds more than most bytes; ""
-// when the file cannot be read. False when it is longer than most.
-bool ReadSmallFile(const std::string& path, size_t most, std::string& text) {
+// The text of a small file, read through host until it holds more than
+// most bytes; "" when the file cannot be read. False when it is longer
+// than most.
+bool ReadSmallFile(Host& host, const std::string& path, size_t most, std::string& text) {
   text.clear();
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return true;
+  UniqueFd fd(host, host.OpenAt(AT_FDCWD, path.c_str(), O_RDONLY | O_CLOEXEC, 0));
+  if (!fd.IsOpen()) return true;
   char buffer[4096];
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-    text.append(buffer, static_cast<size_t>(in.gcount()));
+  while (true) {
+    const ssize_t got = host.Read(fd.Get(), buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      text.clear();  // a file read in part is a file not read
+      return true;
+    }
+    if (got == 0) return true;
+    text.append(buffer, static_cast<size_t>(got));
     if (text.size() > most) return false;
   }
-  return true;
 }
 
 // The DRIVE lines of a settings file. One longer than the settings reader
 // takes is refused whole, by both: its drives and its settings are read
 // from one text or not at all.
-void ApplySettingsDrives(const std::string& path, const std::string& folder,
+void ApplySettingsDrives(Host& host, const std::string& path, const std::string& folder,
                          DriveFolders& drives) {
   std::string text;
-  if (ReadSmallFile(path, kMostSettingsBytes, text)) ApplyDriveLines(text, folder, drives);
+  if (ReadSmallFile(host, path, kMostSettingsBytes, text)) ApplyDriveLines(text, folder, drives);
 }
 
 }  // namespace
@@ -145,8 +149,8 @@ Dos::~Dos() = default;
 void Dos::MapDrive(char letter, const std::string& host_folder) {
   letter = AsciiUpper(letter);
   if (letter < 'A' || letter > 'Z') return;
-  std::error_code ignored;
-  std::string base = std::filesystem::current_path(ignored).string();
+  std::string base;
+  if (state_->host.CurrentFolder(base) != 0) base.clear();
   state_->drives.Map(letter - 'A', host_folder.empty() ? std::string()
                                    : NormalizeHostPath(host_folder, base.empty() ? "/" : base));
   state_->resolver.ForgetWalks();
@@ -160,11 +164,12 @@ std::string Dos::DriveFolder(char letter) const {
 
 void Dos::ConfigureFromHost(const std::string& argv0, const std::string& host_cwd,
                             const std::string& settings_host_path) {
-  const char* path_env = std::getenv("PATH");
+  Host& host = state_->host;
+  const char* path_env = host.Variable("PATH");
   std::string cwd = NormalizeHostPath(host_cwd, "/");
-  std::string program = FindProgramFile(argv0, cwd, path_env ? path_env : "");
+  std::string program = FindProgramFile(host, argv0, cwd, path_env ? path_env : "");
   std::string mounts;
-  ReadSmallFile("/proc/self/mounts", size_t{1} << 20, mounts);  // its first MiB is plenty
+  ReadSmallFile(host, "/proc/self/mounts", size_t{1} << 20, mounts);  // its first MiB is plenty
   DriveFolders drives = DefaultDrives(mounts);
 
   // The settings file named by the caller, else the one beside the program,
@@ -173,7 +178,7 @@ void Dos::ConfigureFromHost(const std::string& argv0, const std::string& host_cw
       settings_host_path.empty() ? std::string() : NormalizeHostPath(settings_host_path, cwd);
   std::vector<std::string> folders;
   if (!settings.empty()) {
-    ApplySettingsDrives(settings, HostDirName(settings), drives);
+    ApplySettingsDrives(host, settings, HostDirName(settings), drives);
   } else {
     if (!program.empty()) folders.push_back(HostDirName(program));
     folders.push_back(cwd);
@@ -188,7 +193,7 @@ void Dos::ConfigureFromHost(const std::string& argv0, const std::string& host_cw
     // The settings come from the file the drives came from: with none beside
     // the program (an installed tarvik), the one in the start folder.
     settings = JoinHost(folder, item->host);
-    ApplySettingsDrives(settings, folder, drives);
+    ApplySettingsDrives(host, settings, folder, drives);
     break;
   }
   state_->drives.MapAll(drives);

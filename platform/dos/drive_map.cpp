@@ -1,5 +1,6 @@
 #include "platform/dos/drive_map.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -151,7 +152,7 @@ void ApplyDriveLines(std::string_view file_text, const std::string& config_folde
   }
 }
 
-std::string FindProgramFile(const std::string& argv0, const std::string& host_cwd,
+std::string FindProgramFile(Host& host, const std::string& argv0, const std::string& host_cwd,
                             const std::string& path_env) {
   if (argv0.empty()) return {};
   if (argv0.find('/') != std::string::npos) return NormalizeHostPath(argv0, host_cwd);
@@ -162,8 +163,8 @@ std::string FindProgramFile(const std::string& argv0, const std::string& host_cw
     std::string candidate =
         NormalizeHostPath(std::string(dir.empty() ? "." : dir) + "/" + argv0, host_cwd);
     struct stat st {};
-    if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-        access(candidate.c_str(), X_OK) == 0) {
+    if (host.FstatAt(AT_FDCWD, candidate.c_str(), st, 0) == 0 && S_ISREG(st.st_mode) &&
+        host.Access(AT_FDCWD, candidate.c_str(), X_OK) == 0) {
       return candidate;
     }
     if (colon == std::string_view::npos) break;

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos/host.h"
+
 namespace platform {
 
 // Host folder per drive letter A-Z; "" when the letter is not mapped.
@@ -46,8 +48,9 @@ void ApplyDriveLines(std::string_view file_text, const std::string& config_folde
 
 // The program's file as started: argv0 with a slash is taken as it stands
 // (from host_cwd when relative); without one it is looked for on path_env.
-// Links are not followed. "" when it cannot be found.
-std::string FindProgramFile(const std::string& argv0, const std::string& host_cwd,
+// Links are not followed. "" when it cannot be found. The files on the
+// way are asked of host.
+std::string FindProgramFile(Host& host, const std::string& argv0, const std::string& host_cwd,
                             const std::string& path_env);
 
 }  // namespace platform

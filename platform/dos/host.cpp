@@ -66,6 +66,34 @@ int Host::RealPath(const char* path, std::string& real) {
 
 int Host::Close(int fd) { return close(fd); }
 
+int Host::Access(int dir_fd, const char* path, int mode) {
+  return faccessat(dir_fd, path, mode, 0);
+}
+
+int Host::CurrentFolder(std::string& path) {
+  char buffer[PATH_MAX];
+  if (getcwd(buffer, sizeof buffer) == nullptr) return -1;
+  path = buffer;
+  return 0;
+}
+
+int Host::Credentials(uid_t& user, std::vector<gid_t>& groups) {
+  user = geteuid();
+  groups.clear();
+  int count = getgroups(0, nullptr);
+  int result = count < 0 ? -1 : 0;
+  if (count > 0) {
+    groups.resize(static_cast<size_t>(count));
+    count = getgroups(count, groups.data());
+    if (count < 0) result = -1;
+    groups.resize(count > 0 ? static_cast<size_t>(count) : 0);
+  }
+  groups.push_back(getegid());
+  return result;
+}
+
+const char* Host::Variable(const char* name) { return std::getenv(name); }
+
 Host& Host::Real() {
   static Host real;
   return real;

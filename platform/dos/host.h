@@ -1,6 +1,7 @@
 // The host calls under the DOS kernel: every open, stat, folder read, read,
-// write and delete of the folder cache and the open files goes through one
-// Host, so that a test can put a host in its place that fails on cue.
+// write and delete of the folder cache and the open files, and what the
+// start-up asks (the current folder, the user's groups, PATH), goes through
+// one Host, so that a test can put a host in its place that fails on cue.
 #pragma once
 
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -44,6 +46,17 @@ class Host {
   // realpath: the path with every link followed; 0, or -1 and errno.
   virtual int RealPath(const char* path, std::string& real);
   virtual int Close(int fd);
+  // faccessat: whether the calling user may use the file as mode says
+  // (X_OK, W_OK ...); 0, or -1 and errno.
+  virtual int Access(int dir_fd, const char* path, int mode);
+  // getcwd: the folder current in the process; 0, or -1 and errno.
+  virtual int CurrentFolder(std::string& path);
+  // The effective user and every group the process is in (its effective
+  // group among them), which decide whether it may write a file; 0, or -1
+  // and errno (the groups then hold the effective group alone).
+  virtual int Credentials(uid_t& user, std::vector<gid_t>& groups);
+  // getenv: the variable's value, or nullptr when it is not set.
+  virtual const char* Variable(const char* name);
 
   // The host the program runs on. It keeps no state, so one serves all.
   static Host& Real();

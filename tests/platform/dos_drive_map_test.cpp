@@ -77,10 +77,10 @@ TEST(DriveLineTest, ProgramFoundOnThePathWithoutFollowingLinks) {
   folder.Write("other/tarvik", "not executable");
   symlink((folder / "bin/tarvik").c_str(), (folder / "linked").c_str());
   const std::string path = folder / "none" + ":" + folder / "other" + ":" + folder / "bin";
-  EXPECT_EQ(FindProgramFile("tarvik", "/", path), folder / "bin/tarvik");
-  EXPECT_EQ(FindProgramFile("missing", "/", path), "");
-  EXPECT_EQ(FindProgramFile("./bin/../bin/tarvik", folder.path(), ""), folder / "bin/tarvik");
-  EXPECT_EQ(FindProgramFile(folder / "linked", "/", ""), folder / "linked");
+  EXPECT_EQ(FindProgramFile(Host::Real(), "tarvik", "/", path), folder / "bin/tarvik");
+  EXPECT_EQ(FindProgramFile(Host::Real(), "missing", "/", path), "");
+  EXPECT_EQ(FindProgramFile(Host::Real(), "./bin/../bin/tarvik", folder.path(), ""), folder / "bin/tarvik");
+  EXPECT_EQ(FindProgramFile(Host::Real(), folder / "linked", "/", ""), folder / "linked");
 }
 
 TEST(DriveMapTest, SettingsFileBesideTheProgramMapsTheDrives) {

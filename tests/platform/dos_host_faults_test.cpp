@@ -454,5 +454,48 @@ TEST_F(DosHostFaultsTest, AFolderReadsStatOfAnUntypedEntryIsNotKeptPastTheNextEn
   EXPECT_EQ(entry.size, 13);
 }
 
+// What the start-up asks of the host goes through it too: a settings file
+// that cannot be read maps no drive, a program whose file may not be run is
+// not the one found on PATH, and a relative drive folder with no current
+// folder known is taken from the root.
+TEST_F(DosHostFaultsTest, TheStartUpAsksTheHost) {
+  folder.Write("bin/tarvik", "#!/bin/sh\n");
+  chmod((folder / "bin/tarvik").c_str(), 0755);
+  folder.Write("bin/TARVIK.CFG", "DRIVE K = .\r\n");
+  struct Case {
+    Call call;
+    std::string path_end;
+    std::string program;  // ProgramPath; "" when the PATH search finds nothing
+    bool mapped;          // the DRIVE line was read
+  };
+  const Case cases[] = {
+      {Call::kRead, "/nothing", "K:\\TARVIK", true},
+      {Call::kRead, "/TARVIK.CFG", "\\TARVIK", false},
+      {Call::kOpen, "/TARVIK.CFG", "\\TARVIK", false},
+      {Call::kAccess, "/bin/tarvik", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path_end);
+    FaultHost start;
+    start.SetVariable("PATH", folder / "bin");
+    start.Fail(c.call, c.path_end, EACCES);
+    Dos kernel(start);
+    kernel.ConfigureFromHost("tarvik", folder.path());
+    EXPECT_EQ(kernel.DriveFolder('K'), c.mapped ? folder / "bin" : "");
+    // Without the settings file's lines the program is under C:, the root.
+    const std::string program = kernel.ProgramPath();
+    EXPECT_TRUE(program.size() >= c.program.size() &&
+                program.compare(program.size() - c.program.size(), c.program.size(),
+                                c.program) == 0 && program.empty() == c.program.empty())
+        << program;
+  }
+
+  FaultHost lost;
+  lost.Fail(Call::kCurrentFolder, "", ENOENT);
+  Dos kernel(lost);
+  kernel.MapDrive('E', "cd/one");
+  EXPECT_EQ(kernel.DriveFolder('E'), "/cd/one");
+}
+
 }  // namespace
 }  // namespace platform
