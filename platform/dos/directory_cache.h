@@ -6,6 +6,7 @@
 // to stay while it is in use).
 #pragma once
 
+#include <dirent.h>
 #include <sys/types.h>
 
 #include <array>
@@ -228,8 +229,32 @@ class DirectoryCache {
   // Drops an entry: its bytes, its place among the least recently used, and
   // the lookups kept at hand that found it.
   void Erase(Map::iterator it);
+  // Reads the folder into its entry: its own facts, its items, their DOS
+  // names and orders, what the entry costs.
   bool Load(const std::string& host_folder, CachedFolder& folder, int& errno_out);
+  // The steps of Load. The items of the folder open at fd, in the order
+  // read; all_plain stays true while every name is a DOS name as it stands.
+  bool ReadItems(int fd, bool read_only_fs, std::vector<CachedItem>& items, bool& all_plain,
+                 int& errno_out);
+  // One entry of the read as an item, when it is a file or a folder.
+  void AddItem(int fd, const struct dirent64& entry, bool read_only_fs,
+               std::vector<CachedItem>& items, bool& all_plain);
+  // The items' DOS names (aliases kept from the folder's items before) and
+  // orders, made the folder's items.
+  void NameItems(std::vector<CachedItem>& items, bool all_plain, CachedFolder& folder);
+  static size_t EntryBytes(const std::string& host_folder, const CachedFolder& folder);
+  // Our own change of one file, put into its folder's entry: the item
+  // taken away, added or told to ask the host again.
   void ApplyOwnChange(const std::string& host_path, bool exists, bool is_dir);
+  // The steps of ApplyOwnChange. The item at index taken out of the
+  // folder's items and orders.
+  void RemoveItem(CachedFolder& folder, uint32_t index);
+  // A new name added to the folder: its place in host order given, its DOS
+  // name (OwnDosName) and its other orders found.
+  void AddItem(CachedFolder& folder, std::string_view name, bool is_dir, size_t host_position);
+  // The DOS name of a new host name (its upper-cased one when free, else
+  // the next alias) and its place in DOS order; the folder's names_version moves.
+  std::string OwnDosName(CachedFolder& folder, std::string_view name, size_t& dos_position);
   // A mount: its id where the host tells it, else the device.
   struct MountKey {
     bool is_mount_id = false;
