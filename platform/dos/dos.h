@@ -119,20 +119,8 @@ class Dos {
   size_t CachedFolders() const;
 
  private:
-  // What a search gives: entries with sizes, dates and every attribute;
-  // entries as the folder read knows them (names and the directory bit);
-  // the DOS names of the folders or of the files alone (into folders, no
-  // entries made).
-  enum class SearchKind { kDetails, kNames, kFolderNames, kFileNames };
   int Find(const std::string& pattern, uint8_t mask, SearchKind kind, DosSearch& search,
-           FindEntry& entry, std::vector<std::string>* folders = nullptr);
-  // Reading names within the boundary of a drive kept within its folder.
-  int Resolve(const std::string& name, bool for_create, std::string& host_path, bool& exclusive,
-              bool exclusive_ok, bool reading);
-  int ResolveToRead(const std::string& name, std::string& host_path);
-  // Resolve for a file to read, the cache not trusted where it misses.
-  int ResolveAgainToRead(const std::string& name, std::string& host_path);
-  int ResolveToCreate(const std::string& name, std::string& host_path, bool& exclusive);
+           FindEntry& entry, std::vector<std::string>* names = nullptr);
   int Create(const std::string& name, uint8_t attribute, bool only_new, int& handle);
   int OpenHeld(std::string host_path, DosFile& file);
   struct State;

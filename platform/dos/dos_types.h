@@ -61,6 +61,11 @@ struct FolderIdentityHash {
   }
 };
 
+// What a search gives: entries with sizes, dates and every attribute;
+// entries as the folder read knows them (names and the directory bit);
+// the DOS names of the folders or of the files alone (no entries made).
+enum class SearchKind : uint8_t { kDetails, kNames, kFolderNames, kFileNames };
+
 // One search: its own snapshot of the matching entries, so searches never
 // disturb each other.
 struct DosSearch {

@@ -1,7 +1,9 @@
-// The resolver: the only code that walks folders. It owns the folder cache,
-// turns DOS paths into host folders and entries, remembers at most its last
-// walk (as values, never a pointer into the cache between calls), and hears
-// of every file the kernel writes so that the cache takes the change.
+// The resolver, the kernel's drive: the only code that walks folders and
+// the only user of the folder cache. It answers the kernel's calls on parsed
+// DOS paths (change directory, search, resolve, open by name) with every
+// walk and retry they need, remembers at most its last walk (as values,
+// never a pointer into the cache between calls), and hears of every file
+// the kernel writes so that the cache takes the change.
 #pragma once
 
 #include <cstddef>
@@ -82,36 +84,100 @@ inline void FillEntry(const CachedItem& item, uint8_t attribute, FindEntry& entr
   entry.name = item.dos;
 }
 
+// How ResolveName takes a name.
+struct NameOptions {
+  // The last part need not exist: its host path is then the one a create
+  // would make.
+  bool for_create = false;
+  // The caller creates a new name with O_EXCL: the host need not be asked
+  // first (Resolved::exclusive says when it was not).
+  bool exclusive = false;
+  // The name is to be read: the boundary of a drive kept within its
+  // folder holds for it.
+  bool reading = false;
+};
+
+// What ResolveName found besides the host path.
+struct Resolved {
+  bool folder = false;     // the name is a folder's
+  bool exclusive = false;  // missing as far as the folder's entry knows; the host not asked
+};
+
+// The drive, as dosbox's drive is: it owns the folder cache and every walk,
+// lookup and retry over it, and answers the kernel's calls (a DOS path
+// parsed already) with values; nothing of the cache leaves it.
 class Resolver final : public FileChanges {
  public:
   // Over host, walking the drives of drives (both must outlive it).
   Resolver(Host& host, DriveTable& drives);
 
-  DirectoryCache& cache() { return cache_; }
-  // The host folder of the last walk.
-  const std::string& MemoHost() const { return memo_host_; }
-  // The last walk stands as the cache is now (the caller knows that what
-  // changed is the walked folder's own entry, read again).
-  void KeepWalk() { memo_generation_ = cache_.Generation(); }
+  // --- The kernel's calls ---------------------------------------------
+  // Change directory: the folder the path names, walked and entered (read
+  // again when it changed), its DOS names from the root in folder_dos.
+  [[nodiscard]] int EnterFolder(const DosPath& parsed, std::vector<std::string>& folder_dos);
+  // Find first: the entries of the folder that match, as kind says; with
+  // names, their DOS names into it and no entries made. Entry is the first.
+  [[nodiscard]] int Search(const DosPath& parsed, uint8_t mask, SearchKind kind,
+                           DosSearch& search, FindEntry& entry,
+                           std::vector<std::string>* names = nullptr);
+  // The host path of a DOS name, as options say.
+  [[nodiscard]] int ResolveName(const DosPath& parsed, const NameOptions& options,
+                                std::string& host_path, Resolved& resolved);
+  // The host path of a file to read: the folder walked last answers
+  // without a walk; a name the cache does not hold is asked of the host.
+  [[nodiscard]] int ResolveToRead(const DosPath& parsed, std::string& host_path);
+  // Opens a file by name for a numbered text file: to read (input), or
+  // made anew to write; a name found gone or made by somebody else since
+  // the folder was read is looked up again. Made_new: made now by the
+  // exclusive create, so new, regular and empty.
+  [[nodiscard]] int OpenNamed(const DosPath& parsed, bool input, std::string& host,
+                              UniqueFd& fd, bool& made_new);
 
-  // Lets the folder held open for a run of lookups go.
-  void CloseMemoFolder();
+  // Locates a DOS name: trusts the cache first and looks again,
+  // revalidating every folder on the way, when anything is missing: a
+  // host change is never hidden.
+  [[nodiscard]] int Locate(const std::string& name, Located& out, LocateOptions options = {});
+  [[nodiscard]] int Locate(const DosPath& parsed, Located& out, LocateOptions options = {});
+  // Locates a name about to be written: a folder on a mount known as
+  // read-only is asked again, and when the mount has become writable the
+  // name is located afresh, so the write works at once.
+  [[nodiscard]] int LocateToWrite(const std::string& name, Located& out,
+                                  LocateOptions options = {});
+  // The host path a create of the located (missing) name makes, or ""
+  // when the name cannot be made.
+  [[nodiscard]] static std::string NewHostName(const Located& located);
 
+  // The identity of the folder that parts names on drive.
+  [[nodiscard]] int Identity(int drive, const std::vector<std::string>& parts,
+                             FolderIdentity& identity);
+
+  // --- Start-up -----------------------------------------------------------
+  // The host name of the file name (or one differing only in case) in a
+  // host folder; false when there is none, or it is a folder.
+  [[nodiscard]] bool FileIn(const std::string& folder, const std::string& name,
+                            std::string& host_name);
+  // The DOS name of a host file (an absolute path), its folder shown
+  // through the map as ShowFolder does; "" when no letter is left for it.
+  [[nodiscard]] std::string ShowFile(const std::string& file);
+  // Shows a host folder through the map, giving it a letter of its own
+  // when no drive holds it.
+  [[nodiscard]] bool ShowFolder(const std::string& folder, int& drive,
+                                std::vector<std::string>& parts);
+
+  // --- Changes ------------------------------------------------------------
   // A file opened by us was written and closed.
   void FileWritten(const std::string& host_path, bool still_there) override;
-
   // We wrote into this host folder (or this file of it, which may be gone).
   void NoteWrite(const std::string& host_path);
-
   // We just created or wrote this host file and it is there as a regular
   // file (we hold it open): the host need not be asked.
   void NoteWrittenFile(const std::string& host_path);
-
   // We deleted this host file.
   void NoteDeleted(const std::string& host_path);
-
   // The walk kept is forgotten (the drives changed).
   void ForgetWalks();
+  // Lets the folder held open for a run of lookups go.
+  void CloseMemoFolder();
 
   // Keeps every read of this drive (-1: of none) within the real path of
   // its folder: a walk that would pass a link leading out of it fails with
@@ -120,6 +186,13 @@ class Resolver final : public FileChanges {
   // the operator's own folders may lie behind links.
   void KeepWithinFolder(int drive);
 
+  // What the folder cache holds: bytes counted over its entries, folders.
+  [[nodiscard]] size_t CacheBytes() const { return cache_.Bytes(); }
+  [[nodiscard]] size_t CachedFolders() const { return cache_.Folders(); }
+
+ private:
+  struct Pattern;
+
   // Whether the item, of the host folder folder_host on drive, is a link
   // that leads out of the folder of the drive kept within (only links can:
   // every other entry is where its folder is).
@@ -127,9 +200,6 @@ class Resolver final : public FileChanges {
                 const CachedItem& item) {
     return item.is_link && drive == bound_drive_ && LinkLeadsOut(folder_host, folder, item);
   }
-
-  // The identity of the folder that parts names on drive.
-  int Identity(int drive, const std::vector<std::string>& parts, FolderIdentity& identity);
 
   // After a change of the cache that moved its generation from before by
   // one and touched no entry but those of host_path and the folder holding
@@ -172,25 +242,27 @@ class Resolver final : public FileChanges {
   // fails to open as not found.
   bool QuickFind(const DosPath& parsed, uint8_t mask, bool details, FindEntry& entry);
 
-  // Trusts the cache first and looks again, revalidating every folder on
-  // the way, when anything is missing: a host change is never hidden.
-  int Locate(const std::string& name, Located& out, LocateOptions options = {});
+  // The steps of Search: a name of a folder alone (no entry, but the drive
+  // must be there); one named entry; the folder of a wildcard, walked
+  // trusting the cache and again revalidating when that fails; the test
+  // of one item; the names or the entries that match.
+  int SearchNoEntry(const DosPath& parsed);
+  int SearchOne(const DosPath& parsed, uint8_t mask, SearchKind kind, DosSearch& search,
+                FindEntry& entry, std::vector<std::string>* names);
+  int FolderToSearch(const DosPath& parsed, Located& located, CachedFolder*& folder);
+  template <bool kNamesOnly>
+  bool Gives(const Pattern& pattern, CachedFolder& folder, CachedItem& item, uint8_t& attribute);
+  int ListNames(const Pattern& pattern, CachedFolder& folder, bool files, bool dots,
+                std::vector<std::string>& names);
+  void ListEntries(const Pattern& pattern, CachedFolder& folder, bool dots, DosSearch& search);
 
-  int Locate(const DosPath& parsed, Located& out, LocateOptions options = {});
-  // Locates a name about to be written: a folder on a mount known as
-  // read-only is asked again, and when the mount has become writable the
-  // name is located afresh, so the write works at once.
-  int LocateToWrite(const std::string& name, Located& out, LocateOptions options = {});
+  // Resolve for a file to read, the cache not trusted where it misses.
+  int ResolveAgainToRead(const DosPath& parsed, std::string& host_path);
 
   // The DOS path of a host path through the drive map: the deepest drive
   // root holding it, then each host component's DOS name.
   bool HostToDos(const std::string& host, int& drive, std::vector<std::string>& parts);
 
-  // Shows a host folder through the map, giving it a letter of its own
-  // when no drive holds it.
-  bool ShowFolder(const std::string& folder, int& drive, std::vector<std::string>& parts);
-
- private:
   // Whether the folder at host_path is the walked folder at walked or one
   // it lies in (a path ending in a slash, the host's root, counts as any).
   static bool OnWalk(const std::string& walked, std::string_view host_path);
@@ -247,6 +319,7 @@ class Resolver final : public FileChanges {
   uint64_t memo_next_version_ = 0;
   DosPath locate_parsed_;  // Locate's, its room kept
   Located identity_located_;  // Identity's, its room kept
+  Located walk_located_;  // EnterFolder's and a search's, its room kept
   // The drive kept within its folder (-1: none), that folder's real path,
   // and what the links met on it were found to be: inside or not, while
   // their folder's names_version stands.
