@@ -171,16 +171,6 @@ CachedItem* CachedFolder::FindHost(std::string_view host_name) {
   return FindIn(by_host, &CachedItem::host, host_name);
 }
 
-CachedItem* CachedFolder::FindHostFrom(std::string_view host_name, size_t& next) {
-  if (next < by_host.size() && items[by_host[next]].host == host_name) {
-    return &items[by_host[next++]];
-  }
-  const size_t place = PlaceIn(by_host, &CachedItem::host, host_name);
-  if (place == kNowhere) return nullptr;
-  next = place + 1;
-  return &items[by_host[place]];
-}
-
 bool CachedFolder::TakeReadStat(CachedItem& item) const {
   if (!item.have_stat || !item.stat_from_read || !just_read) return false;
   item.stat_from_read = false;
@@ -524,10 +514,6 @@ CachedFolder* DirectoryCache::Held(std::string_view host_folder) {
   return slot != nullptr && !slot->folder.stale ? &slot->folder : nullptr;
 }
 
-CachedFolder* DirectoryCache::Held(std::string_view host_folder, HeldMark& mark) {
-  if (mark.generation != generation_) mark = HeldMark{Held(host_folder), generation_};
-  return mark.folder;
-}
 
 CachedFolder* DirectoryCache::Get(const std::string& host_folder, bool revalidate,
                                   int& errno_out) {

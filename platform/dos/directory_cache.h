@@ -92,10 +92,6 @@ struct CachedFolder {
   // The item of this DOS name, or of this exact host name, or nullptr.
   CachedItem* FindDos(std::string_view dos_name);
   CachedItem* FindHost(std::string_view host_name);
-  // FindHost trying first the item at `next` in host name order, and
-  // leaving `next` just after the item found: names asked for in host name
-  // order (the files of a listing, most often) cost one compare each.
-  CachedItem* FindHostFrom(std::string_view host_name, size_t& next);
   // A host name that differs only in the case of a-z (the first in host
   // name order), found by binary search.
   CachedItem* FindHostAnyCase(std::string_view host_name);
@@ -155,17 +151,6 @@ class DirectoryCache {
   // reading again, or nullptr; the host is not asked and nothing is read.
   // Valid until the next call of the cache.
   CachedFolder* Held(std::string_view host_folder);
-  // Where Held found a folder, so that asking again for the same folder
-  // costs no lookup: the cache answers from it while its generation is the
-  // one noted (no entry read, dropped or marked stale since, so the entry
-  // is where it was) and looks the folder up afresh otherwise. The caller
-  // keeps the mark as an opaque value and never uses what is in it.
-  struct HeldMark {
-    CachedFolder* folder = nullptr;
-    uint64_t generation = UINT64_MAX;
-  };
-  // Held for the folder the mark was made for (or a new mark, reset).
-  CachedFolder* Held(std::string_view host_folder, HeldMark& mark);
 
   // Fills the item's stat fields when they are not known yet (fresh: always).
   // False (and errno_out) when the host file has gone.

@@ -23,11 +23,8 @@ FolderIdentity IdentityOf(const CachedFolder& folder) {
 
 // The item of a folder that a component names: the exact host name first,
 // then the DOS name, then a host name differing only in case.
-CachedItem* FindComponent(CachedFolder& folder, const std::string& component,
-                          size_t* host_next) {
-  CachedItem* exact =
-      host_next != nullptr ? folder.FindHostFrom(component, *host_next) : folder.FindHost(component);
-  if (exact != nullptr) return exact;
+CachedItem* FindComponent(CachedFolder& folder, const std::string& component) {
+  if (CachedItem* exact = folder.FindHost(component)) return exact;
   const bool upper = std::none_of(component.begin(), component.end(), IsAsciiLower);
   if (CachedItem* item = folder.FindDos(upper ? component : DosUpper(component))) return item;
   // With no aliases the DOS index has every host name upper-cased, so the
@@ -42,11 +39,7 @@ CachedItem* FindComponent(CachedFolder& folder, const std::string& component,
 Resolver::Resolver(Host& host, DriveTable& drives)
     : host_(host), drives_(drives), cache_(DirectoryCache::kDefaultMaxBytes, host) {}
 
-void Resolver::CloseMemoFolder() {
-  memo_mark_ = {};
-  memo_fd_.Reset();
-  memo_stats_ = 0;
-}
+void Resolver::CloseMemoFolder() { last_.LetGo(); }
 
 void Resolver::FileWritten(const std::string& host_path, bool still_there) {
   if (still_there) {
@@ -69,8 +62,7 @@ void Resolver::NoteDeleted(const std::string& host_path) {
 }
 
 void Resolver::ForgetWalks() {
-  memo_drive_ = -1;
-  CloseMemoFolder();
+  last_.Reset();
 }
 
 void Resolver::KeepWithinFolder(int drive) {
@@ -112,8 +104,8 @@ bool Resolver::LinkLeadsOut(std::string_view folder_host, const CachedFolder& fo
 int Resolver::Identity(int drive, const std::vector<std::string>& parts,
                        FolderIdentity& identity) {
   // Asked of the folder just entered, most often: its entry is at hand.
-  if (memo_drive_ == drive && memo_generation_ == cache_.Generation() && memo_parts_ == parts) {
-    if (const CachedFolder* held = cache_.Held(memo_host_, memo_mark_)) {
+  if (last_.Valid(cache_.Generation()) && last_.drive == drive && last_.parts == parts) {
+    if (const CachedFolder* held = cache_.Held(last_.host)) {
       identity = IdentityOf(*held);
       return kOk;
     }
@@ -129,8 +121,8 @@ int Resolver::Identity(int drive, const std::vector<std::string>& parts,
 }
 
 CachedFolder* Resolver::MemoFolder() {
-  if (memo_drive_ < 0 || !memo_within_ || memo_generation_ != cache_.Generation()) return nullptr;
-  return cache_.Held(memo_host_, memo_mark_);
+  if (!last_.within || !last_.Valid(cache_.Generation())) return nullptr;
+  return cache_.Held(last_.host);
 }
 
 bool Resolver::OnWalk(const std::string& walked, std::string_view host_path) {
@@ -143,9 +135,7 @@ bool Resolver::OnWalk(const std::string& walked, std::string_view host_path) {
 void Resolver::KeepWalksApartFrom(std::string_view host_path, uint64_t before) {
   const uint64_t now = cache_.Generation();
   if (now != before + 1) return;
-  if (memo_drive_ >= 0 && memo_generation_ == before && !OnWalk(memo_host_, host_path)) {
-    memo_generation_ = now;
-  }
+  if (last_.Valid(before) && !OnWalk(last_.host, host_path)) last_.generation = now;
 }
 
 template <typename Note>
@@ -165,29 +155,29 @@ int Resolver::WalkFolders(int drive, const std::vector<std::string>& parts, size
                 Located& out, bool writing) {
   // Calls on the files of one folder come in runs: the last walk is kept
   // for as long as the cache has not changed.
-  if (!strict && memo_generation_ == cache_.Generation() && memo_drive_ == drive &&
-      memo_parts_.size() == count && (writing || memo_within_)) {
+  if (!strict && last_.Valid(cache_.Generation()) && last_.drive == drive &&
+      last_.parts.size() == count && (writing || last_.within)) {
     // From the deepest folder up: walks of one drive differ most at their ends.
     bool found = true;
-    for (size_t i = count; found && i > 0; --i) found = memo_parts_[i - 1] == parts[i - 1];
+    for (size_t i = count; found && i > 0; --i) found = last_.parts[i - 1] == parts[i - 1];
     if (found) {
       out.drive = drive;
-      out.folder_host = memo_host_;
-      out.folder_dos = memo_dos_;
+      out.folder_host = last_.host;
+      out.folder_dos = last_.dos;
       return kOk;
     }
   }
   int result = WalkFoldersUncached(drive, parts, count, strict, out, writing);
   if (result == kOk) {
-    memo_within_ = !writing || drive != bound_drive_;
-    memo_drive_ = drive;
-    memo_parts_.assign(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(count));
-    memo_host_ = out.folder_host;
-    memo_dos_ = out.folder_dos;
-    memo_generation_ = cache_.Generation();
-    CloseMemoFolder();
+    last_.LetGo();
+    last_.within = !writing || drive != bound_drive_;
+    last_.drive = drive;
+    last_.parts.assign(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(count));
+    last_.host = out.folder_host;
+    last_.dos = out.folder_dos;
+    last_.generation = cache_.Generation();
   } else {
-    memo_drive_ = -1;
+    last_.Reset();
   }
   return result;
 }
@@ -286,45 +276,22 @@ int Resolver::LocateOnce(const DosPath& parsed, const LocateOptions& options, Lo
   return kOk;
 }
 
-CachedItem* Resolver::MemoItem(const DosPath& parsed, bool again, CachedFolder*& folder) {
+CachedItem* Resolver::MemoItem(const DosPath& parsed, CachedFolder*& folder) {
   size_t count = parsed.parts.size();
-  if (count == 0 || parsed.ends_with_separator || parsed.drive != memo_drive_ ||
-      memo_parts_.size() != count - 1 ||
-      !std::equal(memo_parts_.begin(), memo_parts_.end(), parsed.parts.begin())) {
+  if (count == 0 || parsed.ends_with_separator || parsed.drive != last_.drive ||
+      last_.parts.size() != count - 1 ||
+      !std::equal(last_.parts.begin(), last_.parts.end(), parsed.parts.begin())) {
     return nullptr;
   }
   folder = MemoFolder();
   if (folder == nullptr) return nullptr;
-  // The listing of a folder is asked for by its count, its names and its
-  // reading, one after the other: the item found last answers its own
-  // host name (which FindComponent looks for first) while the folder's
-  // names stay as they were.
-  const std::string& last = parsed.parts.back();
-  if (!again) {
-    // Detailed looks come one file of a listing after another, most often
-    // in the folder's own order.
-    if (memo_next_version_ != folder->names_version) {
-      memo_next_ = 0;
-      memo_next_version_ = folder->names_version;
-    }
-    return FindComponent(*folder, last, &memo_next_);
-  }
-  if (memo_item_version_ == folder->names_version && memo_item_index_ < folder->items.size() &&
-      folder->items[memo_item_index_].host == last) {
-    return &folder->items[memo_item_index_];
-  }
-  CachedItem* item = FindComponent(*folder, last);
-  if (item != nullptr) {
-    memo_item_index_ = static_cast<size_t>(item - folder->items.data());
-    memo_item_version_ = folder->names_version;
-  }
-  return item;
+  return FindComponent(*folder, parsed.parts.back());
 }
 
 bool Resolver::QuickFind(const DosPath& parsed, uint8_t mask, bool details, FindEntry& entry) {
   // The caller has made sure the last part has no wildcards.
   CachedFolder* folder = nullptr;
-  CachedItem* item = MemoItem(parsed, !details, folder);
+  CachedItem* item = MemoItem(parsed, folder);
   if (item == nullptr) return false;
   if (!details) {
     // A search for names is answered from the folder's entry as the walk
@@ -343,7 +310,7 @@ bool Resolver::QuickFind(const DosPath& parsed, uint8_t mask, bool details, Find
     return true;
   }
   // A link out of the drive's folder: the full way says so.
-  if (LeadsOut(memo_drive_, memo_host_, *folder, *item)) return false;
+  if (LeadsOut(last_.drive, last_.host, *folder, *item)) return false;
   int error_number = 0;
   const bool fresh = !folder->read_only_fs;
   // A fresh stat the folder read has just made (of an entry without a
@@ -352,17 +319,18 @@ bool Resolver::QuickFind(const DosPath& parsed, uint8_t mask, bool details, Find
     // The second lookup that asks the host begins a run (the call made for
     // every file of a listing): one lookup alone would not pay for opening
     // the folder and closing it again.
-    if (!memo_fd_.IsOpen() && ++memo_stats_ == 2) {
-      memo_fd_ = UniqueFd(host_, host_.OpenAt(AT_FDCWD, memo_host_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
+    if (!last_.fd.IsOpen() && ++last_.stats == 2) {
+      last_.fd = UniqueFd(host_, host_.OpenAt(AT_FDCWD, last_.host.c_str(),
+                                              O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
     }
-    if (memo_fd_.IsOpen()) {
-      if (!cache_.StatItemAt(memo_fd_.Get(), item->host.c_str(), *folder, *item, fresh,
+    if (last_.fd.IsOpen()) {
+      if (!cache_.StatItemAt(last_.fd.Get(), item->host.c_str(), *folder, *item, fresh,
                             error_number)) {
         return false;
       }
     } else {
       // The path is put together in a buffer kept for it.
-      quick_path_.assign(memo_host_);
+      quick_path_.assign(last_.host);
       AppendHostName(quick_path_, item->host);
       if (!cache_.StatItem(quick_path_, *folder, *item, fresh, error_number)) return false;
     }
@@ -430,7 +398,7 @@ int Resolver::EnterFolder(const DosPath& parsed, std::vector<std::string>& folde
       // just made the last one) stands, and the lookups in the new
       // current folder that follow start from its entry.
       if (cache_.Generation() != before) CloseMemoFolder();
-      memo_generation_ = cache_.Generation();
+      last_.generation = cache_.Generation();
     }
     break;
   }
@@ -532,10 +500,10 @@ int Resolver::ResolveToRead(const DosPath& parsed, std::string& host_path) {
     // A file of the folder walked last (the listing of the current folder)
     // is put together from the entry without another walk.
     CachedFolder* folder = nullptr;
-    if (const CachedItem* item = MemoItem(parsed, true, folder)) {
+    if (const CachedItem* item = MemoItem(parsed, folder)) {
       if (item->is_dir) return kAccessDenied;
-      if (LeadsOut(parsed.drive, memo_host_, *folder, *item)) return kNotSameDevice;
-      host_path.assign(memo_host_);
+      if (LeadsOut(parsed.drive, last_.host, *folder, *item)) return kNotSameDevice;
+      host_path.assign(last_.host);
       AppendHostName(host_path, item->host);
       return kOk;
     }

@@ -62,11 +62,8 @@ struct LocateOptions {
 };
 
 // The item of a folder that a component names: the exact host name first,
-// then the DOS name, then a host name differing only in case. With
-// host_next, the exact host name is looked for from there first (see
-// CachedFolder::FindHostFrom).
-CachedItem* FindComponent(CachedFolder& folder, const std::string& component,
-                          size_t* host_next = nullptr);
+// then the DOS name, then a host name differing only in case.
+CachedItem* FindComponent(CachedFolder& folder, const std::string& component);
 
 // The attributes of an item not stat'ed yet as a search for names gives
 // them: the directory bit and the hidden one come with the folder read.
@@ -227,11 +224,9 @@ class Resolver final : public FileChanges {
   // The item a name (its last part without wildcards) names in the folder
   // walked last, as a walk and a trusting look at the folder would find it;
   // nullptr when the name is of another folder, the walk is out of date or
-  // the entry does not hold it. Again: a name that is likely to be asked
-  // for again next (a folder's listing: counted, named, then read), as the
-  // detailed looks at one file after another are not. Folder is the entry
-  // it is in. Both are valid within this call only.
-  CachedItem* MemoItem(const DosPath& parsed, bool again, CachedFolder*& folder);
+  // the entry does not hold it. Folder is the entry it is in. Both are
+  // valid within this call only.
+  CachedItem* MemoItem(const DosPath& parsed, CachedFolder*& folder);
 
   // The quick way to one named entry (no wildcards) in the folder walked
   // last: no walk, no copies. False when it cannot answer for sure; the
@@ -290,33 +285,43 @@ class Resolver final : public FileChanges {
   Host& host_;
   DriveTable& drives_;
   DirectoryCache cache_;
-  // The last folder walked (see WalkFolders): values only, which stand
-  // while memo_generation_ is the cache's. The folder's entry is asked of
-  // the cache in each call that uses it.
-  int memo_drive_ = -1;
-  std::vector<std::string> memo_parts_;
-  std::string memo_host_;
-  std::vector<std::string> memo_dos_;
-  uint64_t memo_generation_ = 0;
-  // The last walk was kept within its drive's folder (a read's walk, or
-  // one on a drive not kept within): only such a walk serves a read.
-  bool memo_within_ = false;
-  // The walked folder held open once a run of lookups in it has begun, so
-  // that each lookup walks one name instead of the whole path; opened by
-  // its path when the run begins, so it is the folder that path names.
-  UniqueFd memo_fd_;
-  DirectoryCache::HeldMark memo_mark_;  // the cache's, for MemoFolder
-  int memo_stats_ = 0;  // lookups in this run that asked the host
-  std::string quick_path_;  // QuickFind's host path
-  // The item MemoItem found last: its place among the items of its folder's
-  // entry, and that entry's names_version then (no other entry ever has
-  // it, and the items stay in place while it stands).
-  size_t memo_item_index_ = 0;
-  uint64_t memo_item_version_ = 0;
-  // Where the next detailed look in that folder tries first (the file after
-  // the one found last, in host name order), while its names_version stands.
-  size_t memo_next_ = 0;
-  uint64_t memo_next_version_ = 0;
+  // The folder walked last (see WalkFolders), the one memo of the resolver:
+  // the calls on the files of one folder come in runs (a listing counted,
+  // named and read; each of its files looked at), and each of them then
+  // costs one look in the folder's entry instead of a walk. Values only,
+  // which stand while the cache's generation is the one noted; the folder's
+  // entry is asked of the cache in each call that uses it.
+  struct LastFolder {
+    int drive = -1;
+    std::vector<std::string> parts;
+    std::string host;
+    std::vector<std::string> dos;
+    uint64_t generation = 0;
+    // The walk was kept within its drive's folder (a read's walk, or one on
+    // a drive not kept within): only such a walk serves a read.
+    bool within = false;
+    // The folder held open once a run of lookups in it has begun (its
+    // second look that asks the host), so that each lookup asks the host
+    // about one name instead of the whole path; opened by its path, so it
+    // is the folder that path names.
+    UniqueFd fd;
+    int stats = 0;  // lookups in this run that asked the host
+
+    // The walk stands as the cache is at generation now.
+    [[nodiscard]] bool Valid(uint64_t now) const { return drive >= 0 && generation == now; }
+    // No walk is kept.
+    void Reset() {
+      drive = -1;
+      LetGo();
+    }
+    // The folder held open is closed; the walk stays.
+    void LetGo() {
+      static_cast<void>(fd.Reset());
+      stats = 0;
+    }
+  };
+  LastFolder last_;
+  std::string quick_path_;  // QuickFind's host path, its room kept
   DosPath locate_parsed_;  // Locate's, its room kept
   Located identity_located_;  // Identity's, its room kept
   Located walk_located_;  // EnterFolder's and a search's, its room kept
