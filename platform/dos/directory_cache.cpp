@@ -522,7 +522,9 @@ CachedFolder* DirectoryCache::Get(const std::string& host_folder, bool revalidat
     if (slot.lru != lru_.begin()) lru_.splice(lru_.begin(), lru_, slot.lru);
     bool reload = slot.folder.stale;
     if (!reload && revalidate && slot.folder.racy) reload = true;
-    if (!reload && revalidate) {
+    // Nothing can change or swap a folder on a read-only mount: its entry
+    // stands as read, and asking the host again would only walk its path.
+    if (!reload && revalidate && !slot.folder.read_only_fs) {
       struct stat st {};
       if (host_.FstatAt(AT_FDCWD, host_folder.c_str(), st, 0) != 0) {
         errno_out = errno;

@@ -137,7 +137,8 @@ class DirectoryCache {
   static constexpr size_t kDefaultMaxBytes = 8u << 20;
 
   // The folder's entry. With revalidate the folder is stat'ed and read again
-  // when it changed; without, a cached entry is trusted (the caller asks
+  // when it changed (on a read-only mount, where nothing changes, it is
+  // not asked again); without, a cached entry is trusted (the caller asks
   // again with revalidate when something it looks for is missing). On
   // failure nullptr and errno_out holds the host error. The pointer is valid
   // until the next call of Get.

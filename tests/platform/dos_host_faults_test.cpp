@@ -497,5 +497,48 @@ TEST_F(DosHostFaultsTest, TheStartUpAsksTheHost) {
   EXPECT_EQ(kernel.DriveFolder('E'), "/cd/one");
 }
 
+// The resolver's walks, counted through the host: the scan's calls on one
+// listing folder (entered, its subfolders and files named, its listing
+// opened, a missing name looked for, its files looked at) ask the host
+// about the folder itself only as often as a change could have been missed.
+// A read-only medium cannot change: the folder's read is all (one open and
+// one stat of it), however often the calls revalidate; on a writable one
+// each revalidation asks again.
+TEST_F(DosHostFaultsTest, AReadOnlyFolderIsReadOnceAndNeverAskedAgain) {
+  folder.Write("AREA/FILES.BBS", "A.TXT\r\nB.TXT\r\n");
+  folder.Touch("AREA", 946684800);
+  folder.Touch("", 946684800);
+  struct Case {
+    bool read_only;
+    int area_stats;  // stats of the folder AREA
+    int area_opens;  // its opens (the read, the folder held for lookups)
+  };
+  for (const Case& c : {Case{true, 1, 2}, Case{false, 4, 2}}) {
+    SCOPED_TRACE(c.read_only ? "read-only" : "writable");
+    FaultHost medium;
+    medium.ReportReadOnly(c.read_only);
+    Dos scan(medium);
+    scan.MapDrive('D', folder.path());
+    scan.SelectDrive(3);
+    std::vector<std::string> names;
+    ASSERT_EQ(scan.FindFolderNames("D:\\*.*", kMaskSubdirs, names), kOk);
+    ASSERT_EQ(scan.ChangeDirectory("D:\\AREA"), kOk);
+    ASSERT_EQ(scan.FindFolderNames("*.*", kMaskSubdirs, names), kOk);
+    EXPECT_EQ(names, std::vector<std::string>{"SUB"});
+    ASSERT_EQ(scan.FindFileNames("*.*", kMaskFiles, names), kOk);
+    TextFiles files(scan);
+    ASSERT_EQ(files.Open(1, "FILES.BBS", FileMode::kInput), kOk);
+    DosSearch search;
+    FindEntry entry;
+    EXPECT_EQ(scan.FindFirst("D:\\AREA\\NOTHERE", kMaskAnything, search, entry), kFileNotFound);
+    for (const char* name : {"D:\\AREA\\A.TXT", "D:\\AREA\\B.TXT"}) {
+      ASSERT_EQ(scan.FindFirst(name, kMaskAnything, search, entry), kOk) << name;
+    }
+    files.CloseAll();
+    EXPECT_EQ(medium.StatsOf("/AREA"), c.area_stats);
+    EXPECT_EQ(medium.OpensOf("/AREA"), c.area_opens);
+  }
+}
+
 }  // namespace
 }  // namespace platform
