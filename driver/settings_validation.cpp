@@ -39,7 +39,7 @@ bool ProveCreatable(platform::Machine& m, const std::string& dir) {
     int handle = -1;
     const int result = m.dos.CreateNewFile(probe, platform::kArchive, handle);
     if (result == platform::kOk) {
-      m.dos.CloseFile(handle);
+      static_cast<void>(m.dos.CloseFile(handle));  // the probe goes next anyway
       m.files.Kill(probe);
       return true;
     }

@@ -468,7 +468,7 @@ int Dos::OpenHeld(std::string host, DosFile& file) {
 
 int Dos::Open(const std::string& name, FileMode mode, DosFile& file) {
   State& s = *state_;
-  file.Close();
+  static_cast<void>(file.Close());  // the file it held before is done with
   const bool input = mode == FileMode::kInput;
   DosPath& parsed = input ? s.find_parsed : s.name_parsed;
   int result = ParseDosPath(name, s.drives, parsed);
@@ -483,7 +483,7 @@ int Dos::Open(const std::string& name, FileMode mode, DosFile& file) {
     result = OpenHeld(host, file);
     if (result == kOk && mode == FileMode::kReplace) {
       result = file.StartAnew();
-      if (result != kOk) file.Close();
+      if (result != kOk) static_cast<void>(file.Close());  // the failure is the result
     }
     return result;
   }

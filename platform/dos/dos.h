@@ -29,7 +29,7 @@ class Dos {
   // Maps a drive letter to a host folder; an empty folder removes it.
   void MapDrive(char letter, const std::string& host_folder);
   // The host folder of a drive, or "" when it is not mapped.
-  std::string DriveFolder(char letter) const;
+  [[nodiscard]] std::string DriveFolder(char letter) const;
   // The start-up of a real run: DRIVE lines of the TARVIK.CFG beside the
   // program as started (argv0 searched on PATH, links not followed), else
   // in host_cwd; the defaults (C: is /, mounted CD/DVD file systems D:, ...);
@@ -48,48 +48,50 @@ class Dos {
   void SetStart(const std::string& program_host_path, const std::string& host_cwd);
 
   // --- Kernel calls (INT 21h) -------------------------------------------
-  int CurrentDrive() const;            // 0 = A (19h)
-  void SelectDrive(int drive);         // 0 = A (0Eh); an unknown drive is ignored
-  int GetCurrentDirectory(int drive, std::string& path);  // 1 = A, 0 = current (47h); path without leading backslash
-  int ChangeDirectory(const std::string& path);           // 3Bh
+  [[nodiscard]] int CurrentDrive() const;  // 0 = A (19h)
+  void SelectDrive(int drive);             // 0 = A (0Eh); an unknown drive is ignored
+  [[nodiscard]] int GetCurrentDirectory(
+      int drive, std::string& path);  // 1 = A, 0 = current (47h); path without leading backslash
+  [[nodiscard]] int ChangeDirectory(const std::string& path);  // 3Bh
   // The identity of a drive's current directory (1 = A, 0 = current), as
   // its folder was read: no call of the host when it is held.
-  int GetDirectoryIdentity(int drive, FolderIdentity& identity);
-  int FindFirst(const std::string& pattern, uint8_t mask, DosSearch& search,
-                FindEntry& entry);                         // 4Eh
-  int FindNext(DosSearch& search, FindEntry& entry);       // 4Fh
+  [[nodiscard]] int GetDirectoryIdentity(int drive, FolderIdentity& identity);
+  [[nodiscard]] int FindFirst(const std::string& pattern, uint8_t mask, DosSearch& search,
+                              FindEntry& entry);                    // 4Eh
+  [[nodiscard]] int FindNext(DosSearch& search, FindEntry& entry);  // 4Fh
   // As FindFirst for callers that look at names and the directory bit only:
   // entries not stat'ed yet come without size, date and read-only bit, so a
   // search costs no host stat per entry.
-  int FindFirstNames(const std::string& pattern, uint8_t mask, DosSearch& search,
-                     FindEntry& entry);
+  [[nodiscard]] int FindFirstNames(const std::string& pattern, uint8_t mask, DosSearch& search,
+                                   FindEntry& entry);
   // The folders among what FindFirstNames and FindNext would give: the
   // result is FindFirstNames's (kOk when it finds any entry at all, a file,
   // "." or ".." too), folders the DOS names of the folder entries in the
   // same order, "." and ".." left out. No entry is made for a file.
-  int FindFolderNames(const std::string& pattern, uint8_t mask,
-                      std::vector<std::string>& folders);
+  [[nodiscard]] int FindFolderNames(const std::string& pattern, uint8_t mask,
+                                    std::vector<std::string>& folders);
   // The same for the files: their DOS names, in the same order.
-  int FindFileNames(const std::string& pattern, uint8_t mask, std::vector<std::string>& files);
-  int CreateFile(const std::string& name, uint8_t attribute, int& handle);  // 3Ch
+  [[nodiscard]] int FindFileNames(const std::string& pattern, uint8_t mask,
+                                  std::vector<std::string>& files);
+  [[nodiscard]] int CreateFile(const std::string& name, uint8_t attribute, int& handle);  // 3Ch
   // Makes the file only if nothing at all has the name, not even what the
   // folder reads leave out: kFileExists then, and nothing is touched (5Bh).
-  int CreateNewFile(const std::string& name, uint8_t attribute, int& handle);
-  int OpenFile(const std::string& name, DosAccess access, int& handle);     // 3Dh
-  int CloseFile(int handle);                                                // 3Eh
-  int DeleteFile(const std::string& name);                                  // 41h
-  int GetAttributes(const std::string& name, uint8_t& attribute);           // 4300h
-  int Version() const { return 5; }                                         // 30h
+  [[nodiscard]] int CreateNewFile(const std::string& name, uint8_t attribute, int& handle);
+  [[nodiscard]] int OpenFile(const std::string& name, DosAccess access, int& handle);  // 3Dh
+  [[nodiscard]] int CloseFile(int handle);                                             // 3Eh
+  [[nodiscard]] int DeleteFile(const std::string& name);                               // 41h
+  [[nodiscard]] int GetAttributes(const std::string& name, uint8_t& attribute);        // 4300h
+  [[nodiscard]] int Version() const { return 5; }                                      // 30h
   // The program's path as DOS started it; "" when no drive holds it.
-  std::string ProgramPath() const;
+  [[nodiscard]] std::string ProgramPath() const;
   // The DOS name of the settings file ConfigureFromHost read the drives
   // from; "" when there was none (or no drive letter was left for its
   // folder).
-  std::string SettingsPath() const;
+  [[nodiscard]] std::string SettingsPath() const;
 
   // What the host holds under a DOS name (the host name the name resolves
   // to, or would be made as).
-  int NameKind(const std::string& name, HostKind& kind);
+  [[nodiscard]] int NameKind(const std::string& name, HostKind& kind);
 
   // --- For the numbered text files ----------------------------------------
   // Opens a file by DOS name: for input it must be there; for output it is
@@ -98,7 +100,7 @@ class Dos {
   // holds it). The file comes back open in file (kOk) and tells the kernel
   // itself of what was written when it closes; a folder or anything but a
   // regular file is refused (access denied).
-  int Open(const std::string& name, FileMode mode, DosFile& file);
+  [[nodiscard]] int Open(const std::string& name, FileMode mode, DosFile& file);
   // Closes the folder held open for a run of lookups in it, so that the
   // medium it is on can be taken out (at the end of a scan).
   void LetFolderGo();
@@ -111,18 +113,19 @@ class Dos {
   // Resolves a DOS name to a host path. For_create allows the last component
   // not to exist yet (its DOS name then becomes the host name). It names the
   // file and reads nothing: a drive kept within its folder does not bound it.
-  int Resolve(const std::string& name, bool for_create, std::string& host_path);
+  [[nodiscard]] int Resolve(const std::string& name, bool for_create, std::string& host_path);
 
   // --- For measurements ------------------------------------------------------
   // What the directory cache holds: bytes counted over its entries, folders.
-  size_t CacheBytes() const;
-  size_t CachedFolders() const;
+  [[nodiscard]] size_t CacheBytes() const;
+  [[nodiscard]] size_t CachedFolders() const;
 
  private:
-  int Find(const std::string& pattern, uint8_t mask, SearchKind kind, DosSearch& search,
-           FindEntry& entry, std::vector<std::string>* names = nullptr);
-  int Create(const std::string& name, uint8_t attribute, bool only_new, int& handle);
-  int OpenHeld(std::string host_path, DosFile& file);
+  [[nodiscard]] int Find(const std::string& pattern, uint8_t mask, SearchKind kind,
+                         DosSearch& search, FindEntry& entry,
+                         std::vector<std::string>* names = nullptr);
+  [[nodiscard]] int Create(const std::string& name, uint8_t attribute, bool only_new, int& handle);
+  [[nodiscard]] int OpenHeld(std::string host_path, DosFile& file);
   struct State;
   std::unique_ptr<State> state_;
 };

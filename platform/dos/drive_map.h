@@ -17,24 +17,24 @@ using DriveFolders = std::array<std::string, 26>;
 
 // Lexically tidies a host path: no "." components, ".." taken back, no
 // doubled or trailing slashes. Relative paths are taken from base.
-std::string NormalizeHostPath(std::string_view path, std::string_view base);
+[[nodiscard]] std::string NormalizeHostPath(std::string_view path, std::string_view base);
 
 // The folder part of a host path ("/" for a file in the root).
-std::string HostDirName(const std::string& path);
+[[nodiscard]] std::string HostDirName(const std::string& path);
 
 // Mount points of iso9660 and udf file systems in the text of
 // /proc/self/mounts, sorted, their octal escapes decoded.
-std::vector<std::string> DiscMountPoints(std::string_view mounts_text);
+[[nodiscard]] std::vector<std::string> DiscMountPoints(std::string_view mounts_text);
 
 // C: is /, the disc mount points D:, E:, ...
-DriveFolders DefaultDrives(std::string_view mounts_text);
+[[nodiscard]] DriveFolders DefaultDrives(std::string_view mounts_text);
 
 // One line of the settings file: when it is a DRIVE line, sets letter and
 // folder ("" removes the drive; a relative folder is taken from
 // config_folder) and answers true. Every other line, junk included, is
 // left alone (false).
-bool ParseDriveLine(std::string_view line, const std::string& config_folder, char& letter,
-                    std::string& folder);
+[[nodiscard]] bool ParseDriveLine(std::string_view line, const std::string& config_folder,
+                                  char& letter, std::string& folder);
 
 // The most bytes a settings file may hold: a longer one is refused whole,
 // its DRIVE lines here as its settings by the program's reader.
@@ -50,7 +50,7 @@ void ApplyDriveLines(std::string_view file_text, const std::string& config_folde
 // (from host_cwd when relative); without one it is looked for on path_env.
 // Links are not followed. "" when it cannot be found. The files on the
 // way are asked of host.
-std::string FindProgramFile(Host& host, const std::string& argv0, const std::string& host_cwd,
-                            const std::string& path_env);
+[[nodiscard]] std::string FindProgramFile(Host& host, const std::string& argv0,
+                                          const std::string& host_cwd, const std::string& path_env);
 
 }  // namespace platform

@@ -43,7 +43,7 @@ DosFile::DosFile(DosFile&& other) noexcept
 
 DosFile& DosFile::operator=(DosFile&& other) noexcept {
   if (this != &other) {
-    Close();
+    static_cast<void>(Close());  // what is put in its place replaces it
     host_ = other.host_;
     fd_ = std::move(other.fd_);
     host_path_ = std::move(other.host_path_);

@@ -63,11 +63,11 @@ struct LocateOptions {
 
 // The item of a folder that a component names: the exact host name first,
 // then the DOS name, then a host name differing only in case.
-CachedItem* FindComponent(CachedFolder& folder, const std::string& component);
+[[nodiscard]] CachedItem* FindComponent(CachedFolder& folder, const std::string& component);
 
 // The attributes of an item not stat'ed yet as a search for names gives
 // them: the directory bit and the hidden one come with the folder read.
-inline uint8_t FolderAttribute(const CachedItem& item) {
+[[nodiscard]] inline uint8_t FolderAttribute(const CachedItem& item) {
   return static_cast<uint8_t>((item.is_dir ? kDirectory : kArchive) | (item.hidden ? kHidden : 0));
 }
 
@@ -193,8 +193,8 @@ class Resolver final : public FileChanges {
   // Whether the item, of the host folder folder_host on drive, is a link
   // that leads out of the folder of the drive kept within (only links can:
   // every other entry is where its folder is).
-  bool LeadsOut(int drive, std::string_view folder_host, const CachedFolder& folder,
-                const CachedItem& item) {
+  [[nodiscard]] bool LeadsOut(int drive, std::string_view folder_host, const CachedFolder& folder,
+                              const CachedItem& item) {
     return item.is_link && drive == bound_drive_ && LinkLeadsOut(folder_host, folder, item);
   }
 
@@ -208,25 +208,25 @@ class Resolver final : public FileChanges {
 
   // The result of a folder that could not be read, level folders down
   // from the drive's root.
-  static int FolderError(size_t level, int error_number);
+  [[nodiscard]] static int FolderError(size_t level, int error_number);
 
   // Walks the folders of parts[0, count) from the drive's root. Strict
   // revalidates every folder; otherwise a cached folder is trusted unless
   // the name looked for is missing from it. A walk for writing is not kept
   // within the drive's folder (see KeepWithinFolder).
-  int WalkFolders(int drive, const std::vector<std::string>& parts, size_t count, bool strict,
-                  Located& out, bool writing = false);
+  [[nodiscard]] int WalkFolders(int drive, const std::vector<std::string>& parts, size_t count,
+                                bool strict, Located& out, bool writing = false);
 
   // Locates a DOS name: its folder, and its last part when that exists (and
   // has no wildcards), as the options say.
-  int LocateOnce(const DosPath& parsed, const LocateOptions& options, Located& out);
+  [[nodiscard]] int LocateOnce(const DosPath& parsed, const LocateOptions& options, Located& out);
 
   // The item a name (its last part without wildcards) names in the folder
   // walked last, as a walk and a trusting look at the folder would find it;
   // nullptr when the name is of another folder, the walk is out of date or
   // the entry does not hold it. Folder is the entry it is in. Both are
   // valid within this call only.
-  CachedItem* MemoItem(const DosPath& parsed, CachedFolder*& folder);
+  [[nodiscard]] CachedItem* MemoItem(const DosPath& parsed, CachedFolder*& folder);
 
   // The quick way to one named entry (no wildcards) in the folder walked
   // last: no walk, no copies. False when it cannot answer for sure; the
@@ -235,52 +235,54 @@ class Resolver final : public FileChanges {
   // folder as the walk left it, the host not asked: the name and the
   // directory bit are all such a caller looks at, and a file gone since
   // fails to open as not found.
-  bool QuickFind(const DosPath& parsed, uint8_t mask, bool details, FindEntry& entry);
+  [[nodiscard]] bool QuickFind(const DosPath& parsed, uint8_t mask, bool details, FindEntry& entry);
 
   // The steps of Search: a name of a folder alone (no entry, but the drive
   // must be there); one named entry; the folder of a wildcard, walked
   // trusting the cache and again revalidating when that fails; the test
   // of one item; the names or the entries that match.
-  int SearchNoEntry(const DosPath& parsed);
-  int SearchOne(const DosPath& parsed, uint8_t mask, SearchKind kind, DosSearch& search,
-                FindEntry& entry, std::vector<std::string>* names);
-  int FolderToSearch(const DosPath& parsed, Located& located, CachedFolder*& folder);
+  [[nodiscard]] int SearchNoEntry(const DosPath& parsed);
+  [[nodiscard]] int SearchOne(const DosPath& parsed, uint8_t mask, SearchKind kind,
+                              DosSearch& search, FindEntry& entry, std::vector<std::string>* names);
+  [[nodiscard]] int FolderToSearch(const DosPath& parsed, Located& located, CachedFolder*& folder);
   template <bool kNamesOnly>
-  bool Gives(const Pattern& pattern, CachedFolder& folder, CachedItem& item, uint8_t& attribute);
-  int ListNames(const Pattern& pattern, CachedFolder& folder, bool files, bool dots,
-                std::vector<std::string>& names);
+  [[nodiscard]] bool Gives(const Pattern& pattern, CachedFolder& folder, CachedItem& item,
+                           uint8_t& attribute);
+  [[nodiscard]] int ListNames(const Pattern& pattern, CachedFolder& folder, bool files, bool dots,
+                              std::vector<std::string>& names);
   void ListEntries(const Pattern& pattern, CachedFolder& folder, bool dots, DosSearch& search);
 
   // Resolve for a file to read, the cache not trusted where it misses.
-  int ResolveAgainToRead(const DosPath& parsed, std::string& host_path);
+  [[nodiscard]] int ResolveAgainToRead(const DosPath& parsed, std::string& host_path);
 
   // The DOS path of a host path through the drive map: the deepest drive
   // root holding it, then each host component's DOS name.
-  bool HostToDos(const std::string& host, int& drive, std::vector<std::string>& parts);
+  [[nodiscard]] bool HostToDos(const std::string& host, int& drive,
+                               std::vector<std::string>& parts);
 
   // Whether the folder at host_path is the walked folder at walked or one
   // it lies in (a path ending in a slash, the host's root, counts as any).
-  static bool OnWalk(const std::string& walked, std::string_view host_path);
+  [[nodiscard]] static bool OnWalk(const std::string& walked, std::string_view host_path);
 
   // Our own note of a file to the cache, keeping the walks it leaves as they were.
   template <typename Note>
   void NoteOwn(const std::string& host_path, Note note);
 
-  int WalkFoldersUncached(int drive, const std::vector<std::string>& parts, size_t count,
-                          bool strict, Located& out, bool writing);
+  [[nodiscard]] int WalkFoldersUncached(int drive, const std::vector<std::string>& parts,
+                                        size_t count, bool strict, Located& out, bool writing);
 
   // LeadsOut for a link on the drive kept within: its real path, asked of
   // the host once while its folder's names stay as they are, is tested
   // against the real path of the drive's folder. A link whose real path
   // cannot be found leads out.
-  bool LinkLeadsOut(std::string_view folder_host, const CachedFolder& folder,
-                    const CachedItem& item);
+  [[nodiscard]] bool LinkLeadsOut(std::string_view folder_host, const CachedFolder& folder,
+                                  const CachedItem& item);
 
-  bool HostNameTaken(const std::string& folder, const std::string& name);
+  [[nodiscard]] bool HostNameTaken(const std::string& folder, const std::string& name);
 
   // The entry of the folder walked last, while the walk stands and the
   // cache holds it trusted; nullptr otherwise. Valid within this call only.
-  CachedFolder* MemoFolder();
+  [[nodiscard]] CachedFolder* MemoFolder();
 
   Host& host_;
   DriveTable& drives_;
