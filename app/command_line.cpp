@@ -2,11 +2,13 @@
 
 #include <getopt.h>
 
+#include <utility>
+
 namespace tarvik {
 
 namespace {
 
-enum LongOnly { kBatch = 256, kAppend, kOverwrite, kNoPrompt, kVersion };
+enum LongOnly { kBatch = 256, kAppend, kOverwrite, kNoPrompt, kVersion, kUpdate, kDryRun };
 
 constexpr option kOptions[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -16,6 +18,8 @@ constexpr option kOptions[] = {
     {"append", no_argument, nullptr, kAppend},
     {"overwrite", no_argument, nullptr, kOverwrite},
     {"no-prompt", no_argument, nullptr, kNoPrompt},
+    {"update", no_argument, nullptr, kUpdate},
+    {"dry-run", no_argument, nullptr, kDryRun},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -65,6 +69,12 @@ CommandLine ReadCommandLine(int argc, char** argv) {
       case kNoPrompt:
         line.no_prompt = true;
         break;
+      case kUpdate:
+        line.update = true;
+        break;
+      case kDryRun:
+        line.dry_run = true;
+        break;
       case ':':
         return WrongUse("option '" + Written(argc, argv, optind) + "' needs a file name");
       default:
@@ -73,13 +83,24 @@ CommandLine ReadCommandLine(int argc, char** argv) {
     }
   }
   if (optind < argc) return WrongUse("unexpected argument '" + std::string(argv[optind]) + "'");
-  if (line.append && line.overwrite) {
-    return WrongUse("options '--append' and '--overwrite' exclude each other");
+  // One answer to the question about a control file that is there.
+  const std::pair<bool, const char*> answers[] = {
+      {line.append, "--append"}, {line.overwrite, "--overwrite"}, {line.update, "--update"}};
+  const char* given = nullptr;
+  for (const auto& [set, name] : answers) {
+    if (!set) continue;
+    if (given != nullptr) {
+      return WrongUse(std::string("options '") + given + "' and '" + name +
+                      "' exclude each other");
+    }
+    given = name;
   }
   if (!line.batch) {
     if (line.append) return WrongUse("option '--append' is for a batch run (--batch)");
     if (line.overwrite) return WrongUse("option '--overwrite' is for a batch run (--batch)");
+    if (line.update) return WrongUse("option '--update' is for a batch run (--batch)");
     if (line.no_prompt) return WrongUse("option '--no-prompt' is for a batch run (--batch)");
+    if (line.dry_run) return WrongUse("option '--dry-run' is for a batch run (--batch)");
   }
   return line;
 }
@@ -95,6 +116,9 @@ std::string UsageText() {
          "                     progress on standard output, messages on standard error\n"
          "      --append       batch run: add the areas to an existing control file\n"
          "      --overwrite    batch run: start an existing control file anew\n"
+         "      --update       batch run: make the areas of folders the control file has\n"
+         "                     again under their numbers, new folders after the highest\n"
+         "      --dry-run      batch run: print what the run would do, write no file\n"
          "      --no-prompt    batch run: with GETDESCRIPTION on, describe each area by\n"
          "                     its folder path\n"
          "  -h, --help         show this help and exit\n"

@@ -14,6 +14,8 @@ struct CommandLine {
   bool append = false;
   bool overwrite = false;
   bool no_prompt = false;
+  bool update = false;
+  bool dry_run = false;
   // kWrongUse: the one line that names what was wrong.
   std::string error;
 };

@@ -82,6 +82,8 @@ int RunWithoutScreen(const tarvik::CommandLine& line, const char* argv0) {
       options.append = line.append;
       options.overwrite = line.overwrite;
       options.no_prompt = line.no_prompt;
+      options.update = line.update;
+      options.dry_run = line.dry_run;
       result = tarvik::RunBatch(m, options);
     }
   } catch (const std::exception& e) {

@@ -8,6 +8,7 @@
 #include "driver/settings_file.h"
 #include "driver/settings_validation.h"
 #include "driver/tarvik.h"
+#include "scan/area_update.h"
 #include "scan/number_text.h"
 
 namespace tarvik {
@@ -37,7 +38,9 @@ BatchResult Run(Context& c, const BatchOptions& options) {
   // blocks: a failed run leaves the file as it was.
   run.ExistingControlFile = options.append      ? ControlFileChoice::kAdd
                             : options.overwrite ? ControlFileChoice::kReplace
+                            : options.update    ? ControlFileChoice::kUpdate
                                                 : ControlFileChoice::kKeep;
+  run.DryRun = options.dry_run;
   const bool passed = ValidateAll(c) == -1;
   if (run.ControlFileKept) {
     m.files.CloseAll();
@@ -53,6 +56,7 @@ BatchResult Run(Context& c, const BatchOptions& options) {
     m.files.CloseAll();
     return {kBatchFailed, {}};
   }
+  NumberNewAreasAfterHighest(c);
   // What Maximus would cut or misread is said on standard error, as the
   // screen run's box says it; the run goes on.
   ShowMaximusWarnings(c);

@@ -8,6 +8,7 @@
 #include "primitives/dos_files.h"
 #include "primitives/keyboard_timer.h"
 #include "primitives/strings.h"
+#include "scan/area_update.h"
 #include "scan/number_text.h"
 
 namespace tarvik {
@@ -32,7 +33,9 @@ std::string PleaseEdit(const std::string& title) {
 // read does not show (a pipe, a link to nothing), and only the probe that
 // was made is deleted: when TEST.$$$ is taken, an unused name of the same
 // form is probed instead.
-bool ProveCreatable(platform::Machine& m, const std::string& dir) {
+bool ProveCreatable(platform::Machine& m, const std::string& dir, bool dry_run) {
+  // A dry run makes no file: the folder is asked whether one could be made.
+  if (dry_run) return m.dos.CheckWrite(dir + kProbeFileName, true) == platform::kOk;
   for (int n = 0; n < 1000; ++n) {
     const std::string probe =
         dir + (n == 0 ? std::string(kProbeFileName) : "TEST" + std::to_string(n) + ".$$$");
@@ -97,7 +100,7 @@ void TestDirectory(Context& c, const std::string& title, std::string& value, int
     ok = 0;
     return;
   }
-  if (!ProveCreatable(c.machine, value)) {
+  if (!ProveCreatable(c.machine, value, c.run.DryRun)) {
     SetMessage(c, {"Subdirectory does NOT EXIST or cannot be found.", PleaseEdit(title)});
     ok = 0;
   }
@@ -117,12 +120,48 @@ void TestAccess(Context& c, std::string& value, int16_t& ok) {
   }
 }
 
+// Reads the control file to be updated; 0, or the DOS result with the
+// message.
+int ReadForUpdate(Context& c, const std::string& value, int16_t& ok) {
+  const int result = ReadControlFileBlocks(c, value, c.run.Update);
+  if (result != platform::kOk) {
+    SetMessage(c, {"The control file can not be read (" + platform::DescribeDosResult(result) +
+                       ").",
+                   PleaseEdit("Location and *.CTL name desired")});
+    ok = 0;
+    return result;
+  }
+  c.run.Update.active = true;
+  return result;
+}
+
+// The control-file test of a dry run: what the opening would meet, asked
+// without opening (so without the file being made or held).
+void TestControlFileUnwritten(Context& c, const std::string& value, bool exists, bool update,
+                              int16_t& ok) {
+  const std::string title = "Location and *.CTL name desired";
+  if (const int result = c.machine.dos.CheckWrite(value, false); result != platform::kOk) {
+    if (!exists) {
+      SetMessage(c, {"Subdirectory or file can not be created.", PleaseEdit(title)});
+    } else {
+      SetMessage(c, {"The control file can not be opened for writing (" +
+                         platform::DescribeDosResult(result) + ").",
+                     PleaseEdit(title)});
+    }
+    ok = 0;
+    return;
+  }
+  if (update) ReadForUpdate(c, value, ok);
+}
+
 void TestControlFile(Context& c, std::string& value, int16_t& ok) {
   platform::Machine& m = c.machine;
   const int number = c.run.ControlFileNumber;
   const std::string title = "Location and *.CTL name desired";
   if (m.files.IsOpen(number)) m.files.Close(number);
   c.run.ControlFileInUse = false;
+  c.run.AddingToControlFile = false;
+  c.run.Update = {};
   std::string t = value;
   MakeUpper(t);
   if (!ValidPathName(t)) {
@@ -150,6 +189,11 @@ void TestControlFile(Context& c, std::string& value, int16_t& ok) {
     // Whoever chose this says why; the file is not opened, so not touched.
     c.run.ControlFileKept = true;
     ok = 0;
+    return;
+  }
+  const bool update = has_areas && c.run.ExistingControlFile == ControlFileChoice::kUpdate;
+  if (c.run.DryRun) {
+    TestControlFileUnwritten(c, value, exists, update, ok);
     return;
   }
   // Held from here to the end of the scan, before any question: a second
@@ -191,8 +235,17 @@ void TestControlFile(Context& c, std::string& value, int16_t& ok) {
         break;
       case ControlFileChoice::kReplace:
       case ControlFileChoice::kKeep:
+      case ControlFileChoice::kUpdate:
         break;
     }
+  }
+  c.run.AddingToControlFile = add;
+  // An update writes the old file's bytes again, with the scan's blocks in
+  // them, into the file started anew.
+  if (update) result = ReadForUpdate(c, value, ok);
+  if (result != platform::kOk) {
+    m.files.Close(number);
+    return;
   }
   // A file not added to is started anew beside itself and takes its place
   // when the scan ends, if the scan wrote an area: leaving the program,

@@ -78,6 +78,8 @@ struct TextFiles::Slot {
   off_t cut_before_write = -1;
   // The first failure; it sticks, so a lost write is never reported as done.
   int result = kOk;
+  // Opened to keep nothing: what it is given is dropped.
+  bool discarding = false;
 
   // Makes at least one byte available; false at the end or on an error.
   bool Fill() {
@@ -200,6 +202,7 @@ struct TextFiles::Slot {
 
   // Puts one piece of what is buffered on the disk, whole or not at all.
   int WritePiece(std::string_view piece) {
+    if (discarding) return result;
     if (cut_before_write >= 0) {
       result = file.Truncate(cut_before_write, kWriteFault);
       if (result != kOk) return result;
@@ -285,6 +288,18 @@ int TextFiles::Open(int number, const std::string& dos_name, FileMode mode) {
   highest_opened_ = std::max(highest_opened_, number);
   return kOk;
 }
+
+int TextFiles::OpenDiscarding(int number) {
+  if (number < 1 || number > 255) return kInvalidHandle;
+  if (slots_[number]) return kAccessDenied;  // already open
+  auto slot = std::make_unique<Slot>();
+  slot->mode = FileMode::kOutput;
+  slot->discarding = true;
+  slots_[number] = std::move(slot);
+  highest_opened_ = std::max(highest_opened_, number);
+  return kOk;
+}
+
 int TextFiles::StartAnew(int number) {
   if (!IsOpen(number)) return kInvalidHandle;
   Slot& s = *slots_[number];

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "dialogs/field_editor.h"
 #include "dialogs/field_step.h"
@@ -10,6 +11,7 @@
 #include "primitives/screen.h"
 #include "primitives/strings.h"
 #include "scan/area_notices.h"
+#include "scan/area_update.h"
 #include "scan/number_text.h"
 
 namespace tarvik {
@@ -124,6 +126,24 @@ int WriteAreaBlock(Context& c, int16_t area, const std::string& description,
   platform::TextFiles& files = c.machine.files;
   const Settings& s = c.run.settings;
   const int number = c.run.ControlFileNumber;
+  if (c.run.DryRun || c.run.Update.active) {
+    const BlockPaths paths = MaximusPaths(c.machine, s, download_path, file_list_path);
+    std::string block;
+    if (c.run.DryRun) {
+      // What would be written, line by line among the scan's.
+      AppendAreaBlock(block, s, area, description, paths, "\n");
+      for (size_t at = 0, end; at < block.size(); at = end + 1) {
+        end = block.find('\n', at);
+        c.machine.console.PrintLine(std::string_view(block).substr(at, end - at));
+      }
+    } else {
+      // Written with the whole file when the scan is done.
+      AppendAreaBlock(block, s, area, description, paths, files.LineEnd());
+      KeepUpdatedBlock(c, std::move(block));
+    }
+    for (const std::string& fault : BlockFaults(s, description, paths)) NoteArea(c, area, fault);
+    return platform::kOk;
+  }
   // The block is made in the file's own buffer: no string per block.
   std::string* const buffer = files.TextBuffer(number);
   // A file that takes no lines: WriteText says why, writing nothing.

@@ -13,6 +13,7 @@
 #include "primitives/strings.h"
 #include "scan/area_block.h"
 #include "scan/area_notices.h"
+#include "scan/area_update.h"
 #include "scan/listing_conversion.h"
 #include "scan/number_text.h"
 
@@ -76,17 +77,21 @@ bool CheckKeyboard(Context& c, int16_t& abort_flag) {
 
 // Makes the area of one accepted listing: its progress lines, its block in
 // the control file and its output listing. False when the scan ends here.
+// An update gives a folder the control file has its old number: new_number
+// is then false, and the walk's number is not used up.
 bool MakeArea(Context& c, const std::string& found, const std::string& path, FileInfoRecord& info,
-              int16_t& abort_flag) {
+              bool& new_number, int16_t& abort_flag) {
   platform::Machine& m = c.machine;
   platform::TextFiles& files = m.files;
   const Settings& s = c.run.settings;
   m.console.PrintLine("Found " + s.FILESBBS + ".  ");
-  const int16_t area = s.STARTAREA;
+  const std::string download = Drive(s) + path;
+  const int16_t kept = c.run.Update.active ? UpdatedAreaNumber(c, download) : 0;
+  new_number = kept == 0;
+  const int16_t area = new_number ? s.STARTAREA : kept;
   const std::string file_list = s.STORAGE + "FILES" + BareNumberText(area) + ".BBS";
   m.console.PrintLine("Transferring " + s.FILESBBS + " to " + file_list + " now.");
 
-  const std::string download = Drive(s) + path;
   const std::string listing_name = download + (download.back() == '\\' ? "" : "\\") + found;
   const int listing = files.FreeFile();
   int result = listing == 0 ? platform::kTooManyOpenFiles
@@ -96,8 +101,11 @@ bool MakeArea(Context& c, const std::string& found, const std::string& path, Fil
     return false;
   }
   const int output = files.FreeFile();
-  result = output == 0 ? platform::kTooManyOpenFiles
-                       : files.Open(output, file_list, platform::FileMode::kOutput);
+  // A dry run converts the listing all the same, for what it tells, into a
+  // file that keeps nothing.
+  result = output == 0     ? platform::kTooManyOpenFiles
+           : c.run.DryRun ? files.OpenDiscarding(output)
+                          : files.Open(output, file_list, platform::FileMode::kOutput);
   if (result != platform::kOk) {
     files.Close(listing);
     StopScan(c, "The output listing can not be created:", file_list, result, abort_flag);
@@ -208,11 +216,17 @@ void WalkDirectory(Context& c, int16_t& depth, int16_t& abort_flag) {
         return;
       }
       const std::string found = Trim(names[i]);
-      if (Accepted(found, s.FILESBBS) && !MakeArea(c, found, path, info, abort_flag)) return;
+      bool new_number = true;
+      if (Accepted(found, s.FILESBBS) &&
+          !MakeArea(c, found, path, info, new_number, abort_flag)) {
+        return;
+      }
       if (!CheckKeyboard(c, abort_flag)) return;
       // Every examined name uses up a number, accepted or not; the last
       // number is not passed, it is marked as used instead.
-      if (s.STARTAREA == kLastAreaNumber) {
+      if (!new_number) {
+        // The area kept the number the control file has for it.
+      } else if (s.STARTAREA == kLastAreaNumber) {
         c.run.AreaNumbersUsedUp = true;
       } else {
         ++s.STARTAREA;

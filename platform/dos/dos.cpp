@@ -749,6 +749,22 @@ int Dos::Open(const std::string& name, FileMode mode, DosFile& file) {
   return kOk;
 }
 
+int Dos::CheckWrite(const std::string& name, bool new_only) {
+  State& s = *state_;
+  std::string host;
+  const int result = Resolve(name, true, host);
+  if (result != kOk) return result;
+  struct stat st {};
+  const bool there = !new_only && s.host.FstatAt(AT_FDCWD, host.c_str(), st, 0) == 0;
+  if (there && !S_ISREG(st.st_mode)) return kAccessDenied;
+  const size_t slash = host.find_last_of('/');
+  const std::string target = there ? host : slash == 0 ? "/" : host.substr(0, slash);
+  if (s.host.Access(target.c_str(), there ? W_OK : W_OK | X_OK) != 0) {
+    return DosResultFromErrno(errno, true, kAccessDenied);
+  }
+  return kOk;
+}
+
 void Dos::LetFolderGo() { state_->resolver.CloseMemoFolder(); }
 
 size_t Dos::CacheBytes() const { return state_->resolver.cache().Bytes(); }
