@@ -17,6 +17,7 @@ namespace {
 
 constexpr const char* kPressAnyKey = "Press <ANY KEY> to continue.";
 constexpr const char* kInvalidNames = "Subdirectory or File Name appear to be invalid names.";
+constexpr const char* kControlFileTitle = "Location and *.CTL name desired";
 
 // A message of the given lines, each ended by the separator, and the empty
 // line that keeps the request to press a key apart.
@@ -127,7 +128,7 @@ int ReadForUpdate(Context& c, const std::string& value, int16_t& ok) {
   if (result != platform::kOk) {
     SetMessage(c, {"The control file can not be read (" + platform::DescribeDosResult(result) +
                        ").",
-                   PleaseEdit("Location and *.CTL name desired")});
+                   PleaseEdit(kControlFileTitle)});
     ok = 0;
     return result;
   }
@@ -139,7 +140,7 @@ int ReadForUpdate(Context& c, const std::string& value, int16_t& ok) {
 // without opening (so without the file being made or held).
 void TestControlFileUnwritten(Context& c, const std::string& value, bool exists, bool update,
                               int16_t& ok) {
-  const std::string title = "Location and *.CTL name desired";
+  const std::string title = kControlFileTitle;
   if (const int result = c.machine.dos.CheckWrite(value, false); result != platform::kOk) {
     if (!exists) {
       SetMessage(c, {"Subdirectory or file can not be created.", PleaseEdit(title)});
@@ -157,7 +158,7 @@ void TestControlFileUnwritten(Context& c, const std::string& value, bool exists,
 void TestControlFile(Context& c, std::string& value, int16_t& ok) {
   platform::Machine& m = c.machine;
   const int number = c.run.ControlFileNumber;
-  const std::string title = "Location and *.CTL name desired";
+  const std::string title = kControlFileTitle;
   if (m.files.IsOpen(number)) m.files.Close(number);
   c.run.ControlFileInUse = false;
   c.run.AddingToControlFile = false;

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "dialogs/message_box.h"
-#include "platform/dos/dos.h"
 #include "platform/dos/dos_errors.h"
+#include "primitives/dos_files.h"
 #include "scan/area_block.h"
 #include "scan/number_text.h"
 
@@ -167,11 +167,10 @@ std::vector<int16_t> AreasOfThisCdrom(Context& c, const ControlFileUpdate& updat
       ours = value.rfind(root, 0) == 0 || value + "/" == root;
     } else if (value.size() >= 3 && Upper(value[0]) == letter && value[1] == ':' &&
                value[2] == '\\') {
-      // A folder this CD-ROM does not have is another CD's, scanned on the
-      // same drive letter.
-      uint8_t attribute = 0;
-      ours = value.size() == 3 || (m.dos.GetAttributes(value, attribute) == platform::kOk &&
-                                   (attribute & platform::kDirectory) != 0);
+      // A folder of this CD-ROM holds a listing still; one that is not there,
+      // or has none, is another CD's, scanned on the same drive letter.
+      const std::string folder = value.back() == '\\' ? value : value + "\\";
+      ours = CountFiles(m, folder + s.FILESBBS) > 0;
     }
     if (ours) areas.push_back(block.area);
   }

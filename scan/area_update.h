@@ -22,7 +22,9 @@ int16_t FileAreaNumber(std::string_view line);
 int ReadControlFileBlocks(Context& c, const std::string& name, ControlFileUpdate& update);
 
 // The numbers of the blocks whose Download names a folder of the drive to
-// be scanned (CDROM), sorted: the folders of this CD-ROM the file has.
+// be scanned (CDROM) that holds a listing (FILESBBS), sorted: the folders of
+// this CD-ROM the file has. For Maximus for UNIX, every block under the
+// drive's folder.
 std::vector<int16_t> AreasOfThisCdrom(Context& c, const ControlFileUpdate& update);
 
 // The screen's question, once the settings have passed and the operator has

@@ -75,8 +75,10 @@ bool CheckKeyboard(Context& c, int16_t& abort_flag) {
   return true;
 }
 
-// Makes the area of one accepted listing: its progress lines, its block in
-// the control file and its output listing. False when the scan ends here.
+// Makes the area of one accepted listing: its progress lines, its output
+// listing and then its block in the control file, so that a block always
+// names a listing that is whole on the disk. A failure of either leaves no
+// block. False when the scan ends here.
 // An update gives a folder the control file has its old number: new_number
 // is then false, and the walk's number is not used up.
 bool MakeArea(Context& c, const std::string& found, const std::string& path, FileInfoRecord& info,
@@ -90,6 +92,14 @@ bool MakeArea(Context& c, const std::string& found, const std::string& path, Fil
   new_number = kept == 0;
   const int16_t area = new_number ? s.STARTAREA : kept;
   const std::string file_list = s.STORAGE + "FILES" + BareNumberText(area) + ".BBS";
+  // Whatever the CD's names hold, the block is the nine lines it is meant
+  // to be, or there is none. The paths are made once, for the test and the
+  // block (the output listing is named as it will be made).
+  const BlockPaths paths = MaximusPaths(m, s, download, file_list);
+  if (const std::string reason = UnixSkipReason(s, paths, download, file_list); !reason.empty()) {
+    NoteSkippedArea(c, area, reason);
+    return true;
+  }
   m.console.PrintLine("Transferring " + s.FILESBBS + " to " + file_list + " now.");
 
   const std::string listing_name = download + (download.back() == '\\' ? "" : "\\") + found;
@@ -112,6 +122,8 @@ bool MakeArea(Context& c, const std::string& found, const std::string& path, Fil
     return false;
   }
 
+  // The operator is asked before the listing is converted: the prompt comes
+  // as the area starts, the block follows the listing.
   std::string description = download;
   if (s.GETDESCRIPTION != 0) {
     PromptDescription(c, area, description, download, file_list, abort_flag);
@@ -122,34 +134,42 @@ bool MakeArea(Context& c, const std::string& found, const std::string& path, Fil
       return false;
     }
   }
-  result = WriteAreaBlock(c, area, description, download, file_list);
-  if (result != platform::kOk) {
-    files.Close(output);
-    files.Close(listing);
-    StopScan(c, "The control file can not be written:", s.CTLFILE, result, abort_flag);
-    return false;
-  }
   const ConversionStatus status = s.SINGLELINE != 0
                                       ? ConvertSingleLine(c, listing, output, download, info)
                                       : ConvertMultiLine(c, listing, output, download, info);
+  // Closing puts the whole listing on the disk (and reports what the host
+  // had delayed) before its block is written.
   const int closed = files.Close(output);
   files.Close(listing);
-  if (status.result != platform::kOk) {
-    if (status.output) {
-      StopScan(c, "The output listing can not be written:", file_list, status.result, abort_flag);
-    } else {
+  if (status.result != platform::kOk || closed != platform::kOk) {
+    // Neither half of an area is left: a resumed run would find a listing
+    // that no block names.
+    if (!c.run.DryRun) files.Kill(file_list);
+    if (status.result != platform::kOk && !status.output) {
       StopScan(c, "The listing can not be read:", listing_name, status.result, abort_flag);
+    } else {
+      StopScan(c, "The output listing can not be written:", file_list,
+               status.result != platform::kOk ? status.result : closed, abort_flag);
     }
     return false;
   }
-  if (closed != platform::kOk) {
-    StopScan(c, "The output listing can not be written:", file_list, closed, abort_flag);
+  // A block that does not fit is taken back whole.
+  result = WriteAreaBlock(c, area, description, paths);
+  if (result != platform::kOk) {
+    if (!c.run.DryRun) files.Kill(file_list);
+    StopScan(c, "The control file can not be written:", s.CTLFILE, result, abort_flag);
     return false;
   }
   // The area is made all the same: the layout is not guessed at, the
   // operator is told.
   if (status.text_lines > 0 && status.entries_written == 0) {
     NoteArea(c, area, found + " has no entry in column 1; the list is empty");
+  }
+  if (status.lines_cut > 0) {
+    NoteArea(c, area,
+             found + ": " + BareNumberText(static_cast<int16_t>(std::min(status.lines_cut, 32767))) +
+                 (status.lines_cut == 1 ? " line" : " lines") + " cut at " +
+                 std::to_string(kLongestLine) + " characters");
   }
   return true;
 }
@@ -223,10 +243,10 @@ void WalkDirectory(Context& c, int16_t& depth, int16_t& abort_flag) {
       }
       if (!CheckKeyboard(c, abort_flag)) return;
       // Every examined name uses up a number, accepted or not; the last
-      // number is not passed, it is marked as used instead.
-      if (!new_number) {
-        // The area kept the number the control file has for it.
-      } else if (s.STARTAREA == kLastAreaNumber) {
+      // number is not passed, it is marked as used instead. An area that
+      // kept its number in an update uses none.
+      if (!new_number) continue;
+      if (s.STARTAREA == kLastAreaNumber) {
         c.run.AreaNumbersUsedUp = true;
       } else {
         ++s.STARTAREA;

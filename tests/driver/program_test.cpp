@@ -234,7 +234,11 @@ TEST(Program, SettingsFileOnTheScannedCdromDoesNotSteerTheNextCycle) {
   std::string second_form;
   rig.backend.Key(keys::kF10);
   rig.backend.After(kScanTicks).Then([&] { drive_after_scan = CurrentDrive(rig.machine); }).Key("y");
+  // The same disc again: its areas are added anew, not updated.
   rig.backend.Then([&] { second_form = rig.Dump(); }).Key(keys::kF10).Key("y");
+  rig.backend.Then([&] {
+    EXPECT_TRUE(rig.ScreenHas("2 folders of this CD are areas 12-13 already."));
+  }).Key("n");
   rig.backend.After(kScanTicks).Key("n");
   EXPECT_EQ(rig.Run(), 0);
   EXPECT_TRUE(rig.backend.ScriptDone());
