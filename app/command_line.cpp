@@ -77,9 +77,17 @@ CommandLine ReadCommandLine(int argc, char** argv) {
         break;
       case ':':
         return WrongUse("option '" + Written(argc, argv, optind) + "' needs a file name");
-      default:
+      default: {
+        const std::string written = Written(argc, argv, optind);
+        // A long option known but given a value (--batch=1): getopt names it
+        // by its code, which is no letter.
+        if (optopt != 0 && written.rfind("--", 0) == 0) {
+          return WrongUse("option '" + written.substr(0, written.find('=')) +
+                          "' takes no value");
+        }
         if (optopt != 0) return WrongUse(std::string("unknown option '-") + char(optopt) + "'");
-        return WrongUse("unknown option '" + Written(argc, argv, optind) + "'");
+        return WrongUse("unknown option '" + written + "'");
+      }
     }
   }
   if (optind < argc) return WrongUse("unexpected argument '" + std::string(argv[optind]) + "'");
