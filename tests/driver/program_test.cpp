@@ -219,6 +219,58 @@ TEST(Program, TwoCdromsInOneRunGoOnWithTheAreaNumbers) {
   EXPECT_TRUE(rig.c_drive.Exists("MAX/FILES/FILES14.BBS"));
 }
 
+// The same CD-ROM again after a setting changed: one question once the
+// settings pass; Y makes its areas again under their numbers, each block
+// where it stood, and a folder new on the disc gets the number after the
+// highest; nothing else of the file changes.
+TEST(Program, SameCdromAgainIsUpdatedWhenTheOperatorSaysSo) {
+  ProgramRig rig;
+  rig.c_drive.Write("TARVIK.CFG", SettingsFile("D"));
+  rig.cd.Write("FILES.BBS", CrLf({ListingLine("README.TXT", "About this disc")}));
+  rig.cd.Write("README.TXT", "x");
+  rig.cd.Write("GAMES/FILES.BBS", CrLf({ListingLine("PACMAN.ZIP", "The maze game")}));
+  rig.cd.Write("GAMES/PACMAN.ZIP", "x");
+  std::string first_ctl, old_type, question;
+  bool another_cd_asked = false;
+  rig.backend.Key(keys::kF10);
+  rig.backend.After(kScanTicks).Then([&] {
+    first_ctl = "% kept by hand\r\n" + rig.c_drive.Read("MAX/AREAS.CTL") + "% the end\r\n";
+    rig.c_drive.Write("MAX/AREAS.CTL", first_ctl);
+    rig.cd.Write("NEW/FILES.BBS", CrLf({ListingLine("NEW.ZIP", "A new file")}));
+    rig.cd.Write("NEW/NEW.ZIP", "x");
+    old_type = rig.run.settings.TYPE;
+    rig.run.settings.TYPE = "CD FREE";
+  }).Key("y");
+  rig.backend.Key(keys::kF10);
+  rig.backend.Then([&] {
+    EXPECT_TRUE(rig.ScreenHas("C:\\MAX\\AREAS.CTL already exists.  Should we add"));
+  }).Key("y");
+  rig.backend.Then([&] { question = rig.Dump(); }).Key("y");
+  rig.backend.After(kScanTicks).Then([&] {
+    another_cd_asked = rig.ScreenHas("wish to process another");
+  }).Key("n");
+  EXPECT_EQ(rig.Run(), 0);
+  EXPECT_TRUE(rig.backend.ScriptDone());
+  EXPECT_TRUE(another_cd_asked);
+  EXPECT_NE(question.find("2 folders of this CD are areas 12-13 already."), std::string::npos)
+      << question;
+  EXPECT_NE(question.find("Update them (Y) or add new areas (N)?"), std::string::npos)
+      << question;
+  std::string expected = first_ctl;
+  const std::string type_line = "    Type            " + old_type + "\r\n";
+  for (size_t at = 0; (at = expected.find(type_line, at)) != std::string::npos;) {
+    expected.replace(at, type_line.size(), "    Type            CD FREE\r\n");
+  }
+  const std::string new_block =
+      "FileArea 14\r\n    Type            CD FREE\r\n    ACS             " +
+      rig.run.settings.ACCESS + "\r\n    Desc            D:\\NEW\r\n    Download        D:\\NEW\r\n" +
+      "    Upload          " + rig.run.settings.UPLOAD + "\r\n    FileList        " +
+      rig.run.settings.STORAGE + "FILES14.BBS\r\nEnd FileArea\r\n\r\n";
+  EXPECT_EQ(rig.c_drive.Read("MAX/AREAS.CTL"), expected + new_block);
+  EXPECT_EQ(rig.run.settings.STARTAREA, 15);
+  EXPECT_TRUE(rig.c_drive.Exists("MAX/FILES/FILES14.BBS"));
+}
+
 // A settings file on the CD-ROM, in the last folder the scan walked (the
 // current folder when the next cycle begins), is never read.
 TEST(Program, SettingsFileOnTheScannedCdromDoesNotSteerTheNextCycle) {
