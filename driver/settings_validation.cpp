@@ -142,7 +142,9 @@ void TestControlFileUnwritten(Context& c, const std::string& value, bool exists,
                               int16_t& ok) {
   const std::string title = kControlFileTitle;
   if (const int result = c.machine.dos.CheckWrite(value, false); result != platform::kOk) {
-    if (!exists) {
+    if (result == platform::kSharingViolation) {
+      c.run.ControlFileInUse = true;
+    } else if (!exists) {
       SetMessage(c, {"Subdirectory or file can not be created.", PleaseEdit(title)});
     } else {
       SetMessage(c, {"The control file can not be opened for writing (" +

@@ -762,6 +762,16 @@ int Dos::CheckWrite(const std::string& name, bool new_only) {
   if (s.host.Access(target.c_str(), there ? W_OK : W_OK | X_OK) != 0) {
     return DosResultFromErrno(errno, true, kAccessDenied);
   }
+  if (!there) return kOk;
+  // Held by another run: its lock is in the way of ours, as OpenHeld would
+  // find. Asked through a descriptor only read from, so nothing changes.
+  const int fd = s.host.OpenAt(AT_FDCWD, host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
+  if (fd < 0) return kOk;
+  UniqueFd owned(s.host, fd);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  if (s.host.GetLock(fd, lock) == 0 && lock.l_type != F_UNLCK) return kSharingViolation;
   return kOk;
 }
 

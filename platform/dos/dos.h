@@ -139,7 +139,7 @@ class Dos {
   // Whether a file could be written under the DOS name, asked without
   // writing one (a dry run): the file that is there, or a new file in the
   // name's folder (new_only: whatever is there). kOk, or the DOS result the
-  // writing would meet.
+  // writing would meet: kSharingViolation for a file another run holds.
   int CheckWrite(const std::string& name, bool new_only);
   // Closes the folder held open for a run of lookups in it, so that the
   // medium it is on can be taken out (at the end of a scan).
