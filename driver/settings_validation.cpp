@@ -136,25 +136,27 @@ int ReadForUpdate(Context& c, const std::string& value, int16_t& ok) {
   return result;
 }
 
-// The control-file test of a dry run: what the opening would meet, asked
-// without opening (so without the file being made or held).
-void TestControlFileUnwritten(Context& c, const std::string& value, bool exists, bool update,
-                              int16_t& ok) {
-  const std::string title = kControlFileTitle;
-  if (const int result = c.machine.dos.CheckWrite(value, false); result != platform::kOk) {
-    if (result == platform::kSharingViolation) {
-      c.run.ControlFileInUse = true;
-    } else if (!exists) {
-      SetMessage(c, {"Subdirectory or file can not be created.", PleaseEdit(title)});
-    } else {
-      SetMessage(c, {"The control file can not be opened for writing (" +
-                         platform::DescribeDosResult(result) + ").",
-                     PleaseEdit(title)});
+// What the opening of the control file met, told as the test tells it;
+// true when it failed.
+bool OpeningFailed(Context& c, const std::string& value, bool exists, int result,
+                   int16_t& ok) {
+  if (result == platform::kOk) return false;
+  ok = 0;
+  if (result == platform::kSharingViolation) {
+    if (c.run.ExistingControlFile == ControlFileChoice::kAsk) {
+      SetMessage(c, {value + " is in use by another TARVIK run"});
     }
-    ok = 0;
-    return;
+    c.run.ControlFileInUse = true;
+  } else if (!exists) {
+    SetMessage(c, {"Subdirectory or file can not be created.", PleaseEdit(kControlFileTitle)});
+  } else {
+    // The probes cannot see a write-protected file that is already
+    // there: the scan must not start without a control file to write to.
+    SetMessage(c, {"The control file can not be opened for writing (" +
+                       platform::DescribeDosResult(result) + ").",
+                   PleaseEdit(kControlFileTitle)});
   }
-  if (update) ReadForUpdate(c, value, ok);
+  return true;
 }
 
 void TestControlFile(Context& c, std::string& value, int16_t& ok) {
@@ -195,33 +197,16 @@ void TestControlFile(Context& c, std::string& value, int16_t& ok) {
     return;
   }
   const bool update = has_areas && c.run.ExistingControlFile == ControlFileChoice::kUpdate;
-  if (c.run.DryRun) {
-    TestControlFileUnwritten(c, value, exists, update, ok);
-    return;
-  }
   // Held from here to the end of the scan, before any question: a second
   // run is told at once that this one writes the file. A file that was not
   // there is made now, and taken away again if the scan writes no area.
-  int result = m.files.Open(number, value, platform::FileMode::kAppend);
-  if (result == platform::kSharingViolation) {
-    if (c.run.ExistingControlFile == ControlFileChoice::kAsk) {
-      SetMessage(c, {value + " is in use by another TARVIK run"});
-    }
-    c.run.ControlFileInUse = true;
-    ok = 0;
-    return;
-  }
-  if (result != platform::kOk) {
-    if (!exists) {
-      SetMessage(c, {"Subdirectory or file can not be created.", PleaseEdit(title)});
-    } else {
-      // The probes cannot see a write-protected file that is already
-      // there: the scan must not start without a control file to write to.
-      SetMessage(c, {"The control file can not be opened for writing (" +
-                         platform::DescribeDosResult(result) + ").",
-                     PleaseEdit(title)});
-    }
-    ok = 0;
+  // A dry run asks what the opening would meet, without making or holding
+  // anything.
+  int result = c.run.DryRun ? m.dos.CheckWrite(value, false)
+                            : m.files.Open(number, value, platform::FileMode::kAppend);
+  if (OpeningFailed(c, value, exists, result, ok)) return;
+  if (c.run.DryRun) {
+    if (update) ReadForUpdate(c, value, ok);
     return;
   }
   bool add = false;

@@ -32,6 +32,14 @@ std::string ListingLine(const std::string& name, const std::string& text) {
   return line + "    1234  01-02-95  " + text;
 }
 
+// A CD of two areas, its root and GAMES, with the files their listings name.
+void WriteTwoAreaCd(const TempFolder& cd) {
+  cd.Write("FILES.BBS", CrLf({ListingLine("README.TXT", "About this disc")}));
+  cd.Write("README.TXT", "x");
+  cd.Write("GAMES/FILES.BBS", CrLf({ListingLine("PACMAN.ZIP", "The maze game")}));
+  cd.Write("GAMES/PACMAN.ZIP", "x");
+}
+
 // A rig whose C: holds the program, its settings and the BBS folders, and
 // whose D: is a CD.
 struct ProgramRig : DriverRig {
@@ -189,10 +197,7 @@ TEST(Program, DriveThatCannotBeReadIsReportedInsteadOfScanned) {
 TEST(Program, TwoCdromsInOneRunGoOnWithTheAreaNumbers) {
   ProgramRig rig;
   rig.c_drive.Write("TARVIK.CFG", SettingsFile("D"));
-  rig.cd.Write("FILES.BBS", CrLf({ListingLine("README.TXT", "About this disc")}));
-  rig.cd.Write("README.TXT", "x");
-  rig.cd.Write("GAMES/FILES.BBS", CrLf({ListingLine("PACMAN.ZIP", "The maze game")}));
-  rig.cd.Write("GAMES/PACMAN.ZIP", "x");
+  WriteTwoAreaCd(rig.cd);
   TempFolder second_cd;
   second_cd.Write("UTILS/FILES.BBS", CrLf({ListingLine("PKZIP.EXE", "The archiver")}));
   std::string first_scan, second_form, second_scan;
@@ -226,10 +231,7 @@ TEST(Program, TwoCdromsInOneRunGoOnWithTheAreaNumbers) {
 TEST(Program, SameCdromAgainIsUpdatedWhenTheOperatorSaysSo) {
   ProgramRig rig;
   rig.c_drive.Write("TARVIK.CFG", SettingsFile("D"));
-  rig.cd.Write("FILES.BBS", CrLf({ListingLine("README.TXT", "About this disc")}));
-  rig.cd.Write("README.TXT", "x");
-  rig.cd.Write("GAMES/FILES.BBS", CrLf({ListingLine("PACMAN.ZIP", "The maze game")}));
-  rig.cd.Write("GAMES/PACMAN.ZIP", "x");
+  WriteTwoAreaCd(rig.cd);
   std::string first_ctl, old_type, question;
   bool another_cd_asked = false;
   rig.backend.Key(keys::kF10);
