@@ -10,6 +10,8 @@ void ClearKeyBuffer(platform::Machine& m) {
   m.keyboard.Clear();
 }
 
+void ClearPaste(platform::Machine& m) { m.keyboard.ClearPaste(); }
+
 void WaitForKey(platform::Machine& m) {
   if (!m.backend().HasKeyboard()) return;
   // An empty read after an empty read sleeps for a tick: no busy loop.
