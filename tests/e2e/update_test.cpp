@@ -11,6 +11,7 @@
 
 #include "tests/e2e/plain_run.h"
 #include "tests/e2e/scratch.h"
+#include "tests/e2e/vterm_session.h"
 
 namespace {
 
@@ -137,6 +138,39 @@ TEST(UpdateRun, FileWithoutAreasOfThisCdGetsItsAreasAdded) {
   EXPECT_EQ(scratch.Read("BBS/FILEAREA.CTL"),
             kOtherCd + DemoBlock(151, "CD", "D:\\") + DemoBlock(152, "CD", "D:\\GAMES") +
                 DemoBlock(153, "CD", "D:\\GAMES\\ARCADE") + DemoBlock(154, "CD", "D:\\UTILS"));
+}
+
+// On the screen, a control file with areas of this CD: after the add
+// question, the update question in its red box; Y makes the CD's areas
+// again under their numbers (the file's other bytes kept), and the form of
+// the next CD goes on after the highest.
+TEST(UpdateOnScreen, QuestionAfterTheAddQuestionUpdatesTheAreas) {
+  e2e::Scratch scratch("demo");
+  ASSERT_EQ(Batch(scratch).status, 0);
+  scratch.Write("BBS/FILEAREA.CTL", KeptFile("CD"));
+  scratch.AddSettings("TYPE=CD FREE\r\n");
+  e2e::VtermSession s;
+  std::string error;
+  ASSERT_TRUE(s.Start(scratch.Options(), error)) << error;
+  ASSERT_TRUE(s.WaitForText("<F10> to accept settings", 8000)) << s.ScreenText();
+  s.SendKeys("\x1b[21~");
+  ASSERT_TRUE(s.WaitForText("already exists.  Should we add")) << s.ScreenText();
+  s.SendKeys("y");
+  ASSERT_TRUE(s.WaitForText("4 folders of this CD are areas 100-103 already.")) << s.ScreenText();
+  const int row = e2e::RowOf(s, "4 folders of this CD are areas 100-103 already.");
+  EXPECT_GT(e2e::RowOf(s, "Update them (Y) or add new areas (N)?"), row) << s.ScreenText();
+  // Only Y and N answer it.
+  s.SendKeys("x\r");
+  s.SendKeys("y");
+  ASSERT_TRUE(s.WaitForText("This CD-ROM has been processed.  Do you", 8000)) << s.ScreenText();
+  EXPECT_EQ(e2e::RowOf(s, "FILES104.BBS"), 0) << s.ScreenText();
+  EXPECT_GT(e2e::RowOf(s, " 4 File(s) Found"), 0) << s.ScreenText();
+  s.SendKeys("n");
+  e2e::ExpectNormalExit(s);
+  std::string expected = KeptFile("CD FREE");
+  expected = Replaced(Replaced(expected, "fileArea 100", "FileArea 100"), "end filearea\r\n",
+                      "End FileArea\r\n");
+  EXPECT_EQ(scratch.Read("BBS/FILEAREA.CTL"), expected);
 }
 
 // Every file and folder under the scratch folder: kind, size, bytes and
