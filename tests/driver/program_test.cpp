@@ -341,6 +341,29 @@ TEST(Program, EscapeDuringTheScanEndsTheProgramThroughTheExitScreen) {
   EXPECT_NE(rig.c_drive.Read("MAX/AREAS.CTL").find("FileArea 12\r\n"), std::string::npos);
 }
 
+// An update left by the scan's exit question: the blocks made so far
+// replace theirs, the rest of the file stays, and the whole is in place when
+// the program has ended.
+TEST(Program, UpdateEndedByEscapeKeepsTheBlocksMadeSoFar) {
+  ProgramRig rig;
+  rig.c_drive.Write("TARVIK.CFG", SettingsFile("D", "TYPE=CD FREE"));
+  WriteTwoAreaCd(rig.cd);
+  const std::string old_ctl = CrLf({"FileArea 12", "    Type            OLD", "    Download        D:\\",
+                                    "End FileArea", "", "FileArea 13", "    Type            OLD",
+                                    "    Download        D:\\GAMES", "End FileArea", ""});
+  rig.c_drive.Write("MAX/AREAS.CTL", old_ctl);
+  rig.backend.Key(keys::kF10).Key("y").Key("y").Key(keys::kEsc).Key("y");
+  EXPECT_EQ(rig.Run(), 0);
+  EXPECT_TRUE(rig.backend.ScriptDone());
+  EXPECT_TRUE(rig.run.ProgramEnded);
+  const std::string ctl = rig.c_drive.Read("MAX/AREAS.CTL");
+  const std::string rest = old_ctl.substr(old_ctl.find("FileArea 13"));
+  ASSERT_GT(ctl.size(), rest.size());
+  EXPECT_EQ(ctl.substr(ctl.size() - rest.size()), rest);
+  EXPECT_EQ(ctl.rfind("FileArea 12\r\n    Type            CD FREE\r\n", 0), 0u) << ctl;
+  EXPECT_FALSE(rig.c_drive.Exists("MAX/.AREAS.CTL.tarvik-new"));
+}
+
 TEST(Program, ProcessingEndedInTheDescriptionPromptSkipsTheFilesFoundLine) {
   ProgramRig rig;
   rig.c_drive.Write("TARVIK.CFG", SettingsFile("D", "GETDESCRIPTION=TRUE"));
