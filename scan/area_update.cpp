@@ -38,11 +38,17 @@ bool TakeKeyword(std::string_view& line, std::string_view keyword) {
   return true;
 }
 
+// A block line's value: what follows its keyword, without the blanks at
+// its end.
+std::string TrimmedValue(std::string_view value) {
+  while (!value.empty() && IsBlankOrTab(value.back())) value.remove_suffix(1);
+  return std::string(value);
+}
+
 // A Download value as the blocks are matched by it: DOS paths without regard
 // to case, as DOS names them; a closing separator, which names the same
 // folder, is left out (but for a root's).
 std::string DownloadKey(std::string_view value, bool unix) {
-  while (!value.empty() && IsBlankOrTab(value.back())) value.remove_suffix(1);
   const char separator = unix ? '/' : '\\';
   const size_t root = unix ? 1 : 3;
   if (value.size() > root && value.back() == separator) value.remove_suffix(1);
@@ -87,10 +93,10 @@ void FindBlocks(ControlFileUpdate& update, bool unix) {
     if (!in_block) continue;
     line = SkipBlanks(line);
     if (TakeKeyword(line, "DOWNLOAD")) {
-      open.download = std::string(line);
-      while (!open.download.empty() && IsBlankOrTab(open.download.back())) {
-        open.download.pop_back();
-      }
+      open.download = TrimmedValue(line);
+    } else if (TakeKeyword(line, "DESC")) {
+      open.has_description = true;
+      open.description = TrimmedValue(line);
     } else if (TakeKeyword(line, "END") && TakeKeyword(line, "FILEAREA")) {
       open.end = next;
       // The empty line that ends a block as this program writes it goes
@@ -215,7 +221,7 @@ void NumberNewAreasAfterHighest(Context& c) {
   s.STARTAREA = static_cast<int16_t>(std::min<int32_t>(kLastAreaNumber, update.highest + 1));
 }
 
-int16_t UpdatedAreaNumber(Context& c, const std::string& download) {
+int16_t UpdatedAreaNumber(Context& c, const std::string& download, std::string& description) {
   ControlFileUpdate& update = c.run.Update;
   update.current = -1;
   const Settings& s = c.run.settings;
@@ -228,6 +234,7 @@ int16_t UpdatedAreaNumber(Context& c, const std::string& download) {
     if (block.taken) continue;
     block.taken = true;
     update.current = at->second;
+    if (block.has_description) description = block.description;
     return block.area;
   }
   return 0;

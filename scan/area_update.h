@@ -41,8 +41,9 @@ void NumberNewAreasAfterHighest(Context& c);
 // Download value `download`: the number of the block the file has for it,
 // which the scan's block then replaces, or 0 for a folder new to the file.
 // A folder with more than one listing takes the file's blocks of its
-// Download value one after the other.
-int16_t UpdatedAreaNumber(Context& c, const std::string& download);
+// Download value one after the other. The old block's Desc, when it has
+// one, becomes `description`: what the operator typed for the area stays.
+int16_t UpdatedAreaNumber(Context& c, const std::string& download, std::string& description);
 
 // Keeps the block made of the area just numbered: it replaces its old block,
 // or goes after the last line of the file for a new area.

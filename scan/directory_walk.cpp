@@ -137,7 +137,9 @@ bool MakeArea(Context& c, const std::string& found, const std::string& path, Fil
   const Settings& s = c.run.settings;
   m.console.PrintLine("Found " + s.FILESBBS + ".  ");
   const std::string download = Drive(s) + path;
-  const int16_t kept = c.run.Update.active ? UpdatedAreaNumber(c, download) : 0;
+  // An area made again keeps the description its block had.
+  std::string description = download;
+  const int16_t kept = c.run.Update.active ? UpdatedAreaNumber(c, download, description) : 0;
   new_number = kept == 0;
   const int16_t area = new_number ? s.STARTAREA : kept;
   const std::string file_list = s.STORAGE + "FILES" + BareNumberText(area) + ".BBS";
@@ -173,7 +175,6 @@ bool MakeArea(Context& c, const std::string& found, const std::string& path, Fil
 
   // The operator is asked before the listing is converted: the prompt comes
   // as the area starts, the block follows the listing.
-  std::string description = download;
   if (s.GETDESCRIPTION != 0) {
     PromptDescription(c, area, description, download, file_list, abort_flag);
     if (abort_flag != 0) {

@@ -63,6 +63,8 @@ struct UpdatedBlock {
   bool empty_line_after = false;
   int16_t area = 0;
   std::string download;  // its Download value, as it stands
+  bool has_description = false;
+  std::string description;  // its Desc value
   bool taken = false;    // its folder has been scanned again
   std::string text;      // the new block; empty: the old one stays
 };

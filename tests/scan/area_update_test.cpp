@@ -42,7 +42,8 @@ class AreaUpdateTest : public ScanTest {
 
 // Blocks as a sysop may have written them: keywords in any case, tabs, a
 // Download with a closing backslash in lower case. Each is the folder's and
-// is replaced whole; the bytes between them stay.
+// is replaced whole, keeping its Desc (a block with none is described by
+// its folder, as a new one); the bytes between them stay.
 TEST_F(AreaUpdateTest, BlocksAreFoundAsMaximusReadsThem) {
   const std::string hand_made =
       "fileAREA\t12 % the root\r\n\tdownload\tD:\\\r\n  END   FILEAREA\r\n\r\n";
@@ -50,7 +51,7 @@ TEST_F(AreaUpdateTest, BlocksAreFoundAsMaximusReadsThem) {
                                Block(13, "Games", "d:\\games\\") + "% after\r\n";
   EXPECT_EQ(UpdateFrom(old_text), platform::kOk);
   EXPECT_EQ(Control(), "% Areas\r\n\r\n" + Block(12, "D:\\", "D:\\") + "% between\r\n" +
-                           Block(13, "D:\\GAMES", "D:\\GAMES") + "% after\r\n");
+                           Block(13, "Games", "D:\\GAMES") + "% after\r\n");
   EXPECT_EQ(Listing(12), "ROOT.ZIP  in the root\r\n");
   EXPECT_EQ(Listing(13), "GAME.ZIP  a game\r\n");
   EXPECT_EQ(run.settings.STARTAREA, 14);
@@ -77,15 +78,23 @@ TEST_F(AreaUpdateTest, UnendedBlocksAreKeptAndNewFoldersGoAfterTheHighest) {
 }
 
 // A folder with two listings has two areas of one Download value: they take
-// the file's blocks of that value in the file's order.
+// the file's blocks of that value in the file's order, each with its Desc
+// (an empty one too).
 TEST_F(AreaUpdateTest, AFolderWithTwoListingsTakesItsBlocksInTurn) {
   run.settings.FILESBBS = "*.TXT";
+  run.settings.TYPE = "CD";
   cd.Write("A.TXT", "ROOT.ZIP  first\r\n");
   cd.Write("B.TXT", "ROOT.ZIP  second\r\n");
   const std::string other = Block(40, "Another CD", "E:\\X");
-  EXPECT_EQ(UpdateFrom(Block(30, "First", "D:\\") + other + Block(31, "Second", "D:\\")),
-            platform::kOk);
-  EXPECT_EQ(Control(), Block(30, "D:\\", "D:\\") + other + Block(31, "D:\\", "D:\\"));
+  const std::string old_text = Block(30, "First", "D:\\") + other + Block(31, "", "D:\\");
+  EXPECT_EQ(UpdateFrom(old_text), platform::kOk);
+  // Made again with the new Type; the other CD's block keeps its own.
+  const auto made = [this](int area, const std::string& description) {
+    std::string block = Block(area, description, "D:\\");
+    const std::string type = "Type            CDROM";
+    return block.replace(block.find(type), type.size(), "Type            CD");
+  };
+  EXPECT_EQ(Control(), made(30, "First") + other + made(31, ""));
   EXPECT_EQ(Listing(30), "ROOT.ZIP  first\r\n");
   EXPECT_EQ(Listing(31), "ROOT.ZIP  second\r\n");
   EXPECT_EQ(run.settings.STARTAREA, 41);
