@@ -137,9 +137,10 @@ int RunProgram(Context& c, const std::string& settings_file) {
         ExitProgram(c);
         return kExitNormal;
       }
-      if (ValidateAll(c)) break;
+      // Escape on the warnings box goes back to the form, as a failed
+      // setting does.
+      if (ValidateAll(c) && ShowMaximusWarnings(c)) break;
     }
-    ShowMaximusWarnings(c);
     // The form's box is closed before the scan, so that a run of many
     // CD-ROMs does not fill the stack of saved regions.
     CloseSettingsForm(c);

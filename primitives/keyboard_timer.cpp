@@ -10,11 +10,15 @@ void ClearKeyBuffer(platform::Machine& m) {
   m.keyboard.Clear();
 }
 
-void WaitForKey(platform::Machine& m) {
-  if (!m.backend().HasKeyboard()) return;
+void WaitForKey(platform::Machine& m) { WaitForKeyText(m); }
+
+std::string WaitForKeyText(platform::Machine& m) {
+  std::string key;
+  if (!m.backend().HasKeyboard()) return key;
   // An empty read after an empty read sleeps for a tick: no busy loop.
-  while (m.keyboard.ReadKey().empty()) {
+  while ((key = m.keyboard.ReadKey()).empty()) {
   }
+  return key;
 }
 
 void WaitTicks(platform::Machine& m, int16_t count) {
