@@ -2,6 +2,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "driver/maximus_warnings.h"
 #include "driver/settings_file.h"
@@ -14,6 +15,42 @@ namespace tarvik {
 namespace {
 
 BatchResult Refused(std::string reason) { return {kBatchRefused, std::move(reason)}; }
+
+// A DOS name with the host path it stands for, as a script's user looks for
+// it: C:\BBS\FILEAREA.CTL (/srv/bbs/FILEAREA.CTL).
+std::string WithHostPath(platform::Machine& m, const std::string& dos_name) {
+  std::string host;
+  if (m.dos.Resolve(dos_name, true, host) != platform::kOk) return dos_name;
+  return dos_name + " (" + host + ")";
+}
+
+// Lines of the run's own on standard error, one each, as the boxes' are.
+void Say(platform::Machine& m, const std::vector<std::string>& lines) {
+  std::vector<std::string> paragraphs;
+  for (const std::string& line : lines) {
+    paragraphs.push_back(line);
+    paragraphs.emplace_back();
+  }
+  m.backend().BoxText(paragraphs);
+}
+
+// What the scan left without an area, said once it is done; false when
+// there was anything: not every area was made.
+bool NothingSkipped(Context& c, bool whole_drive) {
+  platform::Machine& m = c.machine;
+  std::vector<std::string> lines;
+  for (const SkippedFolder& skipped : c.run.SkippedFolders) {
+    lines.push_back("No area was made of " + WithHostPath(m, skipped.folder) + ": " +
+                    skipped.reason);
+  }
+  for (std::string& line : NoListingLines(c, whole_drive, [&m](const std::string& name) {
+         return WithHostPath(m, name);
+       })) {
+    lines.push_back(std::move(line));
+  }
+  if (!lines.empty()) Say(m, lines);
+  return lines.empty();
+}
 
 BatchResult Run(Context& c, const BatchOptions& options) {
   platform::Machine& m = c.machine;
@@ -49,8 +86,9 @@ BatchResult Run(Context& c, const BatchOptions& options) {
   // What Maximus would cut or misread is said on standard error, as the
   // screen run's box says it; the run goes on.
   ShowMaximusWarnings(c);
-  const bool made = RunScan(c);
+  const bool whole_drive = RunScan(c);
   m.console.PrintLine("next area: " + BareNumberText(s.STARTAREA));
+  const bool made = NothingSkipped(c, whole_drive) && whole_drive;
   m.files.CloseAll();
   return {made ? kBatchMade : kBatchFailed, {}};
 }

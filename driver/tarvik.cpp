@@ -81,6 +81,7 @@ bool RunScan(Context& c) {
   ChangeDir(m, letter + ":\\");
   c.run.FilesFound = 0;
   c.run.AreaNotices.clear();
+  c.run.SkippedFolders.clear();
   if (LastCallFailed(m)) {
     // The root cannot be entered (no disc, drive not ready): walking the
     // directory that happens to be current would scan the wrong tree.
@@ -106,6 +107,21 @@ bool RunScan(Context& c) {
   }
   ShowAreaNotices(c);
   return whole_drive;
+}
+
+std::vector<std::string> NoListingLines(
+    Context& c, bool whole_drive, const std::function<std::string(const std::string&)>& name) {
+  const Settings& s = c.run.settings;
+  // Folders skipped are told of on their own: the listing may be in them.
+  if (!whole_drive || c.run.FilesFound != 0 || !c.run.SkippedFolders.empty()) return {};
+  std::vector<std::string> lines = {"No listing (" + s.FILESBBS + ") was found on " +
+                                    name(s.CDROM.substr(0, 1) + ":\\") +
+                                    ", so no area was made."};
+  // Added to or to be started anew, it has not been written.
+  if (FileExists(c.machine, s.CTLFILE) && FileSize(c.machine, s.CTLFILE) > 1) {
+    lines.push_back(name(s.CTLFILE) + " is left as it was.");
+  }
+  return lines;
 }
 
 int RunProgram(Context& c, const std::string& settings_file) {
@@ -144,8 +160,16 @@ int RunProgram(Context& c, const std::string& settings_file) {
     // The form's box is closed before the scan, so that a run of many
     // CD-ROMs does not fill the stack of saved regions.
     CloseSettingsForm(c);
-    RunScan(c);
+    const bool whole_drive = RunScan(c);
     if (run.ProgramEnded) return kExitNormal;
+    ShowSkippedFolders(c);
+    if (const auto lines = NoListingLines(c, whole_drive, [](const std::string& n) { return n; });
+        !lines.empty()) {
+      run.MessageBuffer.clear();
+      for (const std::string& line : lines) run.MessageBuffer += FitBoxLine(line) + run.LineSeparator;
+      run.MessageBuffer += run.LineSeparator + "Press <ANY KEY> to continue.";
+      ShowUntilKey(c.dialogs, run.MessageBuffer, kSchemeWarning);
+    }
     if (!AnotherCdrom(c)) {
       ExitProgram(c);
       return kExitNormal;

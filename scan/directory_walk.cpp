@@ -159,7 +159,10 @@ void WalkDirectory(Context& c, int16_t& depth, int16_t& abort_flag) {
   platform::Machine& m = c.machine;
   Settings& s = c.run.settings;
   if (depth > kDepthLimit) {
-    m.console.PrintLine("Too many levels");
+    // Named, so that the operator knows which part of the CD has no areas.
+    const std::string folder = Drive(s) + CurrentDir(m, "");
+    m.console.PrintLine("Too many levels: " + folder + " is not scanned");
+    NoteSkippedFolder(c, folder, "more than 8 levels below the root");
     return;
   }
   if (depth == kDepthStep && s.STARTAREA != kLastAreaNumber) c.run.AreaNumbersUsedUp = false;
@@ -189,7 +192,13 @@ void WalkDirectory(Context& c, int16_t& depth, int16_t& abort_flag) {
   m.console.PrintLine(shown);
 
   FileInfoRecord info;
-  if (count <= kMostListings) {
+  if (count > kMostListings) {
+    const std::string matches = BareNumberText(count) + " files match " + s.FILESBBS;
+    m.console.PrintLine(matches + ", more than " + BareNumberText(kMostListings) +
+                        ": no area is made here");
+    NoteSkippedFolder(c, shown,
+                      matches + " (" + BareNumberText(kMostListings) + " at most make areas)");
+  } else {
     for (int16_t i = 0; i < count; ++i) {
       if (c.run.AreaNumbersUsedUp) {
         EndScanWithMessage(c,

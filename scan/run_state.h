@@ -46,6 +46,14 @@ struct AreaNotice {
   std::string reason;
 };
 
+// A folder of the CD-ROM that gave no area although it may hold listings:
+// too deep, or with more listings than a folder may have. Said on the scan
+// screen and listed again when the CD-ROM is done.
+struct SkippedFolder {
+  std::string folder;  // its DOS name, D:\GAMES
+  std::string reason;
+};
+
 // What the control-file test does with a control file that is already
 // there and not empty: ask the operator (on the screen), or, for a batch run,
 // add the new areas to it, start it anew with the scan's first area, or
@@ -77,6 +85,8 @@ struct RunState {
   bool ControlFileKept = false;
   // The notices of the CD-ROM being scanned, in the order the areas were made.
   std::vector<AreaNotice> AreaNotices;
+  // The folders of that CD-ROM that gave no area, in the order walked.
+  std::vector<SkippedFolder> SkippedFolders;
 };
 
 // A message text: the lines joined by the run's LineSeparator.

@@ -106,7 +106,9 @@ TEST(Program, FailedSettingReturnsToTheFormAndScanShowsFilesFound) {
   // Back on the form at the first field: fix STARTCOLUMN (Up, Up from field 1
   // reaches field 16 with sizes removed).
   rig.backend.Key(keys::kUp).Key(keys::kUp).Type("14").Key(keys::kF10);
-  rig.backend.After(kScanTicks).Then([&] { scan_screen = rig.Dump(); }).Key("n");
+  // The CD-ROM has no listing: a box says so before the question.
+  rig.backend.After(kScanTicks).Key("x");
+  rig.backend.Then([&] { scan_screen = rig.Dump(); }).Key("n");
   EXPECT_EQ(rig.Run(), 0);
   EXPECT_NE(message.find("Usually, the first twelve columns contain the"), std::string::npos);
   EXPECT_NE(scan_screen.find("This CD-ROM has been processed.  Do you"), std::string::npos);
@@ -122,8 +124,9 @@ TEST(Program, TenCdromsDoNotFillTheStackOfSavedRegions) {
   std::vector<int> depth_at_form, depth_at_question;
   for (int cycle = 0; cycle < 12; ++cycle) {
     rig.backend.Then([&] { depth_at_form.push_back(rig.dialogs.depth); }).Key(keys::kF10);
-    rig.backend.After(kScanTicks)
-        .Then([&] { depth_at_question.push_back(rig.dialogs.depth); })
+    // The key for the box that says the CD-ROM has no listing.
+    rig.backend.After(kScanTicks).Key("x");
+    rig.backend.Then([&] { depth_at_question.push_back(rig.dialogs.depth); })
         .Key(cycle < 11 ? "y" : "n");
   }
   EXPECT_EQ(rig.Run(), 0);
@@ -184,6 +187,45 @@ TEST(Program, DriveThatCannotBeReadIsReportedInsteadOfScanned) {
             std::string::npos)
       << message;
   EXPECT_FALSE(rig.backend.Showed("File(s) Found"));
+}
+
+// A CD-ROM that gives no area says so before the another-CD question: no
+// listing at all (and the control file to be started anew is left as it
+// was), or folders skipped, each named.
+TEST(Program, NothingIsSkippedInSilence) {
+  const std::string old_ctl = "FileArea 1\r\nEnd FileArea\r\n\r\n";
+  struct Case {
+    const char* name;
+    std::function<void(TempFolder&)> make_cd;
+    std::vector<std::string> box;
+  };
+  const std::vector<Case> cases = {
+      {"NoListing",
+       [](TempFolder& cd) { cd.Write("GAMES/README.TXT", "x"); },
+       {"No listing (FILES.BBS) was found on D:\\, so no area was made.",
+        "C:\\MAX\\AREAS.CTL is left as it was."}},
+      {"TooDeep",
+       [](TempFolder& cd) { cd.Write("A/B/C/D/E/F/G/H/I/FILES.BBS", ""); },
+       {"No area was made of these folders of the CD-ROM:",
+        "D:\\A\\B\\C\\D\\E\\F\\G\\H\\I: more than 8 levels below the root"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramRig rig;
+    rig.c_drive.Write("TARVIK.CFG", SettingsFile("D"));
+    rig.c_drive.Write("MAX/AREAS.CTL", old_ctl);
+    c.make_cd(rig.cd);
+    std::string box, question;
+    rig.backend.Key(keys::kF10).Key("n");  // start the control file anew
+    rig.backend.After(kScanTicks).Then([&] { box = rig.Dump(); }).Key("x");
+    rig.backend.Then([&] { question = rig.Dump(); }).Key("n");
+    EXPECT_EQ(rig.Run(), 0);
+    EXPECT_TRUE(rig.backend.ScriptDone());
+    for (const std::string& line : c.box) EXPECT_NE(box.find(line), std::string::npos) << box;
+    EXPECT_EQ(box.find("wish to process another"), std::string::npos) << box;
+    EXPECT_NE(question.find("wish to process another (Y or N)?"), std::string::npos) << question;
+    EXPECT_EQ(rig.c_drive.Read("MAX/AREAS.CTL"), old_ctl);
+  }
 }
 
 TEST(Program, TwoCdromsInOneRunGoOnWithTheAreaNumbers) {
@@ -344,7 +386,7 @@ const ControlFilePath kControlFilePaths[] = {
     {"NoThenAScanThatMakesNoArea", false,
      [](ProgramRig& rig) {
        rig.backend.Key(keys::kF10).Key("n");
-       rig.backend.After(kScanTicks).Key("n");
+       rig.backend.After(kScanTicks).Key("x").Key("n");  // the box that says so, the question
      },
      ControlFileAfter::kAsItWas},
     {"Yes", true,

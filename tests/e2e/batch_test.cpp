@@ -193,6 +193,43 @@ TEST(BatchRun, ExistingControlFileNeedsAppendOrOverwrite) {
   EXPECT_EQ(scratch.Read("BBS/FILEAREA.CTL"), new_blocks);
 }
 
+// A CD-ROM with no listing at all makes no area: said on stderr, status 1,
+// and the control file --overwrite would have started anew is left as it
+// was, which is said too.
+TEST(BatchRun, CdWithoutListingsIsToldAndLeavesTheControlFile) {
+  e2e::Scratch scratch("demo");
+  fs::remove_all(scratch.path() / "CD");
+  scratch.Write("CD/EMPTY/README.TXT", "no listing here");
+  const std::string old_ctl = "FileArea 1\r\nEnd FileArea\r\n\r\n";
+  scratch.Write("BBS/FILEAREA.CTL", old_ctl);
+  e2e::PlainRun run = Batch(scratch, {"--overwrite"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "D:\\\n\nD:\\EMPTY\n\n 0 File(s) Found\nnext area: 100\n");
+  const std::string root = scratch.path().string();
+  EXPECT_EQ(run.err, "No listing (FILES.BBS) was found on D:\\ (" + root +
+                         "/CD), so no area was made.\n"
+                         "C:\\BBS\\FILEAREA.CTL (" +
+                         root + "/BBS/FILEAREA.CTL) is left as it was.\n");
+  EXPECT_EQ(scratch.Read("BBS/FILEAREA.CTL"), old_ctl);
+}
+
+// A folder too deep to be scanned is named in the progress lines and on
+// stderr with its host path; every other area is made, the status is 1.
+TEST(BatchRun, FolderTooDeepIsNamedAndTheStatusIsOne) {
+  e2e::Scratch scratch("demo");
+  scratch.Write("CD/A/B/C/D/E/F/G/H/I/FILES.BBS", "DEEP.ZIP  too deep\r\n");
+  e2e::PlainRun run = Batch(scratch);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find("\nToo many levels: D:\\A\\B\\C\\D\\E\\F\\G\\H\\I is not scanned\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("next area: 104\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.err, "No area was made of D:\\A\\B\\C\\D\\E\\F\\G\\H\\I (" +
+                         scratch.path().string() +
+                         "/CD/A/B/C/D/E/F/G/H/I): more than 8 levels below the root\n");
+  EXPECT_NE(scratch.Read("BBS/FILEAREA.CTL").find("FileArea 103\r\n"), std::string::npos);
+}
+
 TEST(BatchRun, DescriptionPromptNeedsNoPrompt) {
   e2e::Scratch scratch("demo");
   scratch.AddSettings("GETDESCRIPTION=TRUE\r\n");
