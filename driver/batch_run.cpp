@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "driver/free_areas.h"
 #include "driver/maximus_warnings.h"
 #include "driver/settings_file.h"
 #include "driver/settings_validation.h"
@@ -59,6 +60,9 @@ BatchResult Run(Context& c, const BatchOptions& options) {
   FindProgramDirectory(c);
   run.ControlFileNumber = static_cast<int16_t>(m.files.FreeFile());
   LoadSettings(c, options.settings_file);
+  const bool next = options.start_area.kind == StartAreaOption::Kind::kNext;
+  // A file started anew has no areas: next is STARTAREA then.
+  if (!next || !options.overwrite) ApplyStartArea(c, options.start_area);
   if (s.GETDESCRIPTION == -1) {
     if (!options.no_prompt) {
       return Refused(
@@ -82,6 +86,19 @@ BatchResult Run(Context& c, const BatchOptions& options) {
   if (!passed) {
     m.files.CloseAll();
     return {kBatchFailed, {}};
+  }
+  if (const AreaCollision collision =
+          FindAreaCollision(c, [&m](const std::string& name) { return WithHostPath(m, name); });
+      collision.collides) {
+    if (!next) {
+      m.files.CloseAll();
+      std::string reason;
+      for (const std::string& line : collision.lines) reason += line + ": ";
+      return Refused(reason + "give --start-area next to start this CD at " +
+                     BareNumberText(collision.next));
+    }
+    // next passes over listings that no area accounts for as well.
+    s.STARTAREA = collision.next;
   }
   // What Maximus would cut or misread is said on standard error, as the
   // screen run's box says it; the run goes on.

@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "dialogs/message_box.h"
+#include "driver/free_areas.h"
 #include "driver/settings_file.h"
 #include "platform/dos/dos_errors.h"
 #include "primitives/dos_files.h"
@@ -159,6 +160,7 @@ void TestControlFile(Context& c, std::string& value, int16_t& ok) {
         return;
     }
   }
+  NoteControlFileAreas(c, value, mode == platform::FileMode::kAppend);
   // The probes above cannot see a write-protected file that is already
   // there, so the opening itself is checked: the scan must not start
   // without a control file to write to.

@@ -5,6 +5,7 @@
 #include "dialogs/field_editor.h"
 #include "dialogs/field_step.h"
 #include "dialogs/message_box.h"
+#include "driver/free_areas.h"
 #include "driver/maximus_warnings.h"
 #include "driver/settings_file.h"
 #include "driver/settings_form.h"
@@ -124,7 +125,21 @@ std::vector<std::string> NoListingLines(
   return lines;
 }
 
-int RunProgram(Context& c, const std::string& settings_file) {
+void ApplyStartArea(Context& c, const StartAreaOption& start_area) {
+  switch (start_area.kind) {
+    case StartAreaOption::Kind::kNone:
+      break;
+    case StartAreaOption::Kind::kNumber:
+      c.run.settings.STARTAREA = start_area.number;
+      break;
+    case StartAreaOption::Kind::kNext:
+      StartAfterLastArea(c);
+      break;
+  }
+}
+
+int RunProgram(Context& c, const std::string& settings_file,
+               const StartAreaOption& start_area) {
   platform::Machine& m = c.machine;
   RunState& run = c.run;
   run.LineSeparator = std::string(1, '\x0c');
@@ -144,6 +159,7 @@ int RunProgram(Context& c, const std::string& settings_file) {
   // the scanned drive's: a settings file there is the CD-ROM's, not the
   // operator's, and must not steer the next run.
   LoadSettings(c, settings_file);
+  ApplyStartArea(c, start_area);
   while (true) {
     DrawSettingsForm(c);
     while (true) {
@@ -153,9 +169,9 @@ int RunProgram(Context& c, const std::string& settings_file) {
         ExitProgram(c);
         return kExitNormal;
       }
-      // Escape on the warnings box goes back to the form, as a failed
-      // setting does.
-      if (ValidateAll(c) && ShowMaximusWarnings(c)) break;
+      // A collision of area numbers answered N, and Escape on the warnings
+      // box, go back to the form, as a failed setting does.
+      if (ValidateAll(c) && AskForFreeNumbers(c) && ShowMaximusWarnings(c)) break;
     }
     // The form's box is closed before the scan, so that a run of many
     // CD-ROMs does not fill the stack of saved regions.
@@ -179,11 +195,12 @@ int RunProgram(Context& c, const std::string& settings_file) {
   }
 }
 
-int RunTarvik(platform::Machine& machine, const std::string& settings_file) {
+int RunTarvik(platform::Machine& machine, const std::string& settings_file,
+              const StartAreaOption& start_area) {
   Dialogs dialogs(machine);
   RunState run;
   Context c{machine, dialogs, run};
-  return RunProgram(c, settings_file);
+  return RunProgram(c, settings_file, start_area);
 }
 
 }  // namespace tarvik

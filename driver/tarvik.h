@@ -11,12 +11,24 @@
 
 namespace tarvik {
 
+// `--start-area`: the first form's STARTAREA, a number or one above the
+// highest area of the control file.
+struct StartAreaOption {
+  enum class Kind { kNone, kNumber, kNext };
+  Kind kind = Kind::kNone;
+  int16_t number = 0;
+};
+
+// Puts the option into the settings just read.
+void ApplyStartArea(Context& c, const StartAreaOption& start_area);
+
 // Runs the program on a machine that is set up (drives mapped, start folder
 // known). The settings are read once, from settings_file (a DOS name; empty
 // for TARVIK.CFG in the program's folder); each later cycle starts from the
 // settings of the run before.
 // Returns the exit status.
-int RunTarvik(platform::Machine& machine, const std::string& settings_file = "");
+int RunTarvik(platform::Machine& machine, const std::string& settings_file = "",
+              const StartAreaOption& start_area = {});
 
 // Notes the drive and directory current at start and makes the directory of
 // the program's own file current.
@@ -39,6 +51,7 @@ std::vector<std::string> NoListingLines(Context& c, bool whole_drive,
                                         const std::function<std::string(const std::string&)>& name);
 
 // Start-up and the settings cycle, on state that the caller owns.
-int RunProgram(Context& c, const std::string& settings_file = "");
+int RunProgram(Context& c, const std::string& settings_file = "",
+               const StartAreaOption& start_area = {});
 
 }  // namespace tarvik

@@ -83,6 +83,10 @@ struct RunState {
   // The control-file test found the file there and, as kKeep says, left it
   // alone.
   bool ControlFileKept = false;
+  // The control-file test chose to add to the file; the numbers of its
+  // FileArea blocks, sorted, which the scan must not give again.
+  bool AddingToControlFile = false;
+  std::vector<int16_t> ControlFileAreas;
   // The notices of the CD-ROM being scanned, in the order the areas were made.
   std::vector<AreaNotice> AreaNotices;
   // The folders of that CD-ROM that gave no area, in the order walked.
