@@ -58,6 +58,17 @@ std::string SettingsFileProblem(const std::string& path) {
   return problem;
 }
 
+tarvik::StartAreaOption StartArea(const tarvik::CommandLine& line) {
+  tarvik::StartAreaOption option;
+  if (line.start_area_next) {
+    option.kind = tarvik::StartAreaOption::Kind::kNext;
+  } else if (line.start_area > 0) {
+    option.kind = tarvik::StartAreaOption::Kind::kNumber;
+    option.number = static_cast<int16_t>(line.start_area);
+  }
+  return option;
+}
+
 // The batch run on the standard streams.
 int RunWithoutScreen(const tarvik::CommandLine& line, const char* argv0) {
   platform::BatchBackend backend(stdout, stderr);
@@ -74,6 +85,7 @@ int RunWithoutScreen(const tarvik::CommandLine& line, const char* argv0) {
       options.append = line.append;
       options.overwrite = line.overwrite;
       options.no_prompt = line.no_prompt;
+      options.start_area = StartArea(line);
       result = tarvik::RunBatch(m, options);
     }
   } catch (const std::exception& e) {
@@ -116,6 +128,6 @@ int main(int argc, char** argv) {
   if (line.batch) return RunWithoutScreen(line, argv0);
   return platform::RunOnTerminal("tarvik", [&line, argv0](platform::Machine& m) {
     m.dos.ConfigureFromHost(argv0, HostCurrentDirectory(), line.config_file);
-    return tarvik::RunTarvik(m, m.dos.SettingsPath());
+    return tarvik::RunTarvik(m, m.dos.SettingsPath(), StartArea(line));
   });
 }

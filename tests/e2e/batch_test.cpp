@@ -230,6 +230,92 @@ TEST(BatchRun, FolderTooDeepIsNamedAndTheStatusIsOne) {
   EXPECT_NE(scratch.Read("BBS/FILEAREA.CTL").find("FileArea 103\r\n"), std::string::npos);
 }
 
+// Adding to a control file whose numbers the scan would take again is
+// refused before anything is written, however the settings file writes the
+// key; --start-area next starts above them, a number of one's own is taken
+// when it is free.
+TEST(BatchRun, CollidingAreaNumbersAreRefusedUnlessStartAreaSaysOtherwise) {
+  e2e::Scratch fresh("demo");
+  ASSERT_EQ(Batch(fresh).status, 0);
+  const std::string areas_100_to_103 = fresh.Read("BBS/FILEAREA.CTL");
+  for (const char* key : {"STARTAREA=100\r\n", "  StartArea = 100\r\n"}) {
+    SCOPED_TRACE(key);
+    e2e::Scratch scratch("demo");
+    scratch.AddSettings(key);
+    scratch.Write("BBS/FILEAREA.CTL", areas_100_to_103);
+    const std::string root = scratch.path().string();
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--append"}, {"--append", "--start-area", "101"}}) {
+      e2e::PlainRun refused = Batch(scratch, args);
+      EXPECT_EQ(refused.status, 2);
+      EXPECT_EQ(refused.out, "");
+      EXPECT_EQ(refused.err, "tarvik: C:\\BBS\\FILEAREA.CTL (" + root +
+                                 "/BBS/FILEAREA.CTL) already has areas up to 103: give "
+                                 "--start-area next to start this CD at 104\n");
+      EXPECT_EQ(scratch.Read("BBS/FILEAREA.CTL"), areas_100_to_103);
+      EXPECT_FALSE(fs::exists(scratch.path() / "BBS/FILES/FILES100.BBS"));
+    }
+    e2e::PlainRun next = Batch(scratch, {"--append", "--start-area=next"});
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_NE(next.out.find("FILES104.BBS now.\n"), std::string::npos) << next.out;
+    EXPECT_NE(next.out.find("next area: 108\n"), std::string::npos) << next.out;
+    e2e::PlainRun own = Batch(scratch, {"--append", "--start-area", "200"});
+    EXPECT_EQ(own.status, 0) << own.err;
+    EXPECT_NE(own.out.find("next area: 204\n"), std::string::npos) << own.out;
+  }
+
+  // An output listing that no area of the file accounts for: another
+  // control file's, or one whose block was taken out by hand.
+  e2e::Scratch scratch("demo");
+  const std::string one_area = "FileArea 1\r\nEnd FileArea\r\n\r\n";
+  scratch.Write("BBS/FILEAREA.CTL", one_area);
+  scratch.Write("BBS/FILES/FILES102.BBS", "another CD\r\n");
+  const std::string root = scratch.path().string();
+  e2e::PlainRun refused = Batch(scratch, {"--append"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.err, "tarvik: C:\\BBS\\FILES\\FILES102.BBS (" + root +
+                             "/BBS/FILES/FILES102.BBS) belongs to no area of C:\\BBS\\FILEAREA.CTL (" +
+                             root + "/BBS/FILEAREA.CTL): give --start-area next to start this CD "
+                             "at 103\n");
+  EXPECT_EQ(scratch.Read("BBS/FILEAREA.CTL"), one_area);
+  e2e::PlainRun next = Batch(scratch, {"--append", "--start-area", "next"});
+  EXPECT_EQ(next.status, 0) << next.err;
+  EXPECT_NE(scratch.Read("BBS/FILEAREA.CTL").find("FileArea 103\r\n"), std::string::npos);
+  EXPECT_EQ(scratch.Read("BBS/FILES/FILES102.BBS"), "another CD\r\n");
+}
+
+// The manual page's way with many CDs: --overwrite for the first, --append
+// for the rest, --start-area next for all; every number is given once.
+TEST(BatchRun, StartAreaNextOverThreeCds) {
+  e2e::Scratch scratch("demo");
+  for (const char* cd : {"CD2", "CD3"}) {
+    fs::copy(scratch.path() / "CD", scratch.path() / cd, fs::copy_options::recursive);
+  }
+  const std::string settings = scratch.Read("TARVIK.CFG");
+  int run_number = 0;
+  for (const char* cd : {"CD", "CD2", "CD3"}) {
+    SCOPED_TRACE(cd);
+    scratch.Write("THIS.CFG", settings + "DRIVE D = " + cd + "\r\nSTARTAREA=100\r\n");
+    e2e::PlainRun run = Batch(scratch, {"--config", "THIS.CFG", "--start-area", "next",
+                                        run_number == 0 ? "--overwrite" : "--append"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(run.out.find("next area: " + std::to_string(104 + 4 * run_number) + "\n"),
+              std::string::npos)
+        << run.out;
+    ++run_number;
+  }
+  const std::string ctl = scratch.Read("BBS/FILEAREA.CTL");
+  for (int area = 100; area < 112; ++area) {
+    const std::string head = "FileArea " + std::to_string(area) + "\r\n";
+    const size_t at = ctl.find(head);
+    EXPECT_NE(at, std::string::npos) << area;
+    EXPECT_EQ(ctl.find(head, at + 1), std::string::npos) << area << " twice";
+    EXPECT_TRUE(fs::exists(scratch.path() / ("BBS/FILES/FILES" + std::to_string(area) + ".BBS")));
+  }
+  EXPECT_NE(ctl.find("    Download        D:\\GAMES\r\n"), std::string::npos);
+}
+
 TEST(BatchRun, DescriptionPromptNeedsNoPrompt) {
   e2e::Scratch scratch("demo");
   scratch.AddSettings("GETDESCRIPTION=TRUE\r\n");

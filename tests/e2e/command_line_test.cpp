@@ -91,6 +91,24 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"AppendAndOverwrite", {"--batch", "--append", "--overwrite"}, 2,
                    Says::kErrorAndUsage,
                    "tarvik: options '--append' and '--overwrite' exclude each other"},
+        OptionCase{"StartAreaWithoutValue", {"--batch", "--start-area"}, 2, Says::kErrorAndUsage,
+                   "tarvik: option '--start-area' needs a number or 'next'"},
+        OptionCase{"StartAreaZero", {"--batch", "--start-area=0"}, 2, Says::kErrorAndUsage,
+                   "tarvik: option '--start-area' needs a number from 1 to 32767 or 'next', "
+                   "not '0'"},
+        OptionCase{"StartAreaTooHigh", {"--start-area", "32768"}, 2, Says::kErrorAndUsage,
+                   "tarvik: option '--start-area' needs a number from 1 to 32767 or 'next', "
+                   "not '32768'"},
+        OptionCase{"StartAreaWord", {"--batch", "--start-area", "last"}, 2, Says::kErrorAndUsage,
+                   "tarvik: option '--start-area' needs a number from 1 to 32767 or 'next', "
+                   "not 'last'"},
+        OptionCase{"StartAreaNegative", {"--start-area=-5"}, 2, Says::kErrorAndUsage,
+                   "tarvik: option '--start-area' needs a number from 1 to 32767 or 'next', "
+                   "not '-5'"},
+        // Taken for the screen's first form as well: what stops it here is
+        // only the missing terminal.
+        OptionCase{"StartAreaForTheScreen", {"--start-area", "next"}, 2, Says::kErrorOnly,
+                   "tarvik: standard input and output must be a terminal"},
         OptionCase{"MissingConfigFile", {"--batch", "-c", "/nonexistent/TARVIK.CFG"}, 2,
                    Says::kErrorOnly,
                    "tarvik: cannot read the settings file /nonexistent/TARVIK.CFG: No such "
