@@ -6,7 +6,7 @@ namespace tarvik {
 
 namespace {
 
-enum LongOnly { kBatch = 256, kAppend, kOverwrite, kNoPrompt, kVersion, kStartArea };
+enum LongOnly { kBatch = 256, kAppend, kOverwrite, kNoPrompt, kVersion, kStartArea, kListDrives };
 
 constexpr option kOptions[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -17,6 +17,7 @@ constexpr option kOptions[] = {
     {"overwrite", no_argument, nullptr, kOverwrite},
     {"no-prompt", no_argument, nullptr, kNoPrompt},
     {"start-area", required_argument, nullptr, kStartArea},
+    {"list-drives", no_argument, nullptr, kListDrives},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -80,6 +81,9 @@ CommandLine ReadCommandLine(int argc, char** argv) {
       case kNoPrompt:
         line.no_prompt = true;
         break;
+      case kListDrives:
+        line.list_drives = true;
+        break;
       case kStartArea:
         line.start_area_next = std::string(optarg) == "next";
         line.start_area = line.start_area_next ? 0 : AreaNumber(optarg);
@@ -124,6 +128,8 @@ std::string UsageText() {
          "      --start-area=N|next\n"
          "                     the first area number instead of STARTAREA; next is one\n"
          "                     above the highest area of the control file\n"
+         "      --list-drives  show the drive letters, their folders and file systems,\n"
+         "                     and exit\n"
          "  -h, --help         show this help and exit\n"
          "      --version      show the version and exit\n"
          "\n"

@@ -17,6 +17,8 @@ struct CommandLine {
   // --start-area: 0 when not given, else the number; or next.
   int start_area = 0;
   bool start_area_next = false;
+  // --list-drives: print the drive map and exit.
+  bool list_drives = false;
   // kWrongUse: the one line that names what was wrong.
   std::string error;
 };

@@ -79,7 +79,7 @@ BatchResult Run(Context& c, const BatchOptions& options) {
   const bool passed = ValidateAll(c) == -1;
   if (run.ControlFileKept) {
     m.files.CloseAll();
-    return Refused(s.CTLFILE +
+    return Refused(WithHostPath(m, s.CTLFILE) +
                    " already exists: give --append to add the areas to it, or --overwrite to "
                    "start it anew");
   }

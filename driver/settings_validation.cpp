@@ -53,6 +53,30 @@ bool ProveCreatable(platform::Machine& m, const std::string& dir) {
   return handle != -1;
 }
 
+// A host path given for a folder or the control file (/srv/bbs/FILES/) is
+// taken as the DOS path of the drive whose folder holds it. False, with the
+// message, when no drive holds it; the message names the DRIVE line that
+// would serve it.
+bool TakeHostPath(Context& c, std::string& value, bool folder, const std::string& title,
+                  int16_t& ok) {
+  platform::Machine& m = c.machine;
+  if (value.empty() || value.front() != '/') return true;
+  if (std::string dos = m.dos.ShowHostPath(value); !dos.empty()) {
+    value = std::move(dos);
+    return true;
+  }
+  std::string served = folder ? value : value.substr(0, value.rfind('/'));
+  while (served.size() > 1 && served.back() == '/') served.pop_back();
+  const char letter = m.dos.FreeDriveLetter();
+  SetMessage(c, {value + " is on no drive.",
+                 letter != '\0' ? std::string("A line DRIVE ") + letter + " = " + served +
+                                       " in the settings file would serve it."
+                                 : std::string("No drive letter is left for it."),
+                 PleaseEdit(title)});
+  ok = 0;
+  return false;
+}
+
 void TestCdrom(Context& c, std::string& value, int16_t& ok) {
   value = Trim(value);
   if (!DriveValid(c.machine, value)) {
@@ -73,6 +97,7 @@ void TestType(Context& c, std::string& value, int16_t& ok) {
 
 void TestDirectory(Context& c, const std::string& title, std::string& value, int16_t& ok) {
   value = Trim(value);
+  if (!TakeHostPath(c, value, true, title, ok)) return;
   if (value.empty() || value.back() != '\\') value += '\\';
   if (!ValidPathName(value + kProbeFileName)) {
     SetMessage(c, {kInvalidNames, PleaseEdit(title)});
@@ -104,6 +129,7 @@ void TestControlFile(Context& c, std::string& value, int16_t& ok) {
   const int number = c.run.ControlFileNumber;
   const std::string title = "Location and *.CTL name desired";
   if (m.files.IsOpen(number)) m.files.Close(number);
+  if (!TakeHostPath(c, value, false, title, ok)) return;
   std::string t = value;
   MakeUpper(t);
   if (!ValidPathName(t)) {

@@ -46,6 +46,13 @@ void RunOnScreen(const e2e::Scratch& scratch) {
   e2e::ExpectNormalExit(s);
 }
 
+// The batch run's first line: the settings file it read, as DOS and the
+// host name it.
+std::string SettingsRead(const e2e::Scratch& scratch, const std::string& dos = "C:\\TARVIK.CFG",
+                         const std::string& host = "TARVIK.CFG") {
+  return "settings: " + dos + " (" + (scratch.path() / host).string() + ")\n";
+}
+
 constexpr const char* kDemoProgress =
     "D:\\\n"
     "Found FILES.BBS.  \n"
@@ -74,7 +81,7 @@ TEST(BatchRun, WritesWhatTheScreenRunWritesAndPrintsTheScanLines) {
   e2e::Scratch batch("demo");
   e2e::PlainRun run = Batch(batch);
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, kDemoProgress);
+  EXPECT_EQ(run.out, SettingsRead(batch) + kDemoProgress);
   EXPECT_EQ(run.err, "");
   const auto written = BbsFiles(batch);
   EXPECT_EQ(written, BbsFiles(screen));
@@ -121,7 +128,7 @@ TEST(BatchRun, FailedSettingsAreOneLineEachOnStderrAndMakeNoArea) {
   scratch.AddSettings("TYPE=\r\nSTARTAREA=0\r\nLEFTMARGIN=99\r\n");
   e2e::PlainRun run = Batch(scratch);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.out, SettingsRead(scratch));
   EXPECT_EQ(run.err,
             "Please enter the TYPE of Filearea for this CD-ROM. Please edit the \"TYPE\" field on "
             "the Edit Screen.\n"
@@ -166,10 +173,10 @@ TEST(BatchRun, ExistingControlFileNeedsAppendOrOverwrite) {
   scratch.Write("BBS/FILEAREA.CTL", old_block);
   e2e::PlainRun refused = Batch(scratch);
   EXPECT_EQ(refused.status, 2);
-  EXPECT_EQ(refused.out, "");
-  EXPECT_EQ(refused.err,
-            "tarvik: C:\\BBS\\FILEAREA.CTL already exists: give --append to add the areas to "
-            "it, or --overwrite to start it anew\n");
+  EXPECT_EQ(refused.out, SettingsRead(scratch));
+  EXPECT_EQ(refused.err, "tarvik: C:\\BBS\\FILEAREA.CTL (" + scratch.path().string() +
+                             "/BBS/FILEAREA.CTL) already exists: give --append to add the areas "
+                             "to it, or --overwrite to start it anew\n");
   EXPECT_EQ(scratch.Read("BBS/FILEAREA.CTL"), old_block);
   EXPECT_FALSE(fs::exists(scratch.path() / "BBS/FILES/FILES100.BBS"));
 
@@ -204,7 +211,7 @@ TEST(BatchRun, CdWithoutListingsIsToldAndLeavesTheControlFile) {
   scratch.Write("BBS/FILEAREA.CTL", old_ctl);
   e2e::PlainRun run = Batch(scratch, {"--overwrite"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, "D:\\\n\nD:\\EMPTY\n\n 0 File(s) Found\nnext area: 100\n");
+  EXPECT_EQ(run.out, SettingsRead(scratch) + "D:\\\n\nD:\\EMPTY\n\n 0 File(s) Found\nnext area: 100\n");
   const std::string root = scratch.path().string();
   EXPECT_EQ(run.err, "No listing (FILES.BBS) was found on D:\\ (" + root +
                          "/CD), so no area was made.\n"
@@ -248,7 +255,7 @@ TEST(BatchRun, CollidingAreaNumbersAreRefusedUnlessStartAreaSaysOtherwise) {
          {std::vector<std::string>{"--append"}, {"--append", "--start-area", "101"}}) {
       e2e::PlainRun refused = Batch(scratch, args);
       EXPECT_EQ(refused.status, 2);
-      EXPECT_EQ(refused.out, "");
+      EXPECT_EQ(refused.out, SettingsRead(scratch));
       EXPECT_EQ(refused.err, "tarvik: C:\\BBS\\FILEAREA.CTL (" + root +
                                  "/BBS/FILEAREA.CTL) already has areas up to 103: give "
                                  "--start-area next to start this CD at 104\n");
@@ -328,7 +335,7 @@ TEST(BatchRun, DescriptionPromptNeedsNoPrompt) {
 
   e2e::PlainRun run = Batch(scratch, {"--no-prompt"});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, kDemoProgress);
+  EXPECT_EQ(run.out, SettingsRead(scratch) + kDemoProgress);
   EXPECT_NE(scratch.Read("BBS/FILEAREA.CTL").find("    Desc            D:\\GAMES\\ARCADE\r\n"),
             std::string::npos);
 }
@@ -344,7 +351,8 @@ TEST(BatchRun, ConfigFileElsewhereTakesItsDrivesFromItsFolder) {
                                     {"--batch", "--config", "../../simtel-96.cfg"},
                                     elsewhere.string());
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, kDemoProgress);
+  // A name that is no DOS name is shown by its alias.
+  EXPECT_EQ(run.out, SettingsRead(scratch, "C:\\SIMTEL~1.CFG", "simtel-96.cfg") + kDemoProgress);
   EXPECT_EQ(BbsFiles(scratch).size(), 5u);
 }
 
@@ -357,7 +365,49 @@ TEST(BatchRun, InstalledProgramTakesTheSettingsOfTheStartFolder) {
   e2e::PlainRun run = e2e::RunPlain((scratch.path() / "usr/bin/tarvik").string(), {"--batch"},
                                     scratch.path().string());
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, kDemoProgress);
+  EXPECT_EQ(run.out, SettingsRead(scratch) + kDemoProgress);
+}
+
+// With no TARVIK.CFG beside the program nor in the start folder, the run
+// says where it looked; the empty settings then fail.
+TEST(BatchRun, NoSettingsFileIsToldWithWhereItWasLookedFor) {
+  e2e::Scratch scratch("demo");
+  fs::create_directories(scratch.path() / "usr/bin");
+  fs::create_directories(scratch.path() / "EMPTY");
+  fs::rename(scratch.path() / "tarvik", scratch.path() / "usr/bin/tarvik");
+  e2e::PlainRun run = e2e::RunPlain((scratch.path() / "usr/bin/tarvik").string(), {"--batch"},
+                                    (scratch.path() / "EMPTY").string());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "settings: none; no TARVIK.CFG beside the program (" +
+                         scratch.path().string() + "/usr/bin) or in the current folder (" +
+                         scratch.path().string() + "/EMPTY)\n");
+}
+
+// A host path for STORAGE, UPLOAD or CTLFILE is taken as the DOS path of
+// the drive whose folder holds it, as the host spells it; one under no
+// drive is refused with the DRIVE line that would serve it.
+TEST(BatchRun, HostPathsInTheSettingsAreTakenThroughTheDrives) {
+  e2e::Scratch scratch("demo");
+  const std::string root = scratch.path().string();
+  fs::rename(scratch.path() / "BBS/FILES", scratch.path() / "BBS/Files");
+  scratch.AddSettings("STORAGE=" + root + "/BBS/Files/\r\nCTLFILE = " + root +
+                      "/BBS/areas.ctl\r\n");
+  e2e::PlainRun run = Batch(scratch);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("Transferring FILES.BBS to C:\\BBS\\FILES\\FILES100.BBS now.\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_TRUE(fs::exists(scratch.path() / "BBS/Files/FILES100.BBS"));
+  EXPECT_NE(scratch.Read("BBS/AREAS.CTL").find("FileArea 103\r\n"), std::string::npos);
+
+  e2e::Scratch elsewhere("");
+  scratch.AddSettings("UPLOAD=" + elsewhere.path().string() + "/Upload/\r\n");
+  e2e::PlainRun refused = Batch(scratch, {"--append"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, elsewhere.path().string() + "/Upload/ is on no drive. A line DRIVE E = " +
+                             elsewhere.path().string() +
+                             "/Upload in the settings file would serve it. Please edit \"Default "
+                             "UPLOAD Subdirectory\" on Edit Screen.\n");
 }
 
 // The storage folder on a small tmpfs: the second output listing finds the

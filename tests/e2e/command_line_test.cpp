@@ -119,6 +119,30 @@ INSTANTIATE_TEST_SUITE_P(
                    "tarvik: standard input and output must be a terminal"}),
     [](const ::testing::TestParamInfo<OptionCase>& info) { return info.param.name; });
 
+// --list-drives shows the drive map as a run would have it, from the DRIVE
+// lines of the settings file, and starts nothing (no terminal is needed).
+TEST(ListDrives, ShowsTheDrivesOfTheSettingsFile) {
+  e2e::Scratch scratch("");
+  scratch.Write("CD/FILES.BBS", "");
+  scratch.Write("ONE.CFG", "DRIVE C = .\r\nDRIVE D = CD\r\nDRIVE E = GONE\r\n");
+  e2e::PlainRun run =
+      e2e::RunPlain(Tarvik(), {"--list-drives", "--config", "ONE.CFG"}, scratch.path());
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  const std::string root = scratch.path().string();
+  // The program's own folder, under no drive here, gets the next letter.
+  const std::vector<std::string> starts = {"C: " + root + " (", "D: " + root + "/CD (",
+                                           "E: " + root + "/GONE (No such file or directory)\n",
+                                           "F: " + e2e::VtermSession::AppDirectory() + " ("};
+  size_t at = 0;
+  for (const std::string& start : starts) {
+    EXPECT_EQ(run.out.compare(at, start.size(), start), 0) << run.out;
+    at = run.out.find('\n', at) + 1;
+  }
+  EXPECT_NE(run.out.find(", read-write)\nD: "), std::string::npos) << run.out;
+  EXPECT_EQ(at, run.out.size()) << run.out;
+}
+
 // A settings file that is there but may not be read: a clear message, before
 // any terminal is asked for.
 TEST(ConfigOption, UnreadableFileIsRefused) {
