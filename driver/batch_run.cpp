@@ -41,12 +41,10 @@ bool NothingSkipped(Context& c, bool whole_drive) {
   platform::Machine& m = c.machine;
   std::vector<std::string> lines;
   for (const SkippedFolder& skipped : c.run.SkippedFolders) {
-    lines.push_back("No area was made of " + WithHostPath(m, skipped.folder) + ": " +
+    lines.push_back("No area was made of " + ShownName(c.run, skipped.folder) + ": " +
                     skipped.reason);
   }
-  for (std::string& line : NoListingLines(c, whole_drive, [&m](const std::string& name) {
-         return WithHostPath(m, name);
-       })) {
+  for (std::string& line : NoListingLines(c, whole_drive)) {
     lines.push_back(std::move(line));
   }
   if (!lines.empty()) Say(m, lines);
@@ -57,6 +55,7 @@ BatchResult Run(Context& c, const BatchOptions& options) {
   platform::Machine& m = c.machine;
   RunState& run = c.run;
   Settings& s = run.settings;
+  run.ShowName = [&m](const std::string& name) { return WithHostPath(m, name); };
   FindProgramDirectory(c);
   run.ControlFileNumber = static_cast<int16_t>(m.files.FreeFile());
   LoadSettings(c, options.settings_file);
@@ -79,7 +78,7 @@ BatchResult Run(Context& c, const BatchOptions& options) {
   const bool passed = ValidateAll(c) == -1;
   if (run.ControlFileKept) {
     m.files.CloseAll();
-    return Refused(WithHostPath(m, s.CTLFILE) +
+    return Refused(ShownName(run, s.CTLFILE) +
                    " already exists: give --append to add the areas to it, or --overwrite to "
                    "start it anew");
   }
@@ -88,7 +87,7 @@ BatchResult Run(Context& c, const BatchOptions& options) {
     return {kBatchFailed, {}};
   }
   if (const AreaCollision collision =
-          FindAreaCollision(c, [&m](const std::string& name) { return WithHostPath(m, name); });
+          FindAreaCollision(c);
       collision.collides) {
     if (!next) {
       m.files.CloseAll();

@@ -89,9 +89,9 @@ void NoteControlFileAreas(Context& c, const std::string& name, bool adding) {
   c.run.ControlFileAreas = adding ? ReadAreaNumbers(c.machine, name) : std::vector<int16_t>{};
 }
 
-AreaCollision FindAreaCollision(Context& c,
-                                const std::function<std::string(const std::string&)>& name) {
+AreaCollision FindAreaCollision(Context& c) {
   const Settings& s = c.run.settings;
+  auto name = [&c](const std::string& dos_name) { return ShownName(c.run, dos_name); };
   const std::vector<int16_t>& areas = c.run.ControlFileAreas;
   AreaCollision collision;
   if (!c.run.AddingToControlFile) return collision;
@@ -119,7 +119,7 @@ AreaCollision FindAreaCollision(Context& c,
 }
 
 bool AskForFreeNumbers(Context& c) {
-  const AreaCollision collision = FindAreaCollision(c, [](const std::string& n) { return n; });
+  const AreaCollision collision = FindAreaCollision(c);
   if (!collision.collides) return true;
   std::string& text = c.run.MessageBuffer;
   text.clear();

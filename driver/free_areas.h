@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,10 +26,9 @@ void NoteControlFileAreas(Context& c, const std::string& name, bool adding);
 struct AreaCollision {
   bool collides = false;
   int16_t next = 0;                // the first number above every one in use
-  std::vector<std::string> lines;  // what is in the way, DOS names shown by `name`
+  std::vector<std::string> lines;  // what is in the way, names as messages show them
 };
-AreaCollision FindAreaCollision(Context& c,
-                                const std::function<std::string(const std::string&)>& name);
+AreaCollision FindAreaCollision(Context& c);
 
 // The screen's question, asked once when the numbers collide: Y starts the
 // CD at the first free number, N answers false (back to the form).

@@ -110,9 +110,9 @@ bool RunScan(Context& c) {
   return whole_drive;
 }
 
-std::vector<std::string> NoListingLines(
-    Context& c, bool whole_drive, const std::function<std::string(const std::string&)>& name) {
+std::vector<std::string> NoListingLines(Context& c, bool whole_drive) {
   const Settings& s = c.run.settings;
+  auto name = [&c](const std::string& dos_name) { return ShownName(c.run, dos_name); };
   // Folders skipped are told of on their own: the listing may be in them.
   if (!whole_drive || c.run.FilesFound != 0 || !c.run.SkippedFolders.empty()) return {};
   std::vector<std::string> lines = {"No listing (" + s.FILESBBS + ") was found on " +
@@ -179,8 +179,7 @@ int RunProgram(Context& c, const std::string& settings_file,
     const bool whole_drive = RunScan(c);
     if (run.ProgramEnded) return kExitNormal;
     ShowSkippedFolders(c);
-    if (const auto lines = NoListingLines(c, whole_drive, [](const std::string& n) { return n; });
-        !lines.empty()) {
+    if (const auto lines = NoListingLines(c, whole_drive); !lines.empty()) {
       run.MessageBuffer.clear();
       for (const std::string& line : lines) run.MessageBuffer += FitBoxLine(line) + run.LineSeparator;
       run.MessageBuffer += run.LineSeparator + "Press <ANY KEY> to continue.";

@@ -2,7 +2,6 @@
 // another, and the exit screen.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,11 +43,10 @@ void ExitProgram(Context& c);
 bool RunScan(Context& c);
 
 // After a scan that went through the whole drive and found no listing at
-// all (and skipped no folder, which might hold one): the lines that say so, and that the control file was left alone
-// when there is one. Each DOS name is shown by `name` (the batch run adds
-// the host path). None after any other scan.
-std::vector<std::string> NoListingLines(Context& c, bool whole_drive,
-                                        const std::function<std::string(const std::string&)>& name);
+// all (and skipped no folder, which might hold one): the lines that say
+// so, and that the control file was left alone when there is one, its
+// name shown as the run's messages show names. None after any other scan.
+std::vector<std::string> NoListingLines(Context& c, bool whole_drive);
 
 // Start-up and the settings cycle, on state that the caller owns.
 int RunProgram(Context& c, const std::string& settings_file = "",

@@ -49,7 +49,8 @@ void EndScanWithMessage(Context& c, std::initializer_list<std::string> lines,
 void StopScan(Context& c, const std::string& what, const std::string& name, int result,
               int16_t& abort_flag) {
   EndScanWithMessage(c,
-                     {what, name, "(" + platform::DescribeDosResult(result) + ")", "",
+                     {what, ShownName(c.run, name),
+                      "(" + platform::DescribeDosResult(result) + ")", "",
                       "The scan of this CD-ROM ends here.", "", "Press <ANY KEY> to continue."},
                      abort_flag);
 }

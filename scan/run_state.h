@@ -76,6 +76,9 @@ struct RunState {
   // every caller returns at once.
   std::function<void()> ExitProgram;
   bool ProgramEnded = false;
+  // How a message names a file by its DOS name; unset, as it is. The batch
+  // run adds the host path, for the operator who looks for the file.
+  std::function<std::string(const std::string&)> ShowName;
   // Area number 32767 has been given out: the numbers are not wrapped to
   // negative ones, the next area stops the scan with a message instead.
   bool AreaNumbersUsedUp = false;
@@ -92,6 +95,11 @@ struct RunState {
   // The folders of that CD-ROM that gave no area, in the order walked.
   std::vector<SkippedFolder> SkippedFolders;
 };
+
+// A DOS name as the run's messages show it (RunState::ShowName).
+inline std::string ShownName(const RunState& run, const std::string& dos_name) {
+  return run.ShowName ? run.ShowName(dos_name) : dos_name;
+}
 
 // A message text: the lines joined by the run's LineSeparator.
 inline std::string JoinLines(const RunState& run, std::initializer_list<std::string> lines) {

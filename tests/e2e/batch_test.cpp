@@ -430,9 +430,9 @@ TEST(BatchRun, FullDiskMidScanIsToldAndKeepsWholeBlocks) {
   const std::string ctl = scratch.Read("BBS/FILEAREA.CTL");
   umount2(storage.c_str(), MNT_DETACH);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err,
-            "The output listing can not be written: C:\\BBS\\FILES\\FILES101.BBS (disk full)\n"
-            "The scan of this CD-ROM ends here.\n");
+  EXPECT_EQ(run.err, "The output listing can not be written: C:\\BBS\\FILES\\FILES101.BBS (" +
+                         storage.string() + "/FILES101.BBS) (disk full)\n"
+                         "The scan of this CD-ROM ends here.\n");
   EXPECT_EQ(run.out.find(" File(s) Found"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("next area: 101\n"), std::string::npos) << run.out;
   EXPECT_EQ(ctl.rfind("End FileArea\r\n\r\n"), ctl.size() - 16) << ctl;
