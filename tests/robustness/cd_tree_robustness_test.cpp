@@ -80,8 +80,12 @@ TEST(SymbolicLinkLoop, WalkEndsAtTheDepthLimit) {
   rig.cd.Write("FILES.BBS", CrLf({ListingLine("ROOT.ZIP", "at the root")}));
   rig.cd.MakeFolder("LOOP");
   fs::create_directory_symlink("..", rig.cd / "LOOP/BACK");
-  ASSERT_EQ(rig.RunOneScan(GoodSettingsFile()), 0);
+  // The box at the end names the folder the walk did not enter.
+  ASSERT_EQ(rig.RunOneScan(GoodSettingsFile(), true), 0);
   EXPECT_TRUE(rig.backend.Showed("Too many levels"));
+  EXPECT_NE(rig.notice_screen.find("No area was made of these folders of the CD-ROM:"),
+            std::string::npos)
+      << rig.notice_screen;
   EXPECT_NE(rig.question_screen.find("File(s) Found"), std::string::npos) << rig.question_screen;
   std::vector<std::string> downloads;
   ASSERT_TRUE(WholeBlocks(rig.Control(), &downloads));
