@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
@@ -58,6 +60,8 @@ std::string SettingsFileProblem(const std::string& path) {
     problem = std::strerror(EISDIR);
   } else if (!S_ISREG(st.st_mode)) {
     problem = "not a regular file";
+  } else if (static_cast<uint64_t>(st.st_size) > platform::kMostSettingsBytes) {
+    problem = platform::kSettingsTooLarge;
   }
   close(fd);
   return problem;
@@ -113,6 +117,9 @@ std::string SettingsLine(platform::Dos& dos, const char* argv0) {
 
 // The batch run on the standard streams.
 int RunWithoutScreen(const tarvik::CommandLine& line, const char* argv0) {
+  // A reader of standard output that has gone (`| head -1`) is a failed
+  // write the run tells of and ends on, not a signal that ends it unheard.
+  std::signal(SIGPIPE, SIG_IGN);
   platform::BatchBackend backend(stdout, stderr);
   tarvik::BatchResult result;
   try {

@@ -197,6 +197,9 @@ int16_t AskYesNo(Dialogs& d, const std::string& text, int16_t scheme) {
   int16_t answer = 0;
   for (;;) {
     std::string key = m.keyboard.ReadKey();
+    // Nobody can answer on a terminal that hung up: Y, which takes the
+    // questions that follow an Escape to the end of the program.
+    if (key.empty() && m.keyboard.InputEnded()) key = "Y";
     if (key.size() != 1) continue;  // nothing waiting, or an extended key
     MakeUpper(key);
     if (key == "Y") { answer = -1; break; }

@@ -33,6 +33,8 @@ void ShowMessage(Dialogs& d, const std::string& text, int16_t scheme, int16_t mo
 // pressed to pause a scan) are dropped first, so the box is never taken
 // away unread.
 void ShowUntilKey(Dialogs& d, const std::string& text, int16_t scheme);
+// -1 for Y, 0 for N (27 for Escape where the text allows it); Y once the
+// terminal's input has ended.
 int16_t AskYesNo(Dialogs& d, const std::string& text, int16_t scheme);
 void PauseSeconds(Dialogs& d, int16_t seconds);
 void PushRegion(Dialogs& d, int16_t top, int16_t left, int16_t bottom, int16_t right);

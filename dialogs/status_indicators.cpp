@@ -2,6 +2,7 @@
 // program) and the key wait that keeps them and the cursor shape current.
 #include "dialogs/status_indicators.h"
 
+#include "platform/pc_keys.h"
 #include "primitives/screen.h"
 
 namespace tarvik {
@@ -50,6 +51,9 @@ void WaitKey(platform::Machine& m, std::string& key) {
   do {
     key = m.keyboard.ReadKey();
     ShowStatusIndicators(m, kStatusRow);
+    // A terminal that hung up: the field is left as with Escape, whose
+    // question then ends the program.
+    if (key.empty() && m.keyboard.InputEnded()) key = platform::keys::kEsc;
   } while (key.empty());
 }
 

@@ -1,5 +1,6 @@
 #include "driver/batch_run.h"
 
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -58,7 +59,9 @@ BatchResult Run(Context& c, const BatchOptions& options) {
   run.ShowName = [&m](const std::string& name) { return WithHostPath(m, name); };
   FindProgramDirectory(c);
   run.ControlFileNumber = static_cast<int16_t>(m.files.FreeFile());
-  LoadSettings(c, options.settings_file);
+  if (!LoadSettings(c, options.settings_file)) {
+    return Refused(TooLargeSettingsText(options.settings_file));
+  }
   const bool next = options.start_area.kind == StartAreaOption::Kind::kNext;
   // A file started anew has no areas: next is STARTAREA then.
   if (!next || !options.overwrite) ApplyStartArea(c, options.start_area);
@@ -70,8 +73,8 @@ BatchResult Run(Context& c, const BatchOptions& options) {
     }
     s.GETDESCRIPTION = 0;
   }
-  // Added to or started anew only by the scan's first area block: a failed
-  // run leaves the file as it was.
+  // Added to, or started anew beside itself, only by the scan's area
+  // blocks: a failed run leaves the file as it was.
   run.ExistingControlFile = options.append      ? ControlFileChoice::kAdd
                             : options.overwrite ? ControlFileChoice::kReplace
                                                 : ControlFileChoice::kKeep;
@@ -81,6 +84,10 @@ BatchResult Run(Context& c, const BatchOptions& options) {
     return Refused(ShownName(run, s.CTLFILE) +
                    " already exists: give --append to add the areas to it, or --overwrite to "
                    "start it anew");
+  }
+  if (run.ControlFileInUse) {
+    m.files.CloseAll();
+    return Refused(s.CTLFILE + " is in use by another TARVIK run");
   }
   if (!passed) {
     m.files.CloseAll();
@@ -103,9 +110,18 @@ BatchResult Run(Context& c, const BatchOptions& options) {
   // screen run's box says it; the run goes on.
   ShowMaximusWarnings(c);
   const bool whole_drive = RunScan(c);
-  m.console.PrintLine("next area: " + BareNumberText(s.STARTAREA));
+  const std::string next_area = "next area: " + BareNumberText(s.STARTAREA);
+  m.console.PrintLine(next_area);
   const bool made = NothingSkipped(c, whole_drive) && whole_drive;
   m.files.CloseAll();
+  // Lines that never reached standard output (closed or full) fail the run
+  // as a file error does; the number to go on with is told where it can be
+  // read.
+  if (const int error = m.console.OutputError(true); error != 0) {
+    return {kBatchFailed,
+            std::string("cannot write to standard output: ") + std::strerror(error) + "; " +
+                next_area};
+  }
   return {made ? kBatchMade : kBatchFailed, {}};
 }
 

@@ -1,7 +1,9 @@
 #include "driver/settings_file.h"
 
 #include <string_view>
+#include <utility>
 
+#include "platform/dos/drive_map.h"
 #include "primitives/dos_files.h"
 #include "primitives/strings.h"
 #include "scan/area_block.h"
@@ -117,20 +119,31 @@ int16_t ReadSettingNumber(const std::string& value) {
   return static_cast<int16_t>(n);
 }
 
-void LoadSettings(Context& c) { LoadSettings(c, kSettingsFileName); }
+bool LoadSettings(Context& c) { return LoadSettings(c, kSettingsFileName); }
 
-void LoadSettings(Context& c, const std::string& name) {
+bool LoadSettings(Context& c, const std::string& name) {
   platform::Machine& m = c.machine;
   Settings& s = c.run.settings;
-  const std::string file_name = name.empty() ? std::string(kSettingsFileName) : name;
+  const std::string file_name = SettingsFileName(name);
+  // The platform took the file's DRIVE lines only from a file of this size
+  // at most: a longer one is refused whole, never read in part.
+  bool whole = true;
   if (FileExists(m, file_name)) {
+    whole = FileSize(m, file_name) <= static_cast<int32_t>(platform::kMostSettingsBytes);
     int number = c.run.ControlFileNumber + 1;
     // A number still held by something else would otherwise be reopened
     // under its owner's feet: take the lowest free one instead.
     if (number < 1 || number > 255 || m.files.IsOpen(number)) number = m.files.FreeFile();
-    if (number != 0 && m.files.Open(number, file_name, platform::FileMode::kInput) == 0) {
+    if (whole && number != 0 &&
+        m.files.Open(number, file_name, platform::FileMode::kInput) == 0) {
+      // Into a copy, kept only when the file stayed within the bound while
+      // it was read (each line counted with one byte at least for its end).
+      Settings read = s;
+      size_t bytes = 0;
       std::string line;
-      while (m.files.ReadLine(number, line)) {
+      while (whole && m.files.ReadLine(number, line)) {
+        bytes += line.size() + 1;
+        whole = bytes <= platform::kMostSettingsBytes;
         const std::string text = Trim(line);
         if (text.empty() || text[0] == '%') continue;
         size_t equals = text.find('=');
@@ -140,9 +153,10 @@ void LoadSettings(Context& c, const std::string& name) {
         std::string value = Trim(text.substr(equals + 1));
         // A host path keeps its case: the host's names are not DOS names.
         if (!IsHostPathKey(key) || value.empty() || value.front() != '/') MakeUpper(value);
-        StoreSetting(s, key, value);
+        StoreSetting(read, key, value);
       }
       m.files.Close(number);
+      if (whole) s = std::move(read);
     }
   }
   ApplySwitchRules(s);
@@ -150,6 +164,16 @@ void LoadSettings(Context& c, const std::string& name) {
   // reads them; set before the control file is opened, so that even the
   // line end added to an existing file's last line is right.
   m.files.SetLineEnd(ForMaximusUnix(s) ? "\n" : "\r\n");
+  return whole;
+}
+
+std::string SettingsFileName(const std::string& name) {
+  return name.empty() ? std::string(kSettingsFileName) : name;
+}
+
+std::string TooLargeSettingsText(const std::string& name) {
+  return "cannot read the settings file " + SettingsFileName(name) + ": " +
+         platform::kSettingsTooLarge;
 }
 
 }  // namespace tarvik

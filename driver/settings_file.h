@@ -14,10 +14,16 @@ inline constexpr const char* kSettingsFileName = "TARVIK.CFG";
 // Reads TARVIK.CFG from the current directory when it is there, then applies
 // the two switch rules (MAKEMULTI over SINGLELINE, GETDATE over REMOVEDATE)
 // and gives the text files the line end of the Maximus named by MAXIMUS.
-void LoadSettings(Context& c);
+// False when the file is larger than platform::kMostSettingsBytes: none of
+// it is read (the settings keep their values), as none of its DRIVE lines.
+bool LoadSettings(Context& c);
 // The same for a settings file of another name (a DOS name; empty for
 // TARVIK.CFG).
-void LoadSettings(Context& c, const std::string& file_name);
+bool LoadSettings(Context& c, const std::string& file_name);
+// The name LoadSettings reads: file_name, or TARVIK.CFG for an empty one.
+std::string SettingsFileName(const std::string& file_name);
+// Why a settings file LoadSettings refused is not read, as the runs say it.
+std::string TooLargeSettingsText(const std::string& file_name);
 
 // The number a value begins with: optional sign, digits, optional decimal
 // fraction, rounded to the nearest whole number (a half to the even

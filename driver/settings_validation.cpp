@@ -28,29 +28,48 @@ std::string PleaseEdit(const std::string& title) {
   return "Please edit \"" + title + "\" on Edit Screen.";
 }
 
-// True when a file or a directory of this name is there.
-bool NameInUse(platform::Machine& m, const std::string& name) {
-  FileInfoRecord info;
-  GetFileInfo(m, name, info);
-  return info.Year != 0;
+// Proves that a file can be created in dir (which ends in a backslash). The
+// probe is made only where nothing has the name, not even what a folder
+// read does not show (a pipe, a link to nothing), and only the probe that
+// was made is deleted: when TEST.$$$ is taken, an unused name of the same
+// form is probed instead.
+bool ProveCreatable(platform::Machine& m, const std::string& dir) {
+  for (int n = 0; n < 1000; ++n) {
+    const std::string probe =
+        dir + (n == 0 ? std::string(kProbeFileName) : "TEST" + std::to_string(n) + ".$$$");
+    int handle = -1;
+    const int result = m.dos.CreateNewFile(probe, platform::kArchive, handle);
+    if (result == platform::kOk) {
+      m.dos.CloseFile(handle);
+      m.files.Kill(probe);
+      return true;
+    }
+    if (result != platform::kFileExists) return false;
+  }
+  return false;
 }
 
-// Proves that a file can be created in dir (which ends in a backslash). The
-// probe never touches a file that was there before: when TEST.$$$ is taken,
-// an unused name of the same form is probed instead.
-bool ProveCreatable(platform::Machine& m, const std::string& dir) {
-  std::string probe = dir + kProbeFileName;
-  for (int n = 1; n < 1000 && NameInUse(m, probe); ++n) {
-    probe = dir + "TEST" + std::to_string(n) + ".$$$";
+// What stands under the control file's name when it is neither a file nor
+// nothing, said plainly ("is a named pipe, not a file."); "" when the name
+// may be written.
+std::string NotAFile(platform::Machine& m, const std::string& name) {
+  platform::HostKind kind;
+  if (m.dos.NameKind(name, kind) != platform::kOk) return {};
+  const std::string link = kind.link ? "a link to " : "";
+  switch (kind.type) {
+    case platform::HostKind::kNothing:
+      return kind.link ? "is a link to a file that is not there." : "";
+    case platform::HostKind::kPipe:
+      return "is " + link + "a named pipe, not a file.";
+    case platform::HostKind::kSocket:
+      return "is " + link + "a socket, not a file.";
+    case platform::HostKind::kDevice:
+      return "is " + link + "a device, not a file.";
+    case platform::HostKind::kFile:
+    case platform::HostKind::kFolder:
+      break;
   }
-  if (NameInUse(m, probe)) return false;
-  CreateEmptyFile(m, probe);
-  int16_t handle = -1;
-  OpenHandle(m, probe, handle);
-  if (handle != -1) CloseHandle(m, handle);
-  // The name was free, so whatever stands there now is our own probe.
-  if (FileExists(m, probe)) m.files.Kill(probe);
-  return handle != -1;
+  return {};
 }
 
 // A host path given for a folder or the control file (/srv/bbs/FILES/) is
@@ -130,6 +149,7 @@ void TestControlFile(Context& c, std::string& value, int16_t& ok) {
   const std::string title = "Location and *.CTL name desired";
   if (m.files.IsOpen(number)) m.files.Close(number);
   if (!TakeHostPath(c, value, false, title, ok)) return;
+  c.run.ControlFileInUse = false;
   std::string t = value;
   MakeUpper(t);
   if (!ValidPathName(t)) {
@@ -144,54 +164,71 @@ void TestControlFile(Context& c, std::string& value, int16_t& ok) {
   if (dot != std::string::npos && dot >= 9) name = name.substr(0, 8) + name.substr(dot);
   value = dir + name;
 
-  bool creatable = true;
-  if (!FileExists(m, value)) {
-    CreateEmptyFile(m, value);
-    int16_t handle = -1;
-    OpenHandle(m, value, handle);
-    if (handle != -1) {
-      CloseHandle(m, handle);
-      m.files.Kill(value);
-    } else {
-      if (FileExists(m, value)) m.files.Kill(value);
-      creatable = false;
-      SetMessage(c, {"Subdirectory or file can not be created.", PleaseEdit(title)});
-      ok = 0;
-    }
+  // Only a file is written, or a name with nothing under it; a pipe, a
+  // device or a link to nothing is left as it is.
+  if (const std::string what = NotAFile(m, value); !what.empty()) {
+    SetMessage(c, {value + " " + what, PleaseEdit(title)});
+    ok = 0;
+    return;
   }
-  if (!creatable) return;
-  // A file not added to is started anew by the scan's first area block, not
-  // here: leaving the program, going back to the form, naming another file
-  // or a scan that makes no area leaves it as it was.
-  platform::FileMode mode = platform::FileMode::kReplace;
-  if (FileExists(m, value) && FileSize(m, value) > 1) {
+  const bool exists = FileExists(m, value);
+  const bool has_areas = exists && FileSize(m, value) > 1;
+  if (has_areas && c.run.ExistingControlFile == ControlFileChoice::kKeep) {
+    // Whoever chose this says why; the file is not opened, so not touched.
+    c.run.ControlFileKept = true;
+    ok = 0;
+    return;
+  }
+  // Held from here to the end of the scan, before any question: a second
+  // run is told at once that this one writes the file. A file that was not
+  // there is made now, and taken away again if the scan writes no area.
+  int result = m.files.Open(number, value, platform::FileMode::kAppend);
+  if (result == platform::kSharingViolation) {
+    if (c.run.ExistingControlFile == ControlFileChoice::kAsk) {
+      SetMessage(c, {value + " is in use by another TARVIK run"});
+    }
+    c.run.ControlFileInUse = true;
+    ok = 0;
+    return;
+  }
+  if (result != platform::kOk) {
+    if (!exists) {
+      SetMessage(c, {"Subdirectory or file can not be created.", PleaseEdit(title)});
+    } else {
+      // The probes cannot see a write-protected file that is already
+      // there: the scan must not start without a control file to write to.
+      SetMessage(c, {"The control file can not be opened for writing (" +
+                         platform::DescribeDosResult(result) + ").",
+                     PleaseEdit(title)});
+    }
+    ok = 0;
+    return;
+  }
+  bool add = false;
+  if (has_areas) {
     switch (c.run.ExistingControlFile) {
       case ControlFileChoice::kAsk:
         c.run.MessageBuffer = value + " already exists.  Should we add" + c.run.LineSeparator +
                               "these areas to this file (Y or N)?";
-        if (AskYesNo(c.dialogs, c.run.MessageBuffer, kSchemeWarning) == -1) {
-          mode = platform::FileMode::kAppend;
-        }
+        add = AskYesNo(c.dialogs, c.run.MessageBuffer, kSchemeWarning) == -1;
         c.run.MessageBuffer.clear();
         break;
       case ControlFileChoice::kAdd:
-        mode = platform::FileMode::kAppend;
+        add = true;
         break;
       case ControlFileChoice::kReplace:
-        break;
       case ControlFileChoice::kKeep:
-        // Whoever chose this says why; the file is not opened, so not touched.
-        c.run.ControlFileKept = true;
-        ok = 0;
-        return;
+        break;
     }
   }
-  NoteControlFileAreas(c, value, mode == platform::FileMode::kAppend);
-  // The probes above cannot see a write-protected file that is already
-  // there, so the opening itself is checked: the scan must not start
-  // without a control file to write to.
-  int result = m.files.Open(number, value, mode);
-  if (result != 0) {
+  NoteControlFileAreas(c, value, add);
+  // A file not added to is started anew beside itself and takes its place
+  // when the scan ends, if the scan wrote an area: leaving the program,
+  // going back to the form, naming another file, a scan that makes no area
+  // or a kill leave it as it was.
+  if (!add) result = m.files.StartAnew(number);
+  if (result != platform::kOk) {
+    m.files.Close(number);
     SetMessage(c, {"The control file can not be opened for writing (" +
                        platform::DescribeDosResult(result) + ").",
                    PleaseEdit(title)});

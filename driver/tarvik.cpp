@@ -10,6 +10,8 @@
 #include "driver/settings_file.h"
 #include "driver/settings_form.h"
 #include "driver/settings_validation.h"
+#include "platform/dos/dos_errors.h"
+#include "platform/dos/drive_map.h"
 #include "primitives/dos_files.h"
 #include "primitives/screen.h"
 #include "scan/area_notices.h"
@@ -21,6 +23,9 @@ namespace tarvik {
 namespace {
 
 constexpr int kExitNormal = 0;
+// The settings file could not be read, as for a --config file that is not
+// there.
+constexpr int kExitSettingsRefused = 2;
 
 // The settings cycle's question after a scan; true for another CD-ROM.
 bool AnotherCdrom(Context& c) {
@@ -99,6 +104,19 @@ bool RunScan(Context& c) {
   // Nothing of this CD stays open: it can be taken out at the question.
   m.dos.LetFolderGo();
   if (c.run.ProgramEnded) return false;
+  // The scan is done with the control file: one started anew takes the old
+  // one's place now, whole, and another run may have the file.
+  // A failure the walk has told of already comes back from the closing too.
+  const int told = m.files.LastResult(c.run.ControlFileNumber);
+  if (const int closed = m.files.Close(c.run.ControlFileNumber);
+      closed != platform::kOk && told == platform::kOk) {
+    c.run.MessageBuffer =
+        JoinLines(c.run, {"The control file can not be written:", s.CTLFILE,
+                          "(" + platform::DescribeDosResult(closed) + ")", "",
+                          "Press <ANY KEY> to continue."});
+    ShowUntilKey(c.dialogs, c.run.MessageBuffer, kSchemeWarning);
+    c.run.AbortFlag = -1;
+  }
   m.console.ShowCursor(false);
   const bool whole_drive = c.run.AbortFlag != -1;
   if (whole_drive) {
@@ -158,7 +176,18 @@ int RunProgram(Context& c, const std::string& settings_file,
   // folder the program started in. After a scan the current folder is one of
   // the scanned drive's: a settings file there is the CD-ROM's, not the
   // operator's, and must not steer the next run.
-  LoadSettings(c, settings_file);
+  if (!LoadSettings(c, settings_file)) {
+    // Its drives were refused with it: a form filled in by hand would name
+    // C: as the host's root.
+    ShowUntilKey(c.dialogs,
+                 JoinLines(run, {"The settings file can not be read:",
+                                 SettingsFileName(settings_file),
+                                 std::string("(") + platform::kSettingsTooLarge + ")", "",
+                                 "Press <ANY KEY> to continue."}),
+                 kSchemeWarning);
+    ExitProgram(c);
+    return kExitSettingsRefused;
+  }
   ApplyStartArea(c, start_area);
   while (true) {
     DrawSettingsForm(c);
@@ -169,9 +198,18 @@ int RunProgram(Context& c, const std::string& settings_file,
         ExitProgram(c);
         return kExitNormal;
       }
+      if (!ValidateAll(c)) continue;
+      if (m.keyboard.InputEnded()) break;
       // A collision of area numbers answered N, and Escape on the warnings
       // box, go back to the form, as a failed setting does.
-      if (ValidateAll(c) && AskForFreeNumbers(c) && ShowMaximusWarnings(c)) break;
+      if (AskForFreeNumbers(c) && ShowMaximusWarnings(c)) break;
+    }
+    if (m.keyboard.InputEnded()) {
+      // The terminal hung up during the tests: nobody is there to watch a
+      // scan, so the program ends as Escape on the form would end it.
+      CloseSettingsForm(c);
+      ExitProgram(c);
+      return kExitNormal;
     }
     // The form's box is closed before the scan, so that a run of many
     // CD-ROMs does not fill the stack of saved regions.

@@ -58,6 +58,13 @@ class Backend {
   // False for a back end without a keyboard: nobody can answer a wait for
   // a key, so such a wait ends at once.
   virtual bool HasKeyboard() const { return true; }
+  // True once the keyboard's input has ended for good (the terminal hung
+  // up): no key will come again, so the program must not wait for one.
+  virtual bool InputEnded() { return false; }
+  // The errno of the first teletype text that did not reach its reader (a
+  // batch run's standard output closed or full), 0 while all of it did.
+  // With flush, what the back end still holds back is sent first.
+  virtual int OutputError(bool /*flush*/) { return 0; }
 };
 
 }  // namespace platform

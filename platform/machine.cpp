@@ -207,6 +207,8 @@ uint8_t Console::ScreenColour(int row, int column) const {
   return static_cast<uint8_t>(machine_.video.Read((row - 1) * kColumns + column - 1) >> 8);
 }
 
+int Console::OutputError(bool flush) { return machine_.backend_.OutputError(flush); }
+
 // --- Keyboard ----------------------------------------------------------------
 
 void Keyboard::Fetch(int timeout_ms) {
@@ -251,6 +253,8 @@ std::string Keyboard::ReadKey() {
   buffer_.pop_front();
   return key;
 }
+
+bool Keyboard::InputEnded() { return buffer_.empty() && machine_.backend().InputEnded(); }
 
 void Keyboard::Clear() {
   buffer_.clear();

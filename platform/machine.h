@@ -74,6 +74,11 @@ class Console {
   uint8_t ScreenCharacter(int row, int column) const;
   uint8_t ScreenColour(int row, int column) const;
 
+  // The errno of the first printed text that did not reach its reader (a
+  // batch run's standard output closed or full), 0 while all of it did;
+  // with flush, what the back end holds back is sent first.
+  int OutputError(bool flush = false);
+
  private:
   void Scroll();
   Machine& machine_;
@@ -105,6 +110,9 @@ class Keyboard {
   // The BIOS flag byte at 0040:0017: Insert (80h) is toggled by the Insert
   // key, off at start; Caps, Num and Scroll Lock come from the back end.
   uint8_t ShiftFlags();
+  // No key waits and none will come again: the terminal's input has ended
+  // (it hung up). Asked after a read that found nothing.
+  bool InputEnded();
 
  private:
   void Fetch(int timeout_ms);

@@ -72,9 +72,9 @@ struct TextFiles::Slot {
   // so a flush that fails knows where to take it back to without asking.
   std::string out;
   off_t size = 0;
-  // Where the file is cut just before the first write, or -1: 0 for a file
-  // opened to be replaced, the size without its Ctrl-Z for one appended to.
-  // Until something is written the file keeps every byte.
+  // Where the file is cut just before the first write, or -1: the size
+  // without its Ctrl-Z for one appended to. Until something is written the
+  // file keeps every byte.
   off_t cut_before_write = -1;
   // The first failure; it sticks, so a lost write is never reported as done.
   int result = kOk;
@@ -268,7 +268,6 @@ int TextFiles::Open(int number, const std::string& dos_name, FileMode mode) {
   slot->mode = mode;
   if (mode == FileMode::kInput) slot->buffer = std::move(spare_in_);
   slot->size = file.SizeAtOpen();
-  if (mode == FileMode::kReplace) slot->cut_before_write = 0;
   if (mode == FileMode::kAppend && slot->size > 0) {
     off_t size = slot->size;
     char last = 0;
@@ -286,6 +285,19 @@ int TextFiles::Open(int number, const std::string& dos_name, FileMode mode) {
   highest_opened_ = std::max(highest_opened_, number);
   return kOk;
 }
+int TextFiles::StartAnew(int number) {
+  if (!IsOpen(number)) return kInvalidHandle;
+  Slot& s = *slots_[number];
+  if (s.mode != FileMode::kAppend || s.size != s.file.SizeAtOpen()) return kAccessDenied;
+  const int result = s.file.StartAnew();
+  if (result != kOk) return result;
+  s.mode = FileMode::kReplace;
+  s.size = 0;
+  s.cut_before_write = -1;
+  s.out.clear();  // a line end for a last line without one: the old file's
+  return kOk;
+}
+
 bool TextFiles::ReadLine(int number, std::string& line) {
   line.clear();
   std::string_view view;

@@ -26,6 +26,9 @@ class TextFiles {
   bool IsOpen(int number) const;
   // Each returns 0 or a DOS result (platform/dos_errors.h).
   int Open(int number, const std::string& dos_name, FileMode mode);
+  // A file opened to be added to (kAppend), with nothing written yet, is
+  // started anew instead, as if opened kReplace; it stays held throughout.
+  int StartAnew(int number);
   // Reads one line without its end: CR LF, a lone LF and a lone CR all end
   // a line; Ctrl-Z ends the file. False at the end of the file (or on error:
   // then LastResult says which).

@@ -17,6 +17,8 @@ std::string WaitForKeyText(platform::Machine& m) {
   if (!m.backend().HasKeyboard()) return key;
   // An empty read after an empty read sleeps for a tick: no busy loop.
   while ((key = m.keyboard.ReadKey()).empty()) {
+    // A terminal that hung up sends no key: nobody is there to wait for.
+    if (m.keyboard.InputEnded()) return key;
   }
   return key;
 }

@@ -11,7 +11,8 @@ namespace tarvik {
 
 void ClearKeyBuffer(platform::Machine& m);
 // Waits for a key and takes it. On a machine without a keyboard (a batch
-// run) nobody could press one: it returns at once.
+// run), or once the terminal's input has ended, nobody could press one: it
+// returns at once.
 void WaitForKey(platform::Machine& m);
 // The same, giving the key taken; "" on a machine without a keyboard.
 std::string WaitForKeyText(platform::Machine& m);

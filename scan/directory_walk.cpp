@@ -56,13 +56,13 @@ void StopScan(Context& c, const std::string& what, const std::string& name, int 
 }
 
 // The keyboard check after each examined name: Escape asks whether to leave
-// the program, any other key pauses until the next one. False when the
-// program has ended.
+// the program, any other key pauses until the next one; a terminal that hung
+// up counts as Escape. False when the program has ended.
 bool CheckKeyboard(Context& c, int16_t& abort_flag) {
   platform::Machine& m = c.machine;
   const std::string key = m.keyboard.ReadKey();
-  if (key.empty()) return true;
-  if (key == "\x1b") {
+  if (key.empty() && !m.keyboard.InputEnded()) return true;
+  if (key.empty() || key == "\x1b") {
     c.run.MessageBuffer = "Are you sure you wish to exit program (Y or N)?";
     abort_flag = AskYesNo(c.dialogs, c.run.MessageBuffer, kSchemeWarning);
     if (abort_flag != 0) {
@@ -159,6 +159,13 @@ bool Accepted(const std::string& found, const std::string& pattern) {
 void WalkDirectory(Context& c, int16_t& depth, int16_t& abort_flag) {
   platform::Machine& m = c.machine;
   Settings& s = c.run.settings;
+  // Printed lines that no longer reach their reader (a batch run's standard
+  // output closed or full): the scan ends here, before the next folder, as
+  // on a file error; its caller says why.
+  if (m.console.OutputError() != 0) {
+    abort_flag = -1;
+    return;
+  }
   if (depth > kDepthLimit) {
     // Named, so that the operator knows which part of the CD has no areas.
     const std::string folder = Drive(s) + CurrentDir(m, "");

@@ -86,6 +86,9 @@ struct RunState {
   // The control-file test found the file there and, as kKeep says, left it
   // alone.
   bool ControlFileKept = false;
+  // The control-file test found the file held by another run, which writes
+  // it: this run must not.
+  bool ControlFileInUse = false;
   // The control-file test chose to add to the file; the numbers of its
   // FileArea blocks, sorted, which the scan must not give again.
   bool AddingToControlFile = false;

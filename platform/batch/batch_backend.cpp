@@ -1,5 +1,7 @@
 #include "platform/batch/batch_backend.h"
 
+#include <cerrno>
+
 namespace platform {
 
 namespace {
@@ -42,15 +44,26 @@ std::vector<std::string> BoxParagraphs(const std::vector<std::string>& lines) {
 BatchBackend::BatchBackend(std::FILE* lines_out, std::FILE* boxes_out)
     : lines_out_(lines_out), boxes_out_(boxes_out) {}
 
-void BatchBackend::TeletypeText(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), lines_out_);
+void BatchBackend::Check(bool written) {
+  // The stream's buffer hides the failure until it is flushed; errno is
+  // that of the write behind the flush.
+  if (!written && output_error_ == 0) output_error_ = errno != 0 ? errno : EIO;
 }
 
-void BatchBackend::TeletypeLineEnd() { std::fputc('\n', lines_out_); }
+void BatchBackend::TeletypeText(std::string_view text) {
+  Check(std::fwrite(text.data(), 1, text.size(), lines_out_) == text.size());
+}
+
+void BatchBackend::TeletypeLineEnd() { Check(std::fputc('\n', lines_out_) != EOF); }
+
+int BatchBackend::OutputError(bool flush) {
+  if (flush) Check(std::fflush(lines_out_) == 0);
+  return output_error_;
+}
 
 void BatchBackend::BoxText(const std::vector<std::string>& lines) {
   // What was printed before the box comes first, as on the screen.
-  std::fflush(lines_out_);
+  Check(std::fflush(lines_out_) == 0);
   for (const std::string& paragraph : BoxParagraphs(lines)) {
     std::fprintf(boxes_out_, "%s\n", paragraph.c_str());
   }

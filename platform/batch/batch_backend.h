@@ -34,11 +34,18 @@ class BatchBackend : public Backend {
   // its lines joined by a space; the request to press a key is left out.
   void BoxText(const std::vector<std::string>& lines) override;
   bool HasKeyboard() const override { return false; }
+  // The lines are the run's record: a write of them that fails is kept, so
+  // that the run can end on it instead of going on unheard.
+  int OutputError(bool flush) override;
 
  private:
+  // Notes the first failed write of the lines.
+  void Check(bool written);
+
   std::FILE* lines_out_;
   std::FILE* boxes_out_;
   uint64_t now_micros_ = 0;
+  int output_error_ = 0;
 };
 
 // The lines BatchBackend writes for a box of these lines.

@@ -51,16 +51,27 @@ bool IsCreatableName(const std::string& name) {
   return true;
 }
 
-std::string ReadSmallFile(const std::string& path) {
+// The text of a small file, read until it holds more than most bytes; ""
+// when the file cannot be read. False when it is longer than most.
+bool ReadSmallFile(const std::string& path, size_t most, std::string& text) {
+  text.clear();
   std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
-  std::string text;
+  if (!in) return true;
   char buffer[4096];
   while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
     text.append(buffer, static_cast<size_t>(in.gcount()));
-    if (text.size() > (1u << 20)) break;  // a settings file is small
+    if (text.size() > most) return false;
   }
-  return text;
+  return true;
+}
+
+// The DRIVE lines of a settings file. One longer than the settings reader
+// takes is refused whole, by both: its drives and its settings are read
+// from one text or not at all.
+void ApplySettingsDrives(const std::string& path, const std::string& folder,
+                         DriveFolders& drives) {
+  std::string text;
+  if (ReadSmallFile(path, kMostSettingsBytes, text)) ApplyDriveLines(text, folder, drives);
 }
 
 }  // namespace
@@ -152,7 +163,9 @@ void Dos::ConfigureFromHost(const std::string& argv0, const std::string& host_cw
   const char* path_env = std::getenv("PATH");
   std::string cwd = NormalizeHostPath(host_cwd, "/");
   std::string program = FindProgramFile(argv0, cwd, path_env ? path_env : "");
-  DriveFolders drives = DefaultDrives(ReadSmallFile("/proc/self/mounts"));
+  std::string mounts;
+  ReadSmallFile("/proc/self/mounts", size_t{1} << 20, mounts);  // its first MiB is plenty
+  DriveFolders drives = DefaultDrives(mounts);
 
   // The settings file named by the caller, else the one beside the program,
   // else the one in the folder current at start.
@@ -160,7 +173,7 @@ void Dos::ConfigureFromHost(const std::string& argv0, const std::string& host_cw
       settings_host_path.empty() ? std::string() : NormalizeHostPath(settings_host_path, cwd);
   std::vector<std::string> folders;
   if (!settings.empty()) {
-    ApplyDriveLines(ReadSmallFile(settings), HostDirName(settings), drives);
+    ApplySettingsDrives(settings, HostDirName(settings), drives);
   } else {
     if (!program.empty()) folders.push_back(HostDirName(program));
     folders.push_back(cwd);
@@ -175,7 +188,7 @@ void Dos::ConfigureFromHost(const std::string& argv0, const std::string& host_cw
     // The settings come from the file the drives came from: with none beside
     // the program (an installed tarvik), the one in the start folder.
     settings = JoinHost(folder, item->host);
-    ApplyDriveLines(ReadSmallFile(settings), folder, drives);
+    ApplySettingsDrives(settings, folder, drives);
     break;
   }
   state_->drives.MapAll(drives);
@@ -417,6 +430,14 @@ int Dos::FindNext(DosSearch& search, FindEntry& entry) {
 }
 
 int Dos::CreateFile(const std::string& name, uint8_t attribute, int& handle) {
+  return Create(name, attribute, false, handle);
+}
+
+int Dos::CreateNewFile(const std::string& name, uint8_t attribute, int& handle) {
+  return Create(name, attribute, true, handle);
+}
+
+int Dos::Create(const std::string& name, uint8_t attribute, bool only_new, int& handle) {
   State& s = *state_;
   Located located;
   int result = s.resolver.LocateToWrite(name, located, {.for_create = true});
@@ -424,6 +445,7 @@ int Dos::CreateFile(const std::string& name, uint8_t attribute, int& handle) {
   if (located.last.empty() || located.last_wild) return kPathNotFound;
   std::string host;
   if (located.found) {
+    if (only_new) return kFileExists;
     if (located.item.is_dir) return kAccessDenied;
     if (located.item.attribute & kReadOnly) return kAccessDenied;
     host = located.host;
@@ -432,9 +454,13 @@ int Dos::CreateFile(const std::string& name, uint8_t attribute, int& handle) {
     host = JoinHost(located.folder_host, DosUpper(located.last));
   }
   if (located.read_only_fs) return kWriteProtected;
-  const int fd = s.host.OpenAt(AT_FDCWD, host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // Only if new: exclusive, so never through a link and never over a pipe
+  // or a device that the folder read left out.
+  const int fd = s.host.OpenAt(AT_FDCWD, host.c_str(),
+                               O_RDWR | O_CREAT | (only_new ? O_EXCL : O_TRUNC) | O_CLOEXEC, 0666);
   if (fd < 0) {
     int error_number = errno;
+    if (error_number == EEXIST && only_new) return kFileExists;
     // DOS reports a full directory as access denied.
     if (error_number == ENOSPC || error_number == EDQUOT) return kAccessDenied;
     return DosResultFromErrno(error_number, true, kAccessDenied);
@@ -445,6 +471,28 @@ int Dos::CreateFile(const std::string& name, uint8_t attribute, int& handle) {
   }
   s.resolver.NoteWrittenFile(host);
   return s.AllocateHandle(s.MakeFile(fd, host, 0, true), handle);
+}
+
+int Dos::NameKind(const std::string& name, HostKind& kind) {
+  State& s = *state_;
+  kind = {};
+  std::string host;
+  const int result = Resolve(name, true, host);
+  if (result != kOk) return result;
+  struct stat st {};
+  if (s.host.FstatAt(AT_FDCWD, host.c_str(), st, AT_SYMLINK_NOFOLLOW) != 0) {
+    return errno == ENOENT ? kOk : DosResultFromErrno(errno, false, kAccessDenied);
+  }
+  if (S_ISLNK(st.st_mode)) {
+    kind.link = true;
+    if (s.host.FstatAt(AT_FDCWD, host.c_str(), st, 0) != 0) return kOk;  // a link to nothing
+  }
+  kind.type = S_ISREG(st.st_mode)    ? HostKind::kFile
+              : S_ISDIR(st.st_mode)  ? HostKind::kFolder
+              : S_ISFIFO(st.st_mode) ? HostKind::kPipe
+              : S_ISSOCK(st.st_mode) ? HostKind::kSocket
+                                     : HostKind::kDevice;
+  return kOk;
 }
 
 int Dos::OpenFile(const std::string& name, DosAccess access, int& handle) {
@@ -605,6 +653,80 @@ int Dos::ResolveToRead(const std::string& name, std::string& host_path) {
   return result;
 }
 
+// The lock is an open-file-description lock (F_OFD_SETLK) on the control
+// file itself: it is the kind the NFS lock manager passes on to the server,
+// so two machines' runs on one share see each other's; unlike a process's
+// fcntl lock it is not dropped when any other descriptor of the file closes
+// (the probes open it too); unlike flock it is one kind of lock on a local
+// disk and on NFS alike. A run that starts the file anew keeps the old file
+// locked until its new one has been renamed over it, so the name never holds
+// a file that is being written unlocked; a run that locked a file whose name
+// has moved on in the meantime (renamed over, or taken away) lets go and
+// tries the name again.
+int Dos::OpenHeld(std::string host, DosFile& file) {
+  State& s = *state_;
+  // Each try ends early only when the name changed under us: another run
+  // made the file, renamed its new one over it or took it away.
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    struct stat at {};
+    bool made = false;
+    int fd = -1;
+    if (s.host.FstatAt(AT_FDCWD, host.c_str(), at, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno != ENOENT) return DosResultFromErrno(errno, true, kAccessDenied);
+      fd = s.host.OpenAt(AT_FDCWD, host.c_str(),
+                         O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      if (fd < 0 && errno == EEXIST) continue;
+      made = fd >= 0;
+    } else {
+      if (S_ISLNK(at.st_mode)) {
+        // A link to a file: the file is written, and started anew beside
+        // itself, so that the link stays. A link to nothing is refused.
+        std::string real;
+        if (s.host.RealPath(host.c_str(), real) != 0) return kAccessDenied;
+        host = real;
+        if (s.host.FstatAt(AT_FDCWD, host.c_str(), at, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      }
+      // A pipe, a device, a socket or a folder is no file to write.
+      if (!S_ISREG(at.st_mode)) return kAccessDenied;
+      // Non-blocking, so that a pipe put there since is refused, not waited on.
+      fd = s.host.OpenAt(AT_FDCWD, host.c_str(),
+                         O_RDWR | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
+      if (fd < 0 && errno == ENOENT) continue;
+    }
+    if (fd < 0) return DosResultFromErrno(errno, true, kAccessDenied);
+    UniqueFd owned(s.host, fd);
+    struct stat st {};
+    if (s.host.Fstat(fd, st) != 0 || !S_ISREG(st.st_mode)) return kAccessDenied;
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    if (s.host.SetLock(fd, lock) != 0) {
+      // Held by another run (which, when we made the file, opened it before
+      // we locked it: it is theirs now). A file system that keeps no locks
+      // at all (EINVAL, ENOLCK) is written unheld, as it always was.
+      if (errno == EAGAIN || errno == EACCES) return kSharingViolation;
+    }
+    // The lock is ours; the name must still be the file it is on.
+    struct stat now {};
+    if (s.host.FstatAt(AT_FDCWD, host.c_str(), now, AT_SYMLINK_NOFOLLOW) != 0 ||
+        now.st_dev != st.st_dev || now.st_ino != st.st_ino) {
+      continue;
+    }
+    // A new file of ours left by a run that was killed: nobody writes it
+    // now, since its writer would hold this lock.
+    const std::string left = DosFile::NewFileName(host);
+    struct stat left_st {};
+    if (s.host.FstatAt(AT_FDCWD, left.c_str(), left_st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(left_st.st_mode) && s.host.UnlinkAt(AT_FDCWD, left.c_str()) == 0) {
+      s.resolver.NoteWrite(left);
+    }
+    file = DosFile::Held(s.host, std::move(owned), host, st.st_size, &s.resolver, made);
+    s.resolver.NoteWrittenFile(host);
+    return kOk;
+  }
+  return kAccessDenied;
+}
+
 int Dos::Open(const std::string& name, FileMode mode, DosFile& file) {
   State& s = *state_;
   file.Close();
@@ -613,13 +735,15 @@ int Dos::Open(const std::string& name, FileMode mode, DosFile& file) {
   bool exclusive = false;
   int result = input ? ResolveToRead(name, host) : ResolveToCreate(name, host, exclusive);
   if (result != kOk) return result;
-  int flags = O_CLOEXEC;
-  switch (mode) {
-    case FileMode::kInput: flags |= O_RDONLY; break;
-    case FileMode::kOutput: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
-    case FileMode::kAppend: flags |= O_RDWR | O_CREAT | O_APPEND; break;
-    case FileMode::kReplace: flags |= O_WRONLY | O_CREAT; break;
+  if (mode == FileMode::kAppend || mode == FileMode::kReplace) {
+    result = OpenHeld(host, file);
+    if (result == kOk && mode == FileMode::kReplace) {
+      result = file.StartAnew();
+      if (result != kOk) file.Close();
+    }
+    return result;
   }
+  const int flags = O_CLOEXEC | (input ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC);
   const auto open_host = [&](int extra) {
     return s.host.OpenAt(AT_FDCWD, host.c_str(), flags | extra, 0666);
   };

@@ -33,6 +33,15 @@ inline constexpr uint8_t kMaskAnything = kHidden | kSystem | kDirectory;
 // How a file is opened by handle (the access code of the open call).
 enum class DosAccess : uint8_t { kRead = 0, kWrite = 1, kReadWrite = 2 };
 
+// What the host holds under a name, which a folder read shows only when it
+// is a file or a folder: named pipes, devices, sockets and links to nothing
+// are no DOS files.
+struct HostKind {
+  enum Type { kNothing, kFile, kFolder, kPipe, kSocket, kDevice };
+  Type type = kNothing;
+  bool link = false;  // the name is a symbolic link; type is what it leads to
+};
+
 // One directory entry as find first / find next report it.
 struct FindEntry {
   uint8_t attribute = 0;
@@ -69,7 +78,9 @@ class Dos {
   // the program's path and the current drive and directory from host_cwd.
   // A settings_host_path replaces the TARVIK.CFG beside the program: its
   // DRIVE lines are read, relative folders taken from its folder. The DOS
-  // name of the file whose DRIVE lines were read is SettingsPath().
+  // name of the file whose DRIVE lines were read is SettingsPath(). A file
+  // larger than kMostSettingsBytes gives no drive: its settings are refused
+  // whole too.
   void ConfigureFromHost(const std::string& argv0, const std::string& host_cwd,
                          const std::string& settings_host_path = "");
   // Sets the program's own file (a host path) and the folder current at
@@ -98,6 +109,9 @@ class Dos {
   int FindFolderNames(const std::string& pattern, uint8_t mask,
                       std::vector<std::string>& folders);
   int CreateFile(const std::string& name, uint8_t attribute, int& handle);  // 3Ch
+  // Makes the file only if nothing at all has the name, not even what the
+  // folder reads leave out: kFileExists then, and nothing is touched (5Bh).
+  int CreateNewFile(const std::string& name, uint8_t attribute, int& handle);
   int OpenFile(const std::string& name, DosAccess access, int& handle);     // 3Dh
   int CloseFile(int handle);                                                // 3Eh
   int DeleteFile(const std::string& name);                                  // 41h
@@ -117,12 +131,17 @@ class Dos {
   // folder).
   std::string SettingsPath() const;
 
+  // What the host holds under a DOS name (the host name the name resolves
+  // to, or would be made as).
+  int NameKind(const std::string& name, HostKind& kind);
+
   // --- For the numbered text files ----------------------------------------
   // Opens a file by DOS name: for input it must be there; for output it is
-  // made anew (emptied when there), for append made when missing. The file
-  // comes back open in file (kOk) and tells the kernel itself of what was
-  // written when it closes; a folder or anything but a regular file is
-  // refused (access denied).
+  // made anew (emptied when there), for append and replace made when
+  // missing and held (FileMode says how; kSharingViolation when another run
+  // holds it). The file comes back open in file (kOk) and tells the kernel
+  // itself of what was written when it closes; a folder or anything but a
+  // regular file is refused (access denied).
   int Open(const std::string& name, FileMode mode, DosFile& file);
   // Closes the folder held open for a run of lookups in it, so that the
   // medium it is on can be taken out (at the end of a scan).
@@ -147,6 +166,8 @@ class Dos {
               bool exclusive_ok);
   int ResolveToRead(const std::string& name, std::string& host_path);
   int ResolveToCreate(const std::string& name, std::string& host_path, bool& exclusive);
+  int Create(const std::string& name, uint8_t attribute, bool only_new, int& handle);
+  int OpenHeld(std::string host_path, DosFile& file);
   struct State;
   std::unique_ptr<State> state_;
 };

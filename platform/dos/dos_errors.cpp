@@ -14,7 +14,9 @@ std::string DescribeDosResult(int result) {
     case kInvalidHandle: return "invalid handle";
     case kInvalidDrive: return "invalid drive";
     case kNoMoreFiles: return "no more files";
+    case kSharingViolation: return "in use";
     case kDiskFull: return "disk full";
+    case kFileExists: return "file exists";
     case kWriteProtected: return "write-protected disk";
     case kDriveNotReady: return "drive not ready";
     case kWriteFault: return "write fault";

@@ -14,7 +14,11 @@ inline constexpr int kAccessDenied = 5;
 inline constexpr int kInvalidHandle = 6;
 inline constexpr int kInvalidDrive = 15;
 inline constexpr int kNoMoreFiles = 18;
+// Another open file holds the lock on it (another run writing the file).
+inline constexpr int kSharingViolation = 32;
 inline constexpr int kDiskFull = 39;
+// A file made only if new (create new file, 5Bh) whose name is taken.
+inline constexpr int kFileExists = 80;
 
 inline constexpr int kCritical = 0x100;
 inline constexpr int kWriteProtected = kCritical + 0;

@@ -48,6 +48,12 @@ DriveFolders DefaultDrives(std::string_view mounts_text);
 bool ParseDriveLine(std::string_view line, const std::string& config_folder, char& letter,
                     std::string& folder);
 
+// The most bytes a settings file may hold: a longer one is refused whole,
+// its DRIVE lines here as its settings by the program's reader.
+inline constexpr size_t kMostSettingsBytes = size_t{1} << 20;
+// Why such a file is not read, in the messages that refuse it.
+inline constexpr const char* kSettingsTooLarge = "larger than 1 MiB";
+
 // Applies every DRIVE line of a settings file's text to drives.
 void ApplyDriveLines(std::string_view file_text, const std::string& config_folder,
                      DriveFolders& drives);

@@ -5,6 +5,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
 namespace platform {
 
 int Host::OpenAt(int dir_fd, const char* path, int flags, mode_t mode) {
@@ -41,7 +45,24 @@ off_t Host::Seek(int fd, off_t offset, int whence) { return lseek(fd, offset, wh
 
 int Host::ChangeMode(int fd, mode_t mode) { return fchmod(fd, mode); }
 
+int Host::ChangeOwner(int fd, uid_t uid, gid_t gid) { return fchown(fd, uid, gid); }
+
 int Host::UnlinkAt(int dir_fd, const char* path) { return unlinkat(dir_fd, path, 0); }
+
+int Host::RenameAt(int old_dir_fd, const char* old_path, int new_dir_fd, const char* new_path) {
+  return renameat(old_dir_fd, old_path, new_dir_fd, new_path);
+}
+
+int Host::Sync(int fd) { return fsync(fd); }
+
+int Host::SetLock(int fd, struct flock& lock) { return fcntl(fd, F_OFD_SETLK, &lock); }
+
+int Host::RealPath(const char* path, std::string& real) {
+  char buffer[PATH_MAX];
+  if (realpath(path, buffer) == nullptr) return -1;
+  real = buffer;
+  return 0;
+}
 
 int Host::Close(int fd) { return close(fd); }
 

@@ -3,11 +3,13 @@
 // Host, so that a test can put a host in its place that fails on cue.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/types.h>
 
 #include <cstddef>
+#include <string>
 
 namespace platform {
 
@@ -31,7 +33,16 @@ class Host {
   virtual int Truncate(int fd, off_t size);
   virtual off_t Seek(int fd, off_t offset, int whence);
   virtual int ChangeMode(int fd, mode_t mode);
+  virtual int ChangeOwner(int fd, uid_t uid, gid_t gid);
   virtual int UnlinkAt(int dir_fd, const char* path);
+  virtual int RenameAt(int old_dir_fd, const char* old_path, int new_dir_fd, const char* new_path);
+  // fsync: what was written is on the disk.
+  virtual int Sync(int fd);
+  // fcntl F_OFD_SETLK: a lock of the open file itself, refused at once (not
+  // waited for) when another open file holds a lock in its way.
+  virtual int SetLock(int fd, struct flock& lock);
+  // realpath: the path with every link followed; 0, or -1 and errno.
+  virtual int RealPath(const char* path, std::string& real);
   virtual int Close(int fd);
 
   // The host the program runs on. It keeps no state, so one serves all.

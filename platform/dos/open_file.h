@@ -13,10 +13,14 @@
 namespace platform {
 
 // How the numbered text files open a file: reading, writing from empty,
-// writing on at the end. kReplace is output that empties the file only when
-// its first lines go to the disk: a file closed before that keeps every byte
-// it had (a control file chosen to be started anew, by a scan that never
-// made an area).
+// writing on at the end, starting it anew.
+// kAppend and kReplace are the control file's: the file is held, with an
+// exclusive lock, for as long as it is open, and a second opening (by
+// another run) is refused at once; a file that was missing is made, and
+// taken away again when it is closed with nothing written. kReplace writes a
+// new file beside the old one, which takes the old one's name when it is
+// closed holding anything: until then, and after a kill, the old file keeps
+// every byte it had (an empty old file is written in place).
 enum class FileMode { kInput, kOutput, kAppend, kReplace };
 
 // Who hears of the files written and closed (the kernel, for its cache).
@@ -38,6 +42,10 @@ class DosFile {
   // opened; changes hears of it when it closes, if it was opened for writing
   // (changes must outlive the file).
   DosFile(Host& host, UniqueFd fd, std::string host_path, off_t size, FileChanges* changes);
+  // A held file (kAppend): fd is open at host_path and locked; made says
+  // that this opening made it.
+  static DosFile Held(Host& host, UniqueFd fd, std::string host_path, off_t size,
+                      FileChanges* changes, bool made);
   ~DosFile() { Close(); }
   DosFile(DosFile&& other) noexcept;
   DosFile& operator=(DosFile&& other) noexcept;
@@ -64,15 +72,25 @@ class DosFile {
   // deleted behind our back loses every line without an error from write().
   // Asked of the open file itself, so no path is walked.
   bool StillNamed();
+  // A held file with nothing written yet is started anew: the writes go
+  // from now on to a new file beside it (the old one stays held), which is
+  // renamed over it at Close. An empty one is written in place.
+  int StartAnew();
   // Closes the file: kOk, or what a write the host had delayed (NFS, a
   // quota) came to. Closing a closed file does nothing.
   int Close();
+
+  // The name beside a held file under which it is started anew. No DOS name
+  // has this form (a leading dot, two dots), so no other program's file is
+  // taken for one of ours.
+  static std::string NewFileName(const std::string& host_path);
 
  private:
   int Failed(int result) {
     failed_ = true;
     return result;
   }
+  int CloseHeld();
 
   Host* host_ = nullptr;
   UniqueFd fd_;
@@ -80,6 +98,13 @@ class DosFile {
   off_t size_at_open_ = 0;
   FileChanges* changes_ = nullptr;
   bool failed_ = false;  // a call on the file failed: it may be gone
+  // Held files. When started anew, fd_ writes the new file at new_path_,
+  // and held_ keeps the old one open at host_path_ with its lock.
+  bool held_file_ = false;
+  bool made_ = false;    // the file at host_path_ was made by this opening
+  bool whole_ = true;    // no piece taken back failed: the new file holds whole pieces
+  UniqueFd held_;
+  std::string new_path_;
 };
 
 }  // namespace platform

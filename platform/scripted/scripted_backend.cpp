@@ -48,6 +48,10 @@ ScriptedBackend& ScriptedBackend::After(int ticks) {
   return *this;
 }
 
+ScriptedBackend& ScriptedBackend::EndInput() {
+  return Then([this] { input_ended_ = true; });
+}
+
 // --- Backend -----------------------------------------------------------------
 
 void ScriptedBackend::Present(const Frame& frame) {

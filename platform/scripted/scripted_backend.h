@@ -39,6 +39,8 @@ class ScriptedBackend : public Backend {
   // The next key is handed over only once the virtual clock has passed this
   // many more ticks from when the previous step was taken.
   ScriptedBackend& After(int ticks);
+  // The input ends here, as a terminal's that hung up: no key comes after.
+  ScriptedBackend& EndInput();
   bool ScriptDone() const { return steps_.empty(); }
   size_t StepsLeft() const { return steps_.size(); }
 
@@ -59,6 +61,7 @@ class ScriptedBackend : public Backend {
   uint64_t NowMicros() override { return now_; }
   void SleepMicros(uint64_t micros) override { now_ += micros; }
   void Tone(int hz, int ms) override { tones_.emplace_back(hz, ms); }
+  bool InputEnded() override { return input_ended_; }
 
  private:
   struct Step {
@@ -76,6 +79,7 @@ class ScriptedBackend : public Backend {
   bool idle_ = false;
   uint8_t lock_flags_ = 0;
   int drops_ = 0;
+  bool input_ended_ = false;
 };
 
 // Reading the PC's screen in tests (rows and columns from 1).

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -279,6 +280,8 @@ struct TerminalBackend::State {
       }
       ssize_t n = read(input_fd, buffer, sizeof buffer);
       if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+      // The end of the input (0), or EIO from a terminal that hung up.
       if (n <= 0) {
         input_closed = true;
         return;
@@ -515,6 +518,8 @@ void TerminalBackend::DropInput() {
   s.DrainInput(dropped, NowMicros());
   s.parser.Reset();
 }
+
+bool TerminalBackend::InputEnded() { return state_->input_closed; }
 
 uint8_t TerminalBackend::LockFlags() {
   State& s = *state_;

@@ -477,6 +477,13 @@ const ControlFilePath kControlFilePaths[] = {
        rig.backend.After(kScanTicks).Key("n");
      },
      ControlFileAfter::kOnlyTheNewAreas},
+    {"NoThenEscapeInTheScan", true,
+     [](ProgramRig& rig) {
+       // Escape after the first area, and Y: the program ends with the
+       // file started anew holding that area.
+       rig.backend.Key(keys::kF10).Key("n").Key(keys::kEsc).Key("y");
+     },
+     ControlFileAfter::kOnlyTheNewAreas},
     {"NoThenAScanThatMakesNoArea", false,
      [](ProgramRig& rig) {
        rig.backend.Key(keys::kF10).Key("n");
@@ -560,6 +567,110 @@ TEST(Program, NoForTheSecondCdromStartsTheFileAnewAtItsFirstArea) {
   EXPECT_EQ(now.rfind("FileArea 202\r\n", 0), 0u) << now.substr(0, 200);
   EXPECT_EQ(now.find("FileArea 201\r\n"), std::string::npos);
   EXPECT_EQ(now.find("OLD"), std::string::npos);
+}
+
+// Where the terminal's input ends (it hung up while SIGHUP is ignored): the
+// program ends by itself through the exit screen, as Escape and Y would end
+// it, with status 0. Nothing waits for a key that cannot come (the script
+// would run out), and nothing more is written.
+struct InputEndCase {
+  const char* name;
+  const char* extra_settings;
+  bool old_control_file;
+  std::function<void(ProgramRig&)> keys;  // typed before the input ends
+  int blocks;                             // new blocks in the control file afterwards
+};
+void PrintTo(const InputEndCase& c, std::ostream* os) { *os << c.name; }
+
+const InputEndCase kInputEnds[] = {
+    {"OnTheForm", "", false, [](ProgramRig&) {}, 0},
+    {"InAFieldBeingTyped", "", false, [](ProgramRig& rig) { rig.backend.Type("E:\\X"); }, 0},
+    {"AtAFailedSettingsBox", "STARTCOLUMN=5", false,
+     [](ProgramRig& rig) { rig.backend.Key(keys::kF10); }, 0},
+    // Y keeps the file; the scan that would follow is not started.
+    {"AtTheControlFileQuestion", "", true, [](ProgramRig& rig) { rig.backend.Key(keys::kF10); },
+     0},
+    // The first area is made before the first look at the keyboard.
+    {"DuringTheScan", "", false, [](ProgramRig& rig) { rig.backend.Key(keys::kF10); }, 1},
+    {"AtTheDescriptionPrompt", "GETDESCRIPTION=TRUE", false,
+     [](ProgramRig& rig) { rig.backend.Key(keys::kF10); }, 0},
+    {"AtTheAnotherCdromQuestion", "", false,
+     [](ProgramRig& rig) { rig.backend.Key(keys::kF10).After(kScanTicks); }, 2},
+};
+
+class InputEnd : public ::testing::TestWithParam<InputEndCase> {};
+
+TEST_P(InputEnd, EndsTheProgramThroughTheExitScreen) {
+  const InputEndCase& c = GetParam();
+  ProgramRig rig;
+  rig.c_drive.Write("TARVIK.CFG", SettingsFile("D", c.extra_settings));
+  if (c.old_control_file) rig.c_drive.Write("MAX/AREAS.CTL", OldControlFile());
+  rig.cd.Write("FILES.BBS", CrLf({ListingLine("README.TXT", "About this disc")}));
+  rig.cd.Write("GAMES/FILES.BBS", CrLf({ListingLine("PACMAN.ZIP", "The maze game")}));
+  c.keys(rig);
+  rig.backend.EndInput();
+  EXPECT_EQ(rig.Run(), 0);
+  EXPECT_TRUE(rig.backend.ScriptDone());
+  EXPECT_TRUE(rig.run.ProgramEnded);
+  EXPECT_TRUE(rig.backend.Showed("Thank you for using ...."));
+  EXPECT_FALSE(rig.machine.files.IsOpen(rig.run.ControlFileNumber));
+  std::string ctl = rig.c_drive.Exists("MAX/AREAS.CTL") ? rig.c_drive.Read("MAX/AREAS.CTL") : "";
+  if (c.old_control_file) {
+    ASSERT_EQ(ctl.rfind(OldControlFile(), 0), 0u);
+    ctl.erase(0, OldControlFile().size());
+  }
+  int blocks = 0;
+  for (size_t at = ctl.find("End FileArea\r\n"); at != std::string::npos;
+       at = ctl.find("End FileArea\r\n", at + 1)) {
+    ++blocks;
+  }
+  EXPECT_EQ(blocks, c.blocks) << ctl;
+  EXPECT_EQ(ctl.size(), blocks == 0 ? 0u : ctl.rfind("End FileArea\r\n\r\n") + 16) << ctl;
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, InputEnd, ::testing::ValuesIn(kInputEnds),
+                         [](const ::testing::TestParamInfo<InputEndCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// Another run holds the control file: F10 shows a box that says so, before
+// any question, and the form comes back; once the other run has let go,
+// F10 asks the question and the scan adds to the file.
+TEST(Program, ControlFileInUseByAnotherRunIsToldAndTheFormComesBack) {
+  ProgramRig rig;
+  rig.c_drive.Write("TARVIK.CFG", SettingsFile("D"));
+  const std::string old_file = OldControlFile();
+  rig.c_drive.Write("MAX/AREAS.CTL", old_file);
+  rig.cd.Write("FILES.BBS", CrLf({ListingLine("README.TXT", "About this disc")}));
+  rig.cd.Write("README.TXT", "x");
+  platform::Dos other_dos;
+  other_dos.MapDrive('C', rig.c_drive.path());
+  platform::TextFiles other(other_dos);
+  ASSERT_EQ(other.Open(1, "C:\\MAX\\AREAS.CTL", platform::FileMode::kAppend), platform::kOk);
+  std::string box, form, question;
+  rig.backend.Key(keys::kF10);
+  rig.backend.Then([&] { box = rig.Dump(); }).Key("x");
+  rig.backend.Then([&] {
+    form = rig.Dump();
+    other.CloseAll();
+  }).Key(keys::kF10);
+  // Y to add, Y to start above the file's areas 1-200.
+  rig.backend.Then([&] { question = rig.Dump(); }).Key("y").Key("y");
+  rig.backend.After(kScanTicks).Key("n");
+  EXPECT_EQ(rig.Run(), 0);
+  EXPECT_TRUE(rig.backend.ScriptDone());
+  EXPECT_NE(box.find("C:\\MAX\\AREAS.CTL is in use by another TARVIK run"), std::string::npos)
+      << box;
+  EXPECT_NE(box.find("Press <ANY KEY> to continue."), std::string::npos) << box;
+  EXPECT_EQ(box.find("already exists"), std::string::npos) << box;
+  EXPECT_NE(form.find("<F10> to accept settings"), std::string::npos) << form;
+  EXPECT_EQ(form.find("in use by another"), std::string::npos) << form;
+  EXPECT_NE(question.find("C:\\MAX\\AREAS.CTL already exists.  Should we add"),
+            std::string::npos)
+      << question;
+  const std::string now = rig.c_drive.Read("MAX/AREAS.CTL");
+  EXPECT_EQ(now.substr(0, old_file.size()), old_file);
+  EXPECT_EQ(now.substr(old_file.size()).rfind("FileArea 201\r\n", 0), 0u);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <random>
 
+#include "platform/dos/drive_map.h"
+
 #include "tests/driver/driver_fixture.h"
 
 namespace tarvik::testing {
@@ -170,20 +172,61 @@ TEST(LoadSettings, SurvivesRandomBytesNulsAndHugeLines) {
   DriverRig rig;
   std::mt19937 random(1994);
   std::string garbage;
-  for (int i = 0; i < 200000; ++i) {
+  for (int i = 0; i < 100000; ++i) {
     char ch = static_cast<char>(random() & 0xff);
     if (ch == 0x1a) ch = 0;  // Ctrl-Z would end the file before the last line
     garbage += ch;
   }
-  std::string huge_line = "TYPE=" + std::string(10 * 1024 * 1024, 'W');
+  // The whole file within the most a settings file may hold.
+  std::string huge_line = "TYPE=" + std::string(800 * 1024, 'W');
   std::string digits = "LEFTMARGIN=" + std::string(100000, '9');
   rig.c_drive.Write("TARVIK.CFG", garbage + "\r\n" + huge_line + "\r\n" + digits +
                                       "\r\n\0\0CDROM=E\0\0\r\n"s + "ACCESS=NORMAL\r\n");
-  LoadSettings(rig.context);
-  EXPECT_EQ(rig.run.settings.TYPE.size(), 10u * 1024 * 1024);
+  EXPECT_TRUE(LoadSettings(rig.context));
+  EXPECT_EQ(rig.run.settings.TYPE.size(), 800u * 1024);
   EXPECT_EQ(rig.run.settings.LEFTMARGIN, 32767);
   EXPECT_EQ(rig.run.settings.CDROM, "E");
   EXPECT_EQ(rig.run.settings.ACCESS, "NORMAL");
+}
+
+// A settings file of up to 1 MiB is read whole and a longer one refused
+// whole, by both of its readers: the platform's, which maps the drives of its
+// DRIVE lines, and LoadSettings. A file refused by one reader only gives its
+// settings with the host's root as C:, where the control file is then made.
+TEST(LoadSettings, ReadWholeOrRefusedWholeByBothReaders) {
+  constexpr size_t kMost = platform::kMostSettingsBytes;
+  struct Case {
+    const char* name;
+    size_t size;      // of the whole file
+    bool drive_last;  // the DRIVE line after the padding, not before it
+    bool read;
+  };
+  const Case cases[] = {
+      {"just under the bound", kMost - 1, false, true},
+      {"exactly the bound, the DRIVE line last", kMost, true, true},
+      {"one byte over", kMost + 1, false, false},
+      {"DRIVE line past the bound", kMost + 65536, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DriverRig rig;
+    rig.c_drive.MakeFolder("BBS");
+    const std::string drive = "DRIVE K = BBS\r\n";
+    const std::string head = "CDROM=E\r\n" + (c.drive_last ? "" : drive);
+    const std::string tail = c.drive_last ? drive : "";
+    const std::string padding =
+        "%" + std::string(c.size - head.size() - tail.size() - 3, 'x') + "\r\n";
+    const std::string file = head + padding + tail;
+    ASSERT_EQ(file.size(), c.size);
+    rig.c_drive.Write("TARVIK.CFG", file);
+    rig.machine.dos.ConfigureFromHost(rig.c_drive / "TARVIK.EXE", rig.c_drive.path(),
+                                      rig.c_drive / "TARVIK.CFG");
+    EXPECT_EQ(rig.machine.dos.DriveFolder('K'), c.read ? rig.c_drive / "BBS" : "");
+    rig.run.settings = Marked();
+    EXPECT_EQ(LoadSettings(rig.context, rig.machine.dos.SettingsPath()), c.read);
+    EXPECT_EQ(rig.run.settings.CDROM, c.read ? "E" : "Q");
+    EXPECT_FALSE(rig.machine.files.IsOpen(rig.run.ControlFileNumber + 1));
+  }
 }
 
 TEST(ReadSettingNumber, PlainDecimalNumbers) {

@@ -5,6 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <functional>
+
+#include "platform/text_files.h"
 #include "tests/driver/driver_fixture.h"
 
 namespace tarvik::testing {
@@ -347,7 +351,128 @@ TEST_F(ControlFileTest, OpenedControlFileIsClosedByTheNextTest) {
   EXPECT_EQ(ok, -1);
   WriteThrough("B");
   EXPECT_EQ(rig.c_drive.Read("MAX/OTHER.CTL"), "B\r\n");
-  EXPECT_EQ(rig.c_drive.Read("MAX/AREAS.CTL"), "");
+  // Made by the first test and given nothing: taken away again.
+  EXPECT_FALSE(rig.c_drive.Exists("MAX/AREAS.CTL"));
+}
+
+// What is no file under the control file's name is told plainly and left as
+// it was: not deleted, not replaced, no target made for a link to nothing.
+TEST_F(ControlFileTest, WhatIsNoFileIsToldAndLeftAsItWas) {
+  namespace fs = std::filesystem;
+  const std::string path = rig.c_drive / "MAX/AREAS.CTL";
+  struct {
+    const char* name;
+    std::function<void()> make;
+    const char* message;
+  } cases[] = {
+      {"named pipe", [&] { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); },
+       "C:\\MAX\\AREAS.CTL is a named pipe, not a file."},
+      {"link to /dev/null", [&] { fs::create_symlink("/dev/null", path); },
+       "C:\\MAX\\AREAS.CTL is a link to a device, not a file."},
+      {"link to /dev/full", [&] { fs::create_symlink("/dev/full", path); },
+       "C:\\MAX\\AREAS.CTL is a link to a device, not a file."},
+      {"dangling link", [&] { fs::create_symlink(rig.c_drive / "ELSEWHERE/AREAS.CTL", path); },
+       "C:\\MAX\\AREAS.CTL is a link to a file that is not there."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.make();
+    struct stat before {};
+    ASSERT_EQ(lstat(path.c_str(), &before), 0);
+    std::string value = "C:\\MAX\\AREAS.CTL";
+    Outcome o = Validate(rig, "CTLFILE", value);
+    EXPECT_EQ(o.ok, 0);
+    EXPECT_NE(o.message_screen.find(c.message), std::string::npos) << o.message_screen;
+    EXPECT_NE(o.message_screen.find("Please edit \"Location and *.CTL name desired\""),
+              std::string::npos);
+    EXPECT_FALSE(rig.machine.files.IsOpen(1));
+    struct stat after {};
+    ASSERT_EQ(lstat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_FALSE(fs::exists(rig.c_drive / "ELSEWHERE"));
+    fs::remove(path);
+  }
+}
+
+// A control file that was not there is made by its test and held; closed
+// with nothing written (a later setting failed, the operator left), it is
+// taken away again: no empty control file stays behind.
+TEST_F(ControlFileTest, AFileMadeByTheTestIsTakenAwayWhenNothingIsWritten) {
+  rig.run.settings = GoodSettings(rig.c_drive);
+  rig.run.settings.STARTAREA = 0;
+  rig.backend.Then([] {}).Key("x");
+  EXPECT_EQ(ValidateAll(rig.context), 0);
+  EXPECT_TRUE(rig.c_drive.Exists("MAX/AREAS.CTL"));
+  rig.machine.files.CloseAll();
+  EXPECT_FALSE(rig.c_drive.Exists("MAX/AREAS.CTL"));
+}
+
+// The control file held by another run: the box says so before any
+// question, and the file is not opened; a batch run's test shows no box.
+TEST_F(ControlFileTest, AFileHeldByAnotherRunIsInUse) {
+  rig.c_drive.Write("MAX/AREAS.CTL", "FileArea 1\r\n");
+  platform::Dos other_dos;
+  other_dos.MapDrive('C', rig.c_drive.path());
+  platform::TextFiles other(other_dos);
+  ASSERT_EQ(other.Open(1, "C:\\MAX\\AREAS.CTL", platform::FileMode::kAppend), platform::kOk);
+  std::string value = "C:\\MAX\\AREAS.CTL";
+  Outcome o = Validate(rig, "CTLFILE", value);
+  EXPECT_EQ(o.ok, 0);
+  EXPECT_NE(o.message_screen.find("C:\\MAX\\AREAS.CTL is in use by another TARVIK run"),
+            std::string::npos)
+      << o.message_screen;
+  EXPECT_EQ(o.message_screen.find("already exists"), std::string::npos);
+  EXPECT_TRUE(rig.run.ControlFileInUse);
+  EXPECT_FALSE(rig.machine.files.IsOpen(1));
+  rig.run.ExistingControlFile = ControlFileChoice::kReplace;
+  o = Validate(rig, "CTLFILE", value);
+  EXPECT_EQ(o.ok, 0);
+  EXPECT_EQ(o.message_screen, "");
+  EXPECT_TRUE(rig.run.ControlFileInUse);
+  other.CloseAll();
+  o = Validate(rig, "CTLFILE", value);
+  EXPECT_EQ(o.ok, -1);
+  EXPECT_FALSE(rig.run.ControlFileInUse);
+  EXPECT_EQ(rig.c_drive.Read("MAX/AREAS.CTL"), "FileArea 1\r\n");
+}
+
+// The probe of STORAGE and UPLOAD never touches what it finds under
+// TEST.$$$: a pipe or a link to nothing stays, no target is made, and the
+// folder passes with a probe of another name, which is gone afterwards.
+TEST(ValidateSetting, ProbeLeavesWhatIsUnderItsNameAlone) {
+  namespace fs = std::filesystem;
+  struct {
+    const char* name;
+    std::function<void(const std::string&, const std::string&)> make;
+  } cases[] = {
+      {"named pipe", [](const std::string& p, const std::string&) {
+         ASSERT_EQ(mkfifo(p.c_str(), 0644), 0);
+       }},
+      {"dangling link", [](const std::string& p, const std::string& target) {
+         fs::create_symlink(target, p);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DriverRig rig;
+    rig.c_drive.MakeFolder("MAX/FILES");
+    const std::string probe = rig.c_drive / "MAX/FILES/TEST.$$$";
+    const std::string target = rig.c_drive / "OUTSIDE.TXT";
+    c.make(probe, target);
+    std::string value = "C:\\MAX\\FILES\\";
+    Outcome o = Validate(rig, "STORAGE", value);
+    EXPECT_EQ(o.ok, -1);
+    EXPECT_EQ(o.message_screen, "");
+    struct stat st {};
+    EXPECT_EQ(lstat(probe.c_str(), &st), 0);
+    EXPECT_FALSE(fs::exists(target));
+    int entries = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(rig.c_drive / "MAX/FILES")) {
+      ++entries;
+    }
+    EXPECT_EQ(entries, 1);
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -12,6 +13,7 @@
 #include "tests/e2e/plain_run.h"
 #include "tests/e2e/scratch.h"
 #include "tests/e2e/vterm_session.h"
+#include "tests/robustness/output_checks.h"
 
 namespace {
 
@@ -136,11 +138,9 @@ TEST(BatchRun, FailedSettingsAreOneLineEachOnStderrAndMakeNoArea) {
             "Number\" on Edit Screen.\n"
             "The Left Margin setting has to be greater than 0 and less than 55. Please re-check "
             "the LEFT MARGIN value.\n");
-  // No listing; the control file that its test opened holds nothing.
-  for (const auto& [name, bytes] : BbsFiles(scratch)) {
-    EXPECT_EQ(name, "BBS/FILEAREA.CTL");
-    EXPECT_EQ(bytes, "");
-  }
+  // No listing, and no control file: the one its test made was given
+  // nothing and is taken away again.
+  EXPECT_TRUE(BbsFiles(scratch).empty());
 }
 
 // What Maximus would misread is told on standard error, as the screen run's
@@ -437,6 +437,86 @@ TEST(BatchRun, FullDiskMidScanIsToldAndKeepsWholeBlocks) {
   EXPECT_NE(run.out.find("next area: 101\n"), std::string::npos) << run.out;
   EXPECT_EQ(ctl.rfind("End FileArea\r\n\r\n"), ctl.size() - 16) << ctl;
   EXPECT_NE(ctl.find("FileArea 100\r\n"), std::string::npos);
+}
+
+
+// The batch run under a shell, as a script would run it: status is the
+// run's own, whatever the command after a pipe does.
+e2e::PlainRun BatchInShell(const e2e::Scratch& scratch, const std::string& command) {
+  return e2e::RunPlain("/bin/bash", {"-c", command + "; exit ${PIPESTATUS[0]}"},
+                       scratch.path().string());
+}
+
+// The number a failed run gives on standard error to go on with, or -1.
+int NextAreaTold(const std::string& err) {
+  const size_t at = err.rfind("; next area: ");
+  return at == std::string::npos ? -1 : std::atoi(err.c_str() + at + 13);
+}
+
+// The highest area number of the control file's blocks, or 0.
+int LastArea(const std::string& ctl) {
+  const size_t at = ctl.rfind("FileArea ");
+  return at == std::string::npos ? 0 : std::atoi(ctl.c_str() + at + 9);
+}
+
+// The reader of standard output goes away (`| head -1`): the run is not
+// killed by SIGPIPE without a word, but ends as on a file error before the
+// next folder: status 1, the reason and the next area number on standard
+// error, whole blocks only in the control file, the next area one past its
+// last block. Enough folders that the lines outgrow what the pipe holds.
+TEST(BatchRun, ReaderOfStandardOutputGoneEndsTheRunAsAFileError) {
+  e2e::Scratch scratch("demo");
+  for (int i = 0; i < 1500; ++i) scratch.Write("CD/MANY/F" + std::to_string(i) + "/FILES.BBS", "");
+  e2e::PlainRun run = BatchInShell(scratch, "./tarvik --batch | head -1");
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(run.out, "D:\\\n");
+  EXPECT_EQ(run.err.rfind("tarvik: cannot write to standard output: Broken pipe; next area: ", 0),
+            0u)
+      << run.err;
+  EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+  const std::string ctl = scratch.Read("BBS/FILEAREA.CTL");
+  EXPECT_TRUE(robustness::WholeBlocks(ctl));
+  EXPECT_EQ(NextAreaTold(run.err), LastArea(ctl) + 1) << run.err;
+  // The whole CD would end at area 1603 (1504 listings from area 100).
+  EXPECT_LT(LastArea(ctl), 1603) << "the scan went on to its end";
+}
+
+// Standard output on a full device: the lines are lost, and so would be the
+// next area number; the run says so and fails, its areas all made.
+TEST(BatchRun, StandardOutputOnAFullDeviceFailsTheRunAndTellsTheNextArea) {
+  e2e::Scratch expected("demo");
+  ASSERT_EQ(Batch(expected).status, 0);
+  e2e::Scratch scratch("demo");
+  e2e::PlainRun run = BatchInShell(scratch, "./tarvik --batch >/dev/full");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "tarvik: cannot write to standard output: No space left on device; next area: 104\n");
+  EXPECT_EQ(BbsFiles(scratch), BbsFiles(expected));
+}
+
+// A settings file larger than 1 MiB is refused whole before anything is
+// written, its DRIVE lines with its settings, named by --config or found
+// beside the program: status 2 and one line on standard error.
+TEST(BatchRun, SettingsFileLargerThanAMegabyteIsRefused) {
+  e2e::Scratch scratch("demo");
+  const std::string padding = "% " + std::string(1024 * 1024, 'x') + "\r\n";
+  scratch.Write("BIG.CFG", scratch.Read("TARVIK.CFG") + padding);
+  e2e::PlainRun named = Batch(scratch, {"--config", "BIG.CFG"});
+  EXPECT_EQ(named.status, 2);
+  EXPECT_EQ(named.out, "");
+  EXPECT_EQ(named.err, "tarvik: cannot read the settings file BIG.CFG: larger than 1 MiB\n");
+
+  // Beside the program, its DRIVE lines past the first MiB: the drives are
+  // not taken from the first MiB alone, nor the settings.
+  scratch.Write("TARVIK.CFG", padding + scratch.Read("TARVIK.CFG"));
+  e2e::PlainRun beside = Batch(scratch);
+  EXPECT_EQ(beside.status, 2);
+  EXPECT_EQ(beside.out, "");
+  EXPECT_EQ(beside.err.rfind("tarvik: cannot read the settings file C:\\", 0), 0u) << beside.err;
+  const std::string end = "\\TARVIK.CFG: larger than 1 MiB\n";
+  ASSERT_GE(beside.err.size(), end.size());
+  EXPECT_EQ(beside.err.substr(beside.err.size() - end.size()), end) << beside.err;
+  EXPECT_TRUE(BbsFiles(scratch).empty());
 }
 
 }  // namespace

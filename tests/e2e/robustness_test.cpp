@@ -186,6 +186,51 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringScan,
                            return std::string(info.param.name);
                          });
 
+// The terminal hangs up (its window or connection closed) while SIGHUP is
+// ignored, as under nohup: no signal ends the program, the end of its input
+// does. It ends by itself, as Escape and Y would end it, with status 0 and
+// within seconds, not polling a terminal that is gone for ever; the control
+// file keeps whole blocks only.
+class HangUp : public ::testing::Test {
+ protected:
+  void Start() {
+    e2e::SessionOptions options = scratch_.Options();
+    options.ignore_hangup = true;
+    StartAtForm(s_, options);
+  }
+  void HangUpAndExpectTheEnd() {
+    s_.HangUp();
+    int status = -1;
+    ASSERT_TRUE(s_.WaitExit(10000, status)) << "still running after the terminal hung up";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  Scratch scratch_;
+  e2e::VtermSession s_;
+};
+
+TEST_F(HangUp, OnTheFormInAFieldBeingTyped) {
+  Start();
+  s_.SendKeys("\r");  // to the TYPE field
+  s_.SendKeys("HUNG UP");
+  ASSERT_TRUE(s_.WaitForText("HUNG UP", 5000)) << s_.ScreenText();
+  HangUpAndExpectTheEnd();
+  EXPECT_FALSE(e2e::fs::exists(scratch_.path() / "BBS/AREAS.CTL"));
+}
+
+TEST_F(HangUp, DuringTheScan) {
+  constexpr int kFolders = 1500;
+  ManyFolders(scratch_, kFolders);
+  Start();
+  s_.SendKeys(kF10);
+  ASSERT_TRUE(s_.WaitUntil([&] { return HighestAreaShown(s_) >= 50; }, 60000)) << s_.ScreenText();
+  ASSERT_EQ(RowOf(s_, "File(s) Found"), 0) << "the scan ended before the hang-up";
+  HangUpAndExpectTheEnd();
+  std::vector<std::string> downloads;
+  EXPECT_TRUE(robustness::WholeBlocks(scratch_.Read("BBS/AREAS.CTL"), &downloads));
+  EXPECT_GE(downloads.size(), 50u);
+  EXPECT_LT(downloads.size(), static_cast<size_t>(kFolders)) << "the scan went on to its end";
+}
+
 // A signal while the description prompt waits for the operator.
 TEST(SignalDuringPrompt, TerminalIsGivenBackAndTheControlFileHasNoHalfBlock) {
   Scratch scratch;

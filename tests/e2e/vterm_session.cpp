@@ -170,6 +170,7 @@ bool VtermSession::Start(const SessionOptions& options, std::string& error) {
     if (!options.working_directory.empty() && chdir(options.working_directory.c_str()) != 0) {
       _exit(126);
     }
+    if (options.ignore_hangup) signal(SIGHUP, SIG_IGN);  // kept across execve
     execve(program.c_str(), argv.data(), envp.data());
     _exit(127);
   }
@@ -240,11 +241,17 @@ void VtermSession::Signal(int sig) {
   if (pid_ > 0) kill(pid_, sig);
 }
 
+void VtermSession::HangUp() {
+  Pump(0);
+  Close();
+}
+
 bool VtermSession::WaitExit(int timeout_ms, int& status) {
   if (pid_ <= 0) return false;
   uint64_t deadline = NowMs() + static_cast<uint64_t>(timeout_ms);
   for (;;) {
     Pump(10);
+    if (!master_open_) usleep(10 * 1000);  // nothing to pump: no busy wait
     pid_t done = waitpid(pid_, &status, WNOHANG);
     if (done == pid_) {
       pid_ = -1;

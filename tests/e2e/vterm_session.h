@@ -40,6 +40,8 @@ struct SessionOptions {
   std::string working_directory;      // empty: the test's own
   int rows = 25;
   int columns = 80;
+  // Started with SIGHUP ignored, as nohup starts a program.
+  bool ignore_hangup = false;
 };
 
 struct CellColour {
@@ -78,6 +80,10 @@ class VtermSession {
   // Resizes the pty (the program gets SIGWINCH) and the emulated screen.
   void Resize(int rows, int columns);
   void Signal(int sig);
+  // The terminal goes away: the pty's master is closed, as when the window
+  // or the connection of the terminal is closed. The program reads EIO from
+  // then on (and gets SIGHUP unless it ignores it); nothing more is shown.
+  void HangUp();
   // Waits for the program to end; status as waitpid() gives it. The output
   // written before the end is fed to the screen first.
   bool WaitExit(int timeout_ms, int& status);

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -111,6 +115,49 @@ TEST(BatchBackendTest, NoKeyboardAndWaitsPassAtOnce) {
   for (int i = 0; i < 18; ++i) m.clock.WaitNextTick();
   // A second of the PC's clock has gone by on the back end's own clock.
   EXPECT_EQ(m.clock.Ticks() - before, 18u);
+}
+
+
+// Printed lines that do not reach their reader: a full device, a pipe whose
+// reader has gone (with SIGPIPE ignored, as the batch run has it). The first
+// failed write is kept, whether it showed in a write or only when what the
+// stream held back was flushed; a stream that takes everything reports none.
+TEST(BatchBackendTest, AFailedWriteOfTheLinesIsKept) {
+  struct sigaction ignore {}, before {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ASSERT_EQ(sigaction(SIGPIPE, &ignore, &before), 0);
+  int pipe_fds[2];
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  close(pipe_fds[0]);
+  struct Case {
+    const char* name;
+    std::FILE* lines;
+    int error;
+  };
+  Caught fine;
+  const Case cases[] = {
+      {"full device", std::fopen("/dev/full", "w"), ENOSPC},
+      {"reader gone", fdopen(pipe_fds[1], "w"), EPIPE},
+      {"all received", fine.file(), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(c.lines, nullptr);
+    Caught err;
+    BatchBackend backend(c.lines, err.file());
+    Machine m(backend);
+    m.console.PrintLine("D:\\GAMES");
+    // Held back in the stream's buffer: not seen yet without a flush.
+    EXPECT_EQ(m.console.OutputError(), 0);
+    EXPECT_EQ(m.console.OutputError(true), c.error);
+    // More lines, enough to fill the buffer, do not change the error kept.
+    for (int i = 0; i < 2000; ++i) m.console.PrintLine("Found FILES.BBS.  ");
+    EXPECT_EQ(m.console.OutputError(), c.error);
+    EXPECT_EQ(m.console.OutputError(true), c.error);
+    if (c.lines != fine.file()) std::fclose(c.lines);
+  }
+  sigaction(SIGPIPE, &before, nullptr);
 }
 
 }  // namespace

@@ -249,9 +249,15 @@ TEST_F(TextFilesTest, OutputAppendAndNumbers) {
   EXPECT_EQ(files.WriteLine(3, "next"), kOk);
   EXPECT_EQ(files.Close(3), kOk);
   EXPECT_EQ(folder.Read("OPEN.CTL"), "no end\r\nnext\r\n");
-  ASSERT_EQ(files.Open(3, "C:\\FRESH.CTL", FileMode::kAppend), kOk);  // made when missing
-  EXPECT_EQ(files.Close(3), kOk);
+  // Made when missing, and taken away again when closed with nothing written.
+  ASSERT_EQ(files.Open(3, "C:\\FRESH.CTL", FileMode::kAppend), kOk);
   EXPECT_TRUE(folder.Exists("FRESH.CTL"));
+  EXPECT_EQ(files.Close(3), kOk);
+  EXPECT_FALSE(folder.Exists("FRESH.CTL"));
+  ASSERT_EQ(files.Open(3, "C:\\FRESH.CTL", FileMode::kAppend), kOk);
+  EXPECT_EQ(files.WriteLine(3, "kept"), kOk);
+  EXPECT_EQ(files.Close(3), kOk);
+  EXPECT_EQ(folder.Read("FRESH.CTL"), "kept\r\n");
 
   // Output truncates.
   ASSERT_EQ(files.Open(2, "C:\\OUT.CTL", FileMode::kOutput), kOk);
@@ -269,25 +275,37 @@ TEST_F(TextFilesTest, OutputAppendAndNumbers) {
   EXPECT_EQ(files.FreeFile(), 1);
 }
 
-// Opened to replace: the old bytes stay until lines reach the disk, then
-// the file holds only the new ones, however they are written.
-TEST_F(TextFilesTest, ReplaceKeepsTheFileUntilTheFirstLinesReachTheDisk) {
+// Opened to replace: the old file keeps every byte until it is closed; the
+// new lines go to a new file beside it, which then takes its name (and its
+// permissions). Closed with nothing written, the old file stays.
+TEST_F(TextFilesTest, ReplaceWritesBesideTheOldFileAndRenamesItOverWhenClosed) {
   const std::string old_bytes = "FileArea 1\r\n\x1a";
+  const std::string beside = ".AREAS.CTL.tarvik-new";
   folder.Write("AREAS.CTL", old_bytes);
+  ASSERT_EQ(chmod((folder / "AREAS.CTL").c_str(), 0640), 0);
   ASSERT_EQ(files.Open(1, "C:\\AREAS.CTL", FileMode::kReplace), kOk);
-  EXPECT_EQ(folder.Read("AREAS.CTL"), old_bytes);
   EXPECT_EQ(files.Flush(1), kOk);  // nothing to write: nothing changes
   EXPECT_EQ(files.Close(1), kOk);
   EXPECT_EQ(folder.Read("AREAS.CTL"), old_bytes);
+  EXPECT_FALSE(folder.Exists(beside));
 
   ASSERT_EQ(files.Open(1, "C:\\AREAS.CTL", FileMode::kReplace), kOk);
   EXPECT_EQ(files.WriteLine(1, "FileArea 7"), kOk);
-  EXPECT_EQ(folder.Read("AREAS.CTL"), old_bytes);  // still buffered
   EXPECT_EQ(files.Flush(1), kOk);
-  EXPECT_EQ(folder.Read("AREAS.CTL"), "FileArea 7\r\n");
+  EXPECT_EQ(folder.Read(beside), "FileArea 7\r\n");
+  EXPECT_EQ(folder.Read("AREAS.CTL"), old_bytes);
   EXPECT_EQ(files.WriteText(1, "FileArea 8\r\n"), kOk);
   EXPECT_EQ(files.Close(1), kOk);
   EXPECT_EQ(folder.Read("AREAS.CTL"), "FileArea 7\r\nFileArea 8\r\n");
+  EXPECT_FALSE(folder.Exists(beside));
+  struct stat st {};
+  ASSERT_EQ(stat((folder / "AREAS.CTL").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  // The kernel's view knows the new file's size.
+  DosSearch search;
+  FindEntry entry;
+  ASSERT_EQ(dos.FindFirst("C:\\AREAS.CTL", kMaskFiles, search, entry), kOk);
+  EXPECT_EQ(entry.size, 24);
 
   // A longer file than what replaces it leaves nothing of its own behind.
   folder.Write("LONG.CTL", std::string(200000, 'x'));
@@ -295,10 +313,18 @@ TEST_F(TextFilesTest, ReplaceKeepsTheFileUntilTheFirstLinesReachTheDisk) {
   EXPECT_EQ(files.WriteLine(2, "short"), kOk);
   EXPECT_EQ(files.Close(2), kOk);
   EXPECT_EQ(folder.Read("LONG.CTL"), "short\r\n");
-  // A missing file is made, as output makes it.
+  // A missing file is made, and taken away again when given nothing; an
+  // empty one is written in place.
   ASSERT_EQ(files.Open(2, "C:\\NEW.CTL", FileMode::kReplace), kOk);
   EXPECT_EQ(files.Close(2), kOk);
-  EXPECT_EQ(folder.Read("NEW.CTL"), "");
+  EXPECT_FALSE(folder.Exists("NEW.CTL"));
+  folder.Write("EMPTY.CTL", "");
+  ASSERT_EQ(files.Open(2, "C:\\EMPTY.CTL", FileMode::kReplace), kOk);
+  EXPECT_EQ(files.WriteLine(2, "in place"), kOk);
+  EXPECT_EQ(files.Flush(2), kOk);
+  EXPECT_EQ(folder.Read("EMPTY.CTL"), "in place\r\n");
+  EXPECT_EQ(files.Close(2), kOk);
+  EXPECT_FALSE(folder.Exists(".EMPTY.CTL.tarvik-new"));
 }
 
 TEST_F(TextFilesTest, NamesMadeOnTheHostInAFolderWeKeepWritingInto) {

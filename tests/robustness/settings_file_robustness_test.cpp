@@ -21,18 +21,19 @@ void PrintTo(const BadSettingsCase& c, std::ostream* os) { *os << c.name; }
 
 std::string RandomFile() { return RandomBytes(64 * 1024, 1995); }
 
-// 10 MB: a few good lines around one line of nearly ten million characters.
+// Nearly the most a settings file may hold (1 MiB): a few good lines around
+// one line of a million characters.
 std::string HugeFile() {
-  return CrLf({"CDROM=D", "TYPE=" + std::string(10 * 1024 * 1024, 'T'), "ACCESS=NORMAL"});
+  return CrLf({"CDROM=D", "TYPE=" + std::string(1000 * 1000, 'T'), "ACCESS=NORMAL"});
 }
 
-// NULs around and inside lines, a line of a megabyte, and lines with no
-// line end at all but a lone CR.
+// NULs around and inside lines, a line of 800 KB, and lines with no line end
+// at all but a lone CR.
 std::string NulsAndOverlongLines() {
   std::string file;
   file += std::string("\0\0CDROM=D\0\0\r\n", 13);
   file += std::string("TYPE=CD\0ROM\r\n", 13);
-  file += "STORAGE=C:\\" + std::string(1024 * 1024, 'S') + "\r\n";
+  file += "STORAGE=C:\\" + std::string(800 * 1024, 'S') + "\r\n";
   file += std::string(200000, '\0') + "\r\n";
   file += "ACCESS=NORMAL\rFILESBBS=FILES.BBS";
   return file;
@@ -63,7 +64,7 @@ TEST_P(BadSettingsFile, FormShowsAndProgramLeavesNormally) {
 INSTANTIATE_TEST_SUITE_P(
     Files, BadSettingsFile,
     ::testing::Values(BadSettingsCase{"RandomBytes", RandomFile},
-                      BadSettingsCase{"TenMegabytes", HugeFile},
+                      BadSettingsCase{"NearlyAMegabyte", HugeFile},
                       BadSettingsCase{"NulsAndOverlongLines", NulsAndOverlongLines}),
     [](const ::testing::TestParamInfo<BadSettingsCase>& info) { return info.param.name; });
 
@@ -96,7 +97,7 @@ TEST(BadSettingsFile, NulsAtLineEndsAreTrimmedAndOverlongStorageIsRefused) {
     storage = rig.Text(5, 38, 35);
     after_storage = rig.Text(5, 73, 8);
   });
-  // F10: the whole form is tested; the megabyte-long storage folder cannot
+  // F10: the whole form is tested; the 800 KB long storage folder cannot
   // exist and is refused with a message that waits for a key.
   rig.backend.Key(keys::kF10);
   std::string message;
@@ -113,6 +114,30 @@ TEST(BadSettingsFile, NulsAtLineEndsAreTrimmedAndOverlongStorageIsRefused) {
   // No scan ran.
   EXPECT_FALSE(rig.backend.Showed("File(s) Found"));
   EXPECT_FALSE(rig.c_drive.Exists("MAX/FILES/FILES12.BBS"));
+}
+
+// Larger than the most a settings file may hold (1 MiB): none of it is read,
+// its DRIVE lines neither, so no form comes up that would take C: as the
+// host's root. A box says why, and the program ends with status 2.
+TEST(BadSettingsFile, LargerThanAMegabyteIsRefusedWithABox) {
+  RobustRig rig;
+  const std::string file =
+      GoodSettingsFile() + CrLf({"TYPE=" + std::string(10 * 1024 * 1024, 'T')});
+  rig.c_drive.Write("TARVIK.CFG", file);
+  std::string box;
+  rig.backend.Then([&] { box = rig.Dump(); }).Key("x");
+  EXPECT_EQ(RunProgram(rig.context), 2);
+  EXPECT_TRUE(rig.backend.ScriptDone());
+  EXPECT_TRUE(rig.run.ProgramEnded);
+  for (const char* line : {"The settings file can not be read:", "TARVIK.CFG",
+                           "(larger than 1 MiB)", "Press <ANY KEY> to continue."}) {
+    EXPECT_NE(box.find(line), std::string::npos) << line << "\n" << box;
+  }
+  EXPECT_FALSE(rig.backend.Showed("<F10> to accept settings"));
+  EXPECT_TRUE(rig.backend.Showed("Thank you for using ...."));
+  EXPECT_EQ(rig.run.settings.TYPE, "");
+  EXPECT_EQ(rig.c_drive.Read("TARVIK.CFG"), file);
+  EXPECT_FALSE(rig.c_drive.Exists("MAX/AREAS.CTL"));
 }
 
 // Something called TARVIK.CFG that cannot be read as a file: a folder, or a

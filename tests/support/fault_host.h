@@ -19,7 +19,9 @@ namespace tarvik::testing {
 
 class FaultHost : public platform::Host {
  public:
-  enum class Call { kOpen, kStat, kFstat, kGetDents, kRead, kWrite, kUnlink };
+  enum class Call {
+    kOpen, kStat, kFstat, kGetDents, kRead, kWrite, kUnlink, kLock, kRename, kSync
+  };
 
   // Calls of this kind on a path ending in `path_end` (for a call on a
   // descriptor: the path it was opened by) fail with error, `times` times
@@ -127,6 +129,19 @@ class FaultHost : public platform::Host {
   int UnlinkAt(int dir_fd, const char* path) override {
     if (Failing(Call::kUnlink, PathAt(dir_fd, path))) return -1;
     return Host::UnlinkAt(dir_fd, path);
+  }
+  int RenameAt(int old_dir_fd, const char* old_path, int new_dir_fd,
+               const char* new_path) override {
+    if (Failing(Call::kRename, PathAt(new_dir_fd, new_path))) return -1;
+    return Host::RenameAt(old_dir_fd, old_path, new_dir_fd, new_path);
+  }
+  int Sync(int fd) override {
+    if (Failing(Call::kSync, paths_[fd])) return -1;
+    return Host::Sync(fd);
+  }
+  int SetLock(int fd, struct flock& lock) override {
+    if (Failing(Call::kLock, paths_[fd])) return -1;
+    return Host::SetLock(fd, lock);
   }
   int Close(int fd) override {
     paths_.erase(fd);
