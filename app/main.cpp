@@ -131,11 +131,11 @@ int RunWithoutScreen(const tarvik::CommandLine& line, const char* argv0) {
       result = {tarvik::kBatchFailed,
                 "no drive letter is left for the folder of " + line.config_file};
     } else {
-      std::printf("%s\n", SettingsLine(m.dos, argv0).c_str());
       options.append = line.append;
       options.overwrite = line.overwrite;
       options.no_prompt = line.no_prompt;
       options.start_area = StartArea(line);
+      options.settings_line = SettingsLine(m.dos, argv0);
       result = tarvik::RunBatch(m, options);
     }
   } catch (const std::exception& e) {

@@ -62,6 +62,7 @@ BatchResult Run(Context& c, const BatchOptions& options) {
   if (!LoadSettings(c, options.settings_file)) {
     return Refused(TooLargeSettingsText(options.settings_file));
   }
+  if (!options.settings_line.empty()) m.console.PrintLine(options.settings_line);
   const bool next = options.start_area.kind == StartAreaOption::Kind::kNext;
   // A file started anew has no areas: next is STARTAREA then.
   if (!next || !options.overwrite) ApplyStartArea(c, options.start_area);
@@ -87,15 +88,13 @@ BatchResult Run(Context& c, const BatchOptions& options) {
   }
   if (run.ControlFileInUse) {
     m.files.CloseAll();
-    return Refused(s.CTLFILE + " is in use by another TARVIK run");
+    return Refused(ShownName(run, s.CTLFILE) + " is in use by another TARVIK run");
   }
   if (!passed) {
     m.files.CloseAll();
     return {kBatchFailed, {}};
   }
-  if (const AreaCollision collision =
-          FindAreaCollision(c);
-      collision.collides) {
+  if (const AreaCollision collision = FindAreaCollision(c); collision.collides) {
     if (!next) {
       m.files.CloseAll();
       std::string reason;

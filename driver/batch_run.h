@@ -21,6 +21,9 @@ struct BatchOptions {
   bool overwrite = false;
   // GETDESCRIPTION on: the areas take their folder paths as descriptions.
   bool no_prompt = false;
+  // The first line of standard output once the settings are read: which
+  // file they came from, or where none was found.
+  std::string settings_line;
   // --start-area: a number for STARTAREA, or next. Without next, a scan
   // that would give a number the control file has is refused.
   StartAreaOption start_area;

@@ -23,6 +23,17 @@ std::string AndMore(size_t more, const char* one, const char* many) {
          (more == 1 ? one : many);
 }
 
+// How many of `count` lines a box shows: all that fit, else one line fewer
+// for the count of the rest.
+size_t ShownLines(size_t count) { return count <= kNoticeLines ? count : kNoticeLines - 1; }
+
+// The box of a heading and its lines, dismissed by a key.
+void ShowListUntilKey(Context& c, std::string text) {
+  text += c.run.LineSeparator + c.run.LineSeparator + "Press <ANY KEY> to continue.";
+  c.run.MessageBuffer = text;
+  ShowUntilKey(c.dialogs, c.run.MessageBuffer, kSchemeWarning);
+}
+
 std::string NoticeLine(const AreaNotice& notice) {
   return "Area " + BareNumberText(notice.area) + ": " + notice.reason;
 }
@@ -38,7 +49,7 @@ void ShowAreaNotices(Context& c) {
   const std::vector<AreaNotice>& notices = c.run.AreaNotices;
   if (notices.empty()) return;
   std::string text = "Maximus will not read these areas as meant:";
-  const size_t shown = notices.size() <= kNoticeLines ? notices.size() : kNoticeLines - 1;
+  const size_t shown = ShownLines(notices.size());
   for (size_t i = 0; i < shown; ++i) text += c.run.LineSeparator + NoticeLine(notices[i]);
   // The areas of the notices left out; an area shown in part counts
   // among them.
@@ -47,10 +58,8 @@ void ShowAreaNotices(Context& c) {
     if (i == shown || notices[i].area != notices[i - 1].area) ++more;
   }
   if (more > 0) text += c.run.LineSeparator + AndMore(more, " more area", " more areas");
-  text += c.run.LineSeparator + c.run.LineSeparator + "Press <ANY KEY> to continue.";
   c.run.AreaNotices.clear();
-  c.run.MessageBuffer = text;
-  ShowUntilKey(c.dialogs, c.run.MessageBuffer, kSchemeWarning);
+  ShowListUntilKey(c, text);
 }
 
 void NoteSkippedFolder(Context& c, const std::string& folder, const std::string& reason) {
@@ -61,16 +70,14 @@ void ShowSkippedFolders(Context& c) {
   const std::vector<SkippedFolder>& folders = c.run.SkippedFolders;
   if (folders.empty()) return;
   std::string text = "No area was made of these folders of the CD-ROM:";
-  const size_t shown = folders.size() <= kNoticeLines ? folders.size() : kNoticeLines - 1;
+  const size_t shown = ShownLines(folders.size());
   for (size_t i = 0; i < shown; ++i) {
     text += c.run.LineSeparator + FitBoxLine(folders[i].folder + ": " + folders[i].reason);
   }
   if (shown < folders.size()) {
     text += c.run.LineSeparator + AndMore(folders.size() - shown, " more folder", " more folders");
   }
-  text += c.run.LineSeparator + c.run.LineSeparator + "Press <ANY KEY> to continue.";
-  c.run.MessageBuffer = text;
-  ShowUntilKey(c.dialogs, c.run.MessageBuffer, kSchemeWarning);
+  ShowListUntilKey(c, text);
 }
 
 }  // namespace tarvik

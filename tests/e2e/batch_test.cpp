@@ -469,7 +469,8 @@ TEST(BatchRun, ReaderOfStandardOutputGoneEndsTheRunAsAFileError) {
   for (int i = 0; i < 1500; ++i) scratch.Write("CD/MANY/F" + std::to_string(i) + "/FILES.BBS", "");
   e2e::PlainRun run = BatchInShell(scratch, "./tarvik --batch | head -1");
   EXPECT_EQ(run.status, 1) << run.err;
-  EXPECT_EQ(run.out, "D:\\\n");
+  // The first line: the settings file read.
+  EXPECT_EQ(run.out, SettingsRead(scratch));
   EXPECT_EQ(run.err.rfind("tarvik: cannot write to standard output: Broken pipe; next area: ", 0),
             0u)
       << run.err;
