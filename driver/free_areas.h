@@ -25,7 +25,7 @@ void NoteControlFileAreas(Context& c, const std::string& name, bool adding);
 // STORAGE from STARTAREA on that the file has no area for.
 struct AreaCollision {
   bool collides = false;
-  int16_t next = 0;                // the first number above every one in use
+  int16_t next = 0;                // when they collide: the first number above all in use
   std::vector<std::string> lines;  // what is in the way, names as messages show them
 };
 AreaCollision FindAreaCollision(Context& c);
