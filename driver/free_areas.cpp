@@ -123,9 +123,9 @@ bool AskForFreeNumbers(Context& c) {
   if (!collision.collides) return true;
   std::string& text = c.run.MessageBuffer;
   text.clear();
-  for (const std::string& line : collision.lines) text += FitBoxLine(line + ".") + c.run.LineSeparator;
-  text += "Start this CD at " + BareNumberText(collision.next) +
-          " (Y), or edit the settings (N)?";
+  for (const std::string& line : collision.lines)
+    text += FitBoxLine(line + ".") + c.run.LineSeparator;
+  text += "Start this CD at " + BareNumberText(collision.next) + " (Y), or edit the settings (N)?";
   if (AskYesNo(c.dialogs, text, kSchemeWarning) != -1) return false;
   c.run.settings.STARTAREA = collision.next;
   return true;
@@ -135,7 +135,8 @@ void StartAfterLastArea(Context& c) {
   Settings& s = c.run.settings;
   if (s.CTLFILE.empty() || !FileExists(c.machine, s.CTLFILE)) return;
   const std::vector<int16_t> areas = ReadAreaNumbers(c.machine, s.CTLFILE);
-  if (!areas.empty()) s.STARTAREA = static_cast<int16_t>(std::min<int32_t>(kLastAreaNumber, areas.back() + 1));
+  if (!areas.empty())
+    s.STARTAREA = static_cast<int16_t>(std::min<int32_t>(kLastAreaNumber, areas.back() + 1));
 }
 
 }  // namespace tarvik

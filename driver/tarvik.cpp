@@ -219,7 +219,9 @@ int RunProgram(Context& c, const std::string& settings_file,
     ShowSkippedFolders(c);
     if (const auto lines = NoListingLines(c, whole_drive); !lines.empty()) {
       run.MessageBuffer.clear();
-      for (const std::string& line : lines) run.MessageBuffer += FitBoxLine(line) + run.LineSeparator;
+      for (const std::string& line : lines) {
+        run.MessageBuffer += FitBoxLine(line) + run.LineSeparator;
+      }
       run.MessageBuffer += run.LineSeparator + "Press <ANY KEY> to continue.";
       ShowUntilKey(c.dialogs, run.MessageBuffer, kSchemeWarning);
     }
