@@ -5,7 +5,7 @@
 // floor holds a descriptor for every folder of the walk and works relative
 // to it, so that it makes the fewest system calls the job allows.
 //
-//   scan_bench scan     <cd folder> <work folder> getdate|plain [unix]
+//   scan_bench scan     <cd folder> <work folder> getdate|plain [unix] [single]
 //   scan_bench floor    <cd folder> <work folder> getdate|plain   (after scan)
 //   scan_bench tight    <cd folder> <work folder> getdate|plain   (after scan)
 //   scan_bench terminal <cd folder> <work folder>
@@ -100,7 +100,7 @@ std::string ControlFile(const std::string& work) { return work + "/MAX/AREAS.CTL
 // One whole scan on the given back end, as the driver runs it; the time
 // includes closing (and so flushing) every file.
 double RunScan(platform::Backend& backend, const std::string& cd, const std::string& work,
-               bool getdate, bool for_unix, int16_t& areas, Cpu& cpu) {
+               bool getdate, bool for_unix, int16_t& areas, Cpu& cpu, bool single_line = false) {
   std::filesystem::remove_all(StorageFolder(work));
   std::filesystem::create_directories(StorageFolder(work));
   std::filesystem::create_directories(work + "/MAX/UPLOAD");
@@ -116,6 +116,10 @@ double RunScan(platform::Backend& backend, const std::string& cd, const std::str
   run.settings.REMOVEDATE = getdate ? 0 : -1;
   run.settings.GETDATE = getdate ? -1 : 0;
   const int16_t first_area = run.settings.STARTAREA;
+  if (single_line) {
+    run.settings.SINGLELINE = -1;
+    run.settings.MAKEMULTI = 0;
+  }
   // Output for Maximus for UNIX: LF lines, host paths resolved per block.
   if (for_unix) {
     run.settings.MAXIMUS = "UNIX";
@@ -429,7 +433,7 @@ size_t PrintedText(const std::string& host, const std::string& dos, size_t& area
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: scan_bench scan <cd> <work> getdate|plain [unix]\n"
+               "usage: scan_bench scan <cd> <work> getdate|plain [unix] [single]\n"
                "       scan_bench floor|tight <cd> <work> getdate|plain   (after a DOS scan)\n"
                "       scan_bench terminal <cd> <work>\n");
   return 2;
@@ -443,13 +447,20 @@ int main(int argc, char** argv) {
   const std::string cd = argv[2];
   const std::string work = argv[3];
   const bool getdate = argc > 4 && std::string(argv[4]) == "getdate";
-  const bool for_unix = argc > 5 && std::string(argv[5]) == "unix";
+  // Words after the mode: unix (output for Maximus for UNIX), single
+  // (single-line conversion instead of multi-line).
+  bool for_unix = false;
+  bool single_line = false;
+  for (int i = 5; i < argc; ++i) {
+    for_unix = for_unix || std::string(argv[i]) == "unix";
+    single_line = single_line || std::string(argv[i]) == "single";
+  }
 
   if (mode == "scan") {
     platform::ScriptedBackend backend;
     int16_t areas = 0;
     Cpu cpu;
-    const double seconds = RunScan(backend, cd, work, getdate, for_unix, areas, cpu);
+    const double seconds = RunScan(backend, cd, work, getdate, for_unix, areas, cpu, single_line);
     std::printf("seconds=%.4f user=%.4f system=%.4f peak_kb=%ld areas=%d\n", seconds, cpu.user,
                 cpu.system, PeakKilobytes(), areas);
     return 0;

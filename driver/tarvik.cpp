@@ -1,5 +1,6 @@
 #include "driver/tarvik.h"
 
+#include <algorithm>
 #include <string>
 
 #include "dialogs/field_editor.h"
@@ -124,8 +125,11 @@ bool RunScan(Context& c) {
     m.console.Print(NumberText(c.run.FilesFound) + " File(s) Found");
     m.console.NewLine();
   }
+  const bool none_skipped =
+      std::none_of(c.run.AreaNotices.begin(), c.run.AreaNotices.end(),
+                   [](const AreaNotice& notice) { return notice.skipped; });
   ShowAreaNotices(c);
-  return whole_drive;
+  return whole_drive && none_skipped;
 }
 
 std::vector<std::string> NoListingLines(Context& c, bool whole_drive) {

@@ -38,8 +38,8 @@ void FindProgramDirectory(Context& c);
 void ExitProgram(Context& c);
 
 // One scan of the CDROM drive from its root, with the files-found line.
-// True when the walk went through the whole drive: every listing found has
-// its area.
+// True when the walk went through the whole drive and every listing found
+// has its area (none was skipped for what Maximus would misread).
 bool RunScan(Context& c);
 
 // After a scan that went through the whole drive and found no listing at

@@ -304,6 +304,15 @@ Machine::Machine(Backend& backend)
       files(dos),
       backend_(backend) {}
 
+Machine::Machine(Backend& backend, Host& host)
+    : console(*this),
+      keyboard(*this),
+      clock(*this),
+      speaker(*this),
+      dos(host),
+      files(dos),
+      backend_(backend) {}
+
 void Machine::Present() {
   Frame frame;
   frame.cells = video.cells();

@@ -149,6 +149,9 @@ class Speaker {
 class Machine {
  public:
   explicit Machine(Backend& backend);
+  // The same PC with its DOS over the given host (a test's, which fails on
+  // cue); the host must outlive the machine.
+  Machine(Backend& backend, Host& host);
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
 

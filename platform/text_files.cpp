@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_errors.h"
@@ -67,6 +68,10 @@ struct TextFiles::Slot {
   bool host_end = false;  // read() gave 0
   bool ctrl_z = false;    // a Ctrl-Z ended the text
   bool skip_lf = false;   // the last line ended with CR: a LF right after belongs to it
+  // What is given of a line: the rest of a longer one is read past, and
+  // counted.
+  size_t longest = SIZE_MAX;
+  int cut_lines = 0;
   // Writing. The file's size as we left it: every byte in it came from
   // this slot (output truncates, append starts at the size seen at open),
   // so a flush that fails knows where to take it back to without asking.
@@ -76,6 +81,10 @@ struct TextFiles::Slot {
   // without its Ctrl-Z for one appended to. Until something is written the
   // file keeps every byte.
   off_t cut_before_write = -1;
+  // A line end that goes in front of the first write: the file's last line
+  // has none. Kept apart from `out`, so that a file given no line keeps
+  // every byte.
+  std::string line_end_first;
   // The first failure; it sticks, so a lost write is never reported as done.
   int result = kOk;
 
@@ -128,7 +137,8 @@ struct TextFiles::Slot {
     if (!ctrl_z && !skip_lf && pos < len) {
       // The usual line: ended by CR LF with both in the buffer.
       const size_t end = LineEnd();
-      if (end + 1 < len && buffer[end] == '\r' && buffer[end + 1] == '\n') {
+      if (end + 1 < len && buffer[end] == '\r' && buffer[end + 1] == '\n' &&
+          end - pos <= longest) {
         line = std::string_view(buffer.get() + pos, end - pos);
         pos = end + 2;
         return true;
@@ -144,6 +154,13 @@ struct TextFiles::Slot {
     if (ctrl_z) return false;
     SkipPendingLf();
     bool spilled = false;
+    bool cut = false;
+    // Keeps what fits of a piece of the line in `spill`.
+    const auto keep = [&](const char* from, size_t count) {
+      const size_t room = longest - std::min(longest, spill.size());
+      if (count > room) cut = true;
+      spill.append(from, std::min(count, room));
+    };
     while (Fill()) {
       const char* from = buffer.get() + pos;
       const size_t end = LineEnd();
@@ -152,16 +169,18 @@ struct TextFiles::Slot {
       pos = end;
       if (pos == len) {  // no end in the buffer: keep the piece, read on
         if (!spilled) spill.clear();
-        spill.append(from, count);
+        keep(from, count);
         spilled = true;
         continue;
       }
       if (spilled) {
-        spill.append(from, count);
+        keep(from, count);
         line = spill;
       } else {
-        line = std::string_view(from, count);
+        cut = count > longest;
+        line = std::string_view(from, std::min(count, longest));
       }
+      cut_lines += cut ? 1 : 0;
       ++pos;
       if (*stop == kCtrlZ) {
         ctrl_z = true;
@@ -180,6 +199,7 @@ struct TextFiles::Slot {
     }
     if (result != kOk) return false;  // `line` is still empty
     if (spilled) line = spill;
+    cut_lines += cut ? 1 : 0;
     return !line.empty();
   }
 
@@ -200,6 +220,14 @@ struct TextFiles::Slot {
 
   // Puts one piece of what is buffered on the disk, whole or not at all.
   int WritePiece(std::string_view piece) {
+    if (!line_end_first.empty()) {
+      std::string whole = std::exchange(line_end_first, {});
+      whole.append(piece);
+      return WritePiece(whole);
+    }
+    // An appended file's Ctrl-Z, cut for this piece: put back when the piece
+    // does not go, so that a file nothing was added to keeps every byte.
+    const bool ctrl_z_cut = mode == FileMode::kAppend && cut_before_write >= 0;
     if (cut_before_write >= 0) {
       result = file.Truncate(cut_before_write, kWriteFault);
       if (result != kOk) return result;
@@ -209,9 +237,12 @@ struct TextFiles::Slot {
     size_t done = 0;
     result = file.Write(piece, done);
     if (result != kOk) {
-      if (done > 0 && file.Truncate(size, kWriteFault) == kOk) {
+      if ((done > 0 || ctrl_z_cut) && file.Truncate(size, kWriteFault) == kOk) {
         // Files opened for output write at their offset, which moved on.
         if (mode != FileMode::kAppend) file.Seek(size);
+        if (ctrl_z_cut && file.Write(std::string_view(&kCtrlZ, 1), done) == kOk) {
+          cut_before_write = size;
+        }
       }
       return result;
     }
@@ -278,7 +309,7 @@ int TextFiles::Open(int number, const std::string& dos_name, FileMode mode) {
       last = size > 0 && file.ByteAt(size - 1, last) ? last : '\n';
     }
     // A last line without its end would swallow the first appended line.
-    if (size > 0 && last != '\n' && last != '\r') slot->out = line_end_;
+    if (size > 0 && last != '\n' && last != '\r') slot->line_end_first = line_end_;
   }
   slot->file = std::move(file);
   slots_[number] = std::move(slot);
@@ -294,7 +325,9 @@ int TextFiles::StartAnew(int number) {
   s.mode = FileMode::kReplace;
   s.size = 0;
   s.cut_before_write = -1;
-  s.out.clear();  // a line end for a last line without one: the old file's
+  // A line end for a last line without one was the old file's.
+  s.line_end_first.clear();
+  s.out.clear();
   return kOk;
 }
 
@@ -312,6 +345,14 @@ bool TextFiles::ReadLineView(int number, std::string_view& line, std::string& sp
   Slot& s = *slots_[number];
   if (s.mode != FileMode::kInput) return false;
   return s.NextLine(line, spill);
+}
+
+void TextFiles::LimitLines(int number, size_t longest) {
+  if (IsOpen(number)) slots_[number]->longest = longest;
+}
+
+int TextFiles::CutLines(int number) const {
+  return IsOpen(number) ? slots_[number]->cut_lines : 0;
 }
 
 bool TextFiles::AtEnd(int number) {

@@ -38,6 +38,11 @@ class TextFiles {
   // The view lasts until the next read of this file, its closing or
   // `spill` changing.
   bool ReadLineView(int number, std::string_view& line, std::string& spill);
+  // Lines read from now on are given up to `longest` bytes: the rest of a
+  // longer one is read past, so that no line of the file, however long,
+  // takes more memory than that. CutLines says how many were cut.
+  void LimitLines(int number, size_t longest);
+  int CutLines(int number) const;
   bool AtEnd(int number);
   // What a file is given goes to the disk once it holds this much, after
   // the line that brings it there.

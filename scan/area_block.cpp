@@ -1,7 +1,9 @@
 #include "scan/area_block.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "dialogs/field_editor.h"
 #include "dialogs/field_step.h"
@@ -37,18 +39,55 @@ std::string Padded(const std::string& value) {
 }
 
 // The host path that a DOS path names, as Maximus for UNIX must be given
-// it; a closing backslash stays a closing slash. A path the drive map
-// cannot resolve stays as it is.
+// it; a closing backslash stays a closing slash. A file not made yet (the
+// output listing, before its area is converted) is named as it will be
+// made. A path the drive map cannot resolve stays as it is.
 std::string HostPath(platform::Machine& m, const std::string& dos_path) {
   std::string host;
-  if (m.dos.Resolve(dos_path, false, host) != platform::kOk) return dos_path;
+  if (m.dos.Resolve(dos_path, true, host) != platform::kOk) return dos_path;
   if (!dos_path.empty() && dos_path.back() == '\\' && (host.empty() || host.back() != '/')) {
     host += '/';
   }
   return host;
 }
 
+// Whether Maximus for UNIX reads `host` as the path it is. Its control-file
+// compiler reads a line up to its first '%' or ';' and splits it into lines
+// at every LF (and at 119 characters, told apart by the caller); its file
+// calls turn every backslash into a slash and drop the first two characters
+// of a path whose second one is a colon (a DOS drive). A control character
+// breaks the block's lines or lands in the path. Download and Upload lose
+// their trailing blanks (Upload's value always ends in a slash).
+bool UnixReads(std::string_view host) {
+  for (const char ch : host) {
+    const auto byte = static_cast<unsigned char>(ch);
+    if (byte < 0x20 || byte == 0x7f || ch == '\\' || ch == '%' || ch == ';') return false;
+  }
+  return !(host.size() > 1 && host[1] == ':') && !(!host.empty() && host.back() == ' ');
+}
+
 }  // namespace
+
+std::string UnixSkipReason(const Settings& s, const BlockPaths& paths,
+                           const std::string& download_path, const std::string& file_list_path) {
+  if (!ForMaximusUnix(s)) return {};
+  // The folder's own path first: it is the one a CD decides.
+  const std::pair<const std::string*, const std::string*> values[] = {
+      {&download_path, &paths.download},
+      {&s.UPLOAD, &paths.upload},
+      {&file_list_path, &paths.file_list}};
+  for (const auto& [dos, host] : values) {
+    if (!UnixReads(*host)) return *dos + " has a name Maximus for UNIX cannot read";
+  }
+  // A longer line is read as two, its rest as a statement of its own: the
+  // Download line, and the Desc line that carries the DOS path (a typed
+  // description is shorter).
+  const size_t longest_path = std::max(paths.download.size(), download_path.size());
+  if (kIndent.size() + kKeywordWidth + longest_path > kLongestLine) {
+    return download_path + " has a path too long for Maximus for UNIX";
+  }
+  return {};
+}
 
 bool ForMaximusUnix(const Settings& s) { return s.MAXIMUS == "UNIX"; }
 
@@ -121,6 +160,12 @@ std::vector<std::string> BlockFaults(const Settings& s, const std::string& descr
 
 int WriteAreaBlock(Context& c, int16_t area, const std::string& description,
                    const std::string& download_path, const std::string& file_list_path) {
+  return WriteAreaBlock(c, area, description,
+                        MaximusPaths(c.machine, c.run.settings, download_path, file_list_path));
+}
+
+int WriteAreaBlock(Context& c, int16_t area, const std::string& description,
+                   const BlockPaths& paths) {
   platform::TextFiles& files = c.machine.files;
   const Settings& s = c.run.settings;
   const int number = c.run.ControlFileNumber;
@@ -128,7 +173,6 @@ int WriteAreaBlock(Context& c, int16_t area, const std::string& description,
   std::string* const buffer = files.TextBuffer(number);
   // A file that takes no lines: WriteText says why, writing nothing.
   if (buffer == nullptr) return files.WriteText(number, {});
-  const BlockPaths paths = MaximusPaths(c.machine, s, download_path, file_list_path);
   AppendAreaBlock(*buffer, s, area, description, paths, files.LineEnd());
   // Each block goes to the disk before the next area is made, so a disk that
   // fills up later is reported while the scan can still say so, and the

@@ -28,6 +28,15 @@ bool ForMaximusUnix(const Settings& s);
 BlockPaths MaximusPaths(platform::Machine& m, const Settings& s, const std::string& download_path,
                         const std::string& file_list_path);
 
+// Why an area gets no block for Maximus for UNIX, or nothing when it gets
+// one (always for any other Maximus): a host path in it holds what Maximus
+// for UNIX reads as another path or as more lines (a control character, a
+// backslash, a '%' or ';', a colon after its first character, a trailing
+// blank), or the folder's path is too long for its line. The reason names
+// the DOS path at fault.
+std::string UnixSkipReason(const Settings& s, const BlockPaths& paths,
+                           const std::string& download_path, const std::string& file_list_path);
+
 // Appends the block's nine lines, each ended by `line_end`, to `out`.
 void AppendAreaBlock(std::string& out, const Settings& s, int16_t area,
                      const std::string& description, const BlockPaths& paths,
@@ -47,6 +56,9 @@ std::vector<std::string> BlockFaults(const Settings& s, const std::string& descr
 // result of the write.
 int WriteAreaBlock(Context& c, int16_t area, const std::string& description,
                    const std::string& download_path, const std::string& file_list_path);
+// The same with the block's paths made already (MaximusPaths).
+int WriteAreaBlock(Context& c, int16_t area, const std::string& description,
+                   const BlockPaths& paths);
 
 // The preview's twelve lines joined by the line separator.
 std::string DescriptionPreview(const Context& c, int16_t area, const std::string& description,

@@ -35,14 +35,21 @@ void ShowListUntilKey(Context& c, std::string text) {
 }
 
 std::string NoticeLine(const AreaNotice& notice) {
+  if (notice.skipped) return "Area skipped: " + notice.reason;
   return "Area " + BareNumberText(notice.area) + ": " + notice.reason;
+}
+
+void Note(Context& c, const AreaNotice& notice) {
+  c.machine.console.PrintLine(NoticeLine(notice));
+  c.run.AreaNotices.push_back(notice);
 }
 
 }  // namespace
 
-void NoteArea(Context& c, int16_t area, const std::string& reason) {
-  c.machine.console.PrintLine(NoticeLine({area, reason}));
-  c.run.AreaNotices.push_back({area, reason});
+void NoteArea(Context& c, int16_t area, const std::string& reason) { Note(c, {area, reason}); }
+
+void NoteSkippedArea(Context& c, int16_t area, const std::string& reason) {
+  Note(c, {area, reason, true});
 }
 
 void ShowAreaNotices(Context& c) {

@@ -13,6 +13,9 @@ namespace tarvik {
 // Says on the scan screen what is wrong with area `area` and keeps the
 // notice for the end of the CD-ROM. Never waits for a key.
 void NoteArea(Context& c, int16_t area, const std::string& reason);
+// The same for a listing that got no area at all: the line reads "Area
+// skipped: " and the reason, which names the folder.
+void NoteSkippedArea(Context& c, int16_t area, const std::string& reason);
 
 // When the scan noted any area: one box listing every noted area with its
 // number and reason, dismissed by a key. Clears the notices.

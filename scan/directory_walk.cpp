@@ -75,8 +75,10 @@ bool CheckKeyboard(Context& c, int16_t& abort_flag) {
   return true;
 }
 
-// Makes the area of one accepted listing: its progress lines, its block in
-// the control file and its output listing. False when the scan ends here.
+// Makes the area of one accepted listing: its progress lines, its output
+// listing and then its block in the control file, so that a block always
+// names a listing that is whole on the disk. A failure of either leaves no
+// block. False when the scan ends here.
 bool MakeArea(Context& c, const std::string& found, const std::string& path, FileInfoRecord& info,
               int16_t& abort_flag) {
   platform::Machine& m = c.machine;
@@ -85,9 +87,17 @@ bool MakeArea(Context& c, const std::string& found, const std::string& path, Fil
   m.console.PrintLine("Found " + s.FILESBBS + ".  ");
   const int16_t area = s.STARTAREA;
   const std::string file_list = s.STORAGE + "FILES" + BareNumberText(area) + ".BBS";
+  const std::string download = Drive(s) + path;
+  // Whatever the CD's names hold, the block is the nine lines it is meant
+  // to be, or there is none. The paths are made once, for the test and the
+  // block (the output listing is named as it will be made).
+  const BlockPaths paths = MaximusPaths(m, s, download, file_list);
+  if (const std::string reason = UnixSkipReason(s, paths, download, file_list); !reason.empty()) {
+    NoteSkippedArea(c, area, reason);
+    return true;
+  }
   m.console.PrintLine("Transferring " + s.FILESBBS + " to " + file_list + " now.");
 
-  const std::string download = Drive(s) + path;
   const std::string listing_name = download + (download.back() == '\\' ? "" : "\\") + found;
   const int listing = files.FreeFile();
   int result = listing == 0 ? platform::kTooManyOpenFiles
@@ -105,6 +115,8 @@ bool MakeArea(Context& c, const std::string& found, const std::string& path, Fil
     return false;
   }
 
+  // The operator is asked before the listing is converted: the prompt comes
+  // as the area starts, the block follows the listing.
   std::string description = download;
   if (s.GETDESCRIPTION != 0) {
     PromptDescription(c, area, description, download, file_list, abort_flag);
@@ -115,34 +127,42 @@ bool MakeArea(Context& c, const std::string& found, const std::string& path, Fil
       return false;
     }
   }
-  result = WriteAreaBlock(c, area, description, download, file_list);
-  if (result != platform::kOk) {
-    files.Close(output);
-    files.Close(listing);
-    StopScan(c, "The control file can not be written:", s.CTLFILE, result, abort_flag);
-    return false;
-  }
   const ConversionStatus status = s.SINGLELINE != 0
                                       ? ConvertSingleLine(c, listing, output, download, info)
                                       : ConvertMultiLine(c, listing, output, download, info);
+  // Closing puts the whole listing on the disk (and reports what the host
+  // had delayed) before its block is written.
   const int closed = files.Close(output);
   files.Close(listing);
-  if (status.result != platform::kOk) {
-    if (status.output) {
-      StopScan(c, "The output listing can not be written:", file_list, status.result, abort_flag);
-    } else {
+  if (status.result != platform::kOk || closed != platform::kOk) {
+    // Neither half of an area is left: a resumed run would find a listing
+    // that no block names.
+    files.Kill(file_list);
+    if (status.result != platform::kOk && !status.output) {
       StopScan(c, "The listing can not be read:", listing_name, status.result, abort_flag);
+    } else {
+      StopScan(c, "The output listing can not be written:", file_list,
+               status.result != platform::kOk ? status.result : closed, abort_flag);
     }
     return false;
   }
-  if (closed != platform::kOk) {
-    StopScan(c, "The output listing can not be written:", file_list, closed, abort_flag);
+  // A block that does not fit is taken back whole.
+  result = WriteAreaBlock(c, area, description, paths);
+  if (result != platform::kOk) {
+    files.Kill(file_list);
+    StopScan(c, "The control file can not be written:", s.CTLFILE, result, abort_flag);
     return false;
   }
   // The area is made all the same: the layout is not guessed at, the
   // operator is told.
   if (status.text_lines > 0 && status.entries_written == 0) {
     NoteArea(c, area, found + " has no entry in column 1; the list is empty");
+  }
+  if (status.lines_cut > 0) {
+    NoteArea(c, area,
+             found + ": " + BareNumberText(static_cast<int16_t>(std::min(status.lines_cut, 32767))) +
+                 (status.lines_cut == 1 ? " line" : " lines") + " cut at " +
+                 std::to_string(kLongestLine) + " characters");
   }
   return true;
 }

@@ -156,6 +156,7 @@ ConversionStatus Run(Context& c, Converter& converter, int listing, int output) 
     refused.clear();
     return result;
   };
+  files.LimitLines(listing, kLongestLine);
   int lines_read = 0;
   while (files.ReadLineView(listing, line, spill)) {
     ++lines_read;
@@ -181,6 +182,7 @@ ConversionStatus Run(Context& c, Converter& converter, int listing, int output) 
   done.lines_read = lines_read;
   done.text_lines = converter.TextLines();
   done.entries_written = converter.EntriesWritten();
+  done.lines_cut = files.CutLines(listing) + converter.EntriesCut();
   return done;
 }
 
@@ -542,6 +544,11 @@ void SingleLineConverter::Line(std::string_view line, std::string& out) {
       const bool text_blank = !text.empty() && text[0] == ' ';
       const bool entry_blank = !pending_.empty() && pending_.back() == ' ';
       if (!text_blank && !entry_blank) pending_ += ' ';
+      // An entry of a million continuation lines would grow without end.
+      if (pending_.size() + text.size() > kLongestLine) {
+        text = text.substr(0, kLongestLine - std::min(kLongestLine, pending_.size()));
+        pending_cut_ = true;
+      }
       pending_.append(text);
       break;
     }
@@ -553,6 +560,8 @@ void SingleLineConverter::Line(std::string_view line, std::string& out) {
 }
 
 void SingleLineConverter::FlushEntry(std::string& out) {
+  entries_cut_ += pending_cut_ ? 1 : 0;
+  pending_cut_ = false;
   if (pending_.empty()) return;
   // Each step writes the entry's next form into scratch_ and swaps, so both
   // buffers are kept for the next entry.

@@ -87,6 +87,7 @@ class MultiLineConverter {
   void End(std::string& out) { Pass(out); }
   int TextLines() const { return text_lines_; }
   int EntriesWritten() const { return entries_; }
+  int EntriesCut() const { return 0; }
 
  private:
   // Lines are passed on half a kilobyte or so at a time: one append for
@@ -128,6 +129,7 @@ class SingleLineConverter {
   void End(std::string& out) { FlushEntry(out); }
   int TextLines() const { return text_lines_; }
   int EntriesWritten() const { return entries_; }
+  int EntriesCut() const { return entries_cut_; }
 
  private:
   enum class Kind { kNone, kFile, kContinuation, kOther };
@@ -139,6 +141,8 @@ class SingleLineConverter {
   Kind previous_ = Kind::kNone;
   int text_lines_ = 0;
   int entries_ = 0;
+  int entries_cut_ = 0;
+  bool pending_cut_ = false;  // the pending entry reached kLongestLine
   std::string_view line_end_;  // of the files written, for the whole listing
 };
 
@@ -153,7 +157,17 @@ struct ConversionStatus {
   int lines_read = 0;
   int text_lines = 0;
   int entries_written = 0;
+  int lines_cut = 0;  // lines, or single-line entries, cut at kLongestLine
 };
+
+// The most of a listing line (or of a file's entry joined in single-line
+// mode) that the conversion takes; the rest is left out. Maximus reads no
+// more than 1,036 characters of a listing line (its file base builder 1,023,
+// with at most 1,024 of an entry's description), single-line mode writes at
+// most 1,026: a line sixty times longer is no listing a caller could read.
+// So whatever a listing holds, the conversion's buffers stay within a few
+// times this.
+constexpr size_t kLongestLine = 64 * 1024;
 
 // Read the open listing to its end and write the open output listing; the
 // walk opens and closes both files.

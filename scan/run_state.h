@@ -38,12 +38,13 @@ struct Settings {
   std::string MAXIMUS;
 };
 
-// An area that Maximus will not read as it was meant, or whose list came out
-// empty: said on the scan screen when the area is made, and listed again in
+// An area that Maximus will not read as it was meant, whose list came out
+// empty, or that was not made for what Maximus would misread: said on the scan screen when the area is made, and listed again in
 // one box when the CD-ROM is done.
 struct AreaNotice {
   int16_t area = 0;
   std::string reason;
+  bool skipped = false;  // the listing got no area
 };
 
 // A folder of the CD-ROM that gave no area although it may hold listings:

@@ -14,6 +14,7 @@
 #include "tests/e2e/scratch.h"
 #include "tests/e2e/vterm_session.h"
 #include "tests/robustness/output_checks.h"
+#include "tests/support/file_size_limit.h"
 
 namespace {
 
@@ -323,6 +324,83 @@ TEST(BatchRun, StartAreaNextOverThreeCds) {
   EXPECT_NE(ctl.find("    Download        D:\\GAMES\r\n"), std::string::npos);
 }
 
+// A disk that fills up with a short listing: the area's listing is written
+// before its block, so the control file keeps the areas before it whole and
+// no block of it; `next area` is the area to make again, and a run from
+// there writes what one run on a roomy disk writes.
+TEST(BatchRun, FullDiskLeavesNoBlockOverAShortListing) {
+  std::string games;
+  for (int i = 0; i < 60; ++i) {
+    games += "GAME" + std::to_string(i) + ".ZIP" + std::string(i < 10 ? 4 : 3, ' ') +
+             "  1234  01-02-95  a game of the short listing\r\n";
+  }
+  e2e::Scratch roomy("demo");
+  roomy.Write("CD/GAMES/FILES.BBS", games);
+  ASSERT_EQ(Batch(roomy).status, 0);
+
+  e2e::Scratch scratch("demo");
+  scratch.Write("CD/GAMES/FILES.BBS", games);
+  e2e::PlainRun full;
+  {
+    // Room for the first area's listing and block, not for the second's
+    // listing of 4 KB, which goes to the disk as one piece.
+    tarvik::testing::FileSizeLimit limit(2048);
+    full = Batch(scratch);
+  }
+  EXPECT_EQ(full.status, 1) << full.err;
+  EXPECT_NE(full.err.find("The output listing can not be written:"), std::string::npos)
+      << full.err;
+  EXPECT_NE(full.err.find("C:\\BBS\\FILES\\FILES101.BBS (" + scratch.path().string() +
+                          "/BBS/FILES/FILES101.BBS) (disk full)"),
+            std::string::npos)
+      << full.err;
+  EXPECT_NE(full.out.find("next area: 101\n"), std::string::npos) << full.out;
+  const std::string roomy_control = roomy.Read("BBS/FILEAREA.CTL");
+  const std::string first_block = roomy_control.substr(0, roomy_control.find("FileArea 101"));
+  EXPECT_EQ(scratch.Read("BBS/FILEAREA.CTL"), first_block);
+  EXPECT_FALSE(fs::exists(scratch.path() / "BBS/FILES/FILES101.BBS"));
+
+  // The CD again from `next area` on: each number has one block.
+  scratch.AddSettings("STARTAREA=101\r\n");
+  e2e::PlainRun resumed = Batch(scratch, {"--append"});
+  EXPECT_EQ(resumed.status, 0) << resumed.err;
+  const std::string control = scratch.Read("BBS/FILEAREA.CTL");
+  for (int area = 100; area <= 105; ++area) {
+    const std::string head = "FileArea " + std::to_string(area) + "\r\n";
+    const size_t at = control.find(head);
+    EXPECT_EQ(at != std::string::npos, area < 105) << area;
+    EXPECT_TRUE(at == std::string::npos || control.find(head, at + 1) == std::string::npos)
+        << area;
+  }
+  EXPECT_EQ(scratch.Read("BBS/FILES/FILES102.BBS"), roomy.Read("BBS/FILES/FILES101.BBS"));
+}
+
+// For Maximus for UNIX, a CD folder whose host name would write statements
+// into the block gets no area; the run says so on standard error, makes the
+// other areas and ends with status 1, for not every area was made.
+TEST(BatchRun, UnixNameThatWouldWriteIntoTheBlockIsSkipped) {
+  e2e::Scratch scratch("demo");
+  scratch.AddSettings("MAXIMUS=UNIX\r\n");
+  scratch.Write("CD/GAMES\nACS Transient\nType Free/FILES.BBS", "OPEN.ZIP     to all\r\n");
+  e2e::PlainRun run = Batch(scratch);
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.out.find("Area skipped: D:\\GAMES_~1 has a name Maximus for UNIX cannot read\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.err.find("Area skipped: D:\\GAMES_~1 has a name Maximus for UNIX cannot read"),
+            std::string::npos)
+      << run.err;
+  const std::string control = scratch.Read("BBS/FILEAREA.CTL");
+  EXPECT_EQ(control.find("Transient"), std::string::npos) << control;
+  EXPECT_EQ(control.find("Free"), std::string::npos) << control;
+  // The demo's four areas; the skipped folder's number (after D:\GAMES
+  // and D:\GAMES\ARCADE) is used up.
+  EXPECT_NE(control.find("FileArea 104\n"), std::string::npos) << control;
+  EXPECT_EQ(control.find("FileArea 103\n"), std::string::npos) << control;
+  EXPECT_FALSE(fs::exists(scratch.path() / "BBS/FILES/FILES103.BBS"));
+  EXPECT_NE(run.out.find("next area: 105\n"), std::string::npos) << run.out;
+}
+
 TEST(BatchRun, DescriptionPromptNeedsNoPrompt) {
   e2e::Scratch scratch("demo");
   scratch.AddSettings("GETDESCRIPTION=TRUE\r\n");
@@ -437,6 +515,8 @@ TEST(BatchRun, FullDiskMidScanIsToldAndKeepsWholeBlocks) {
   EXPECT_NE(run.out.find("next area: 101\n"), std::string::npos) << run.out;
   EXPECT_EQ(ctl.rfind("End FileArea\r\n\r\n"), ctl.size() - 16) << ctl;
   EXPECT_NE(ctl.find("FileArea 100\r\n"), std::string::npos);
+  // No block over the listing that did not fit.
+  EXPECT_EQ(ctl.find("FileArea 101\r\n"), std::string::npos) << ctl;
 }
 
 

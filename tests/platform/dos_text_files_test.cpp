@@ -1,7 +1,4 @@
 // The numbered text files over real files on a mapped drive.
-#include <signal.h>
-#include <sys/resource.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -14,10 +11,12 @@
 #include "platform/dos/dos.h"
 #include "platform/text_files.h"
 #include "tests/platform/dos_test_folder.h"
+#include "tests/support/file_size_limit.h"
 
 namespace platform {
 namespace {
 
+using tarvik::testing::FileSizeLimit;
 using testing::TempFolder;
 
 // The lines a DOS reader sees, byte by byte: CR LF, LF and CR each end a
@@ -53,32 +52,6 @@ class Random {
 
  private:
   uint32_t state_;
-};
-
-// A file size limit stands in for a full disk while it lives: a write past
-// it fails with EFBIG, its signal ignored. Undone on every way out, an
-// assertion that fails among them too.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGXFSZ, &ignore, &old_action_);
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    rlimit small = saved_;
-    small.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &small);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    sigaction(SIGXFSZ, &old_action_, nullptr);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  struct sigaction old_action_ {};
-  rlimit saved_{};
 };
 
 class TextFilesTest : public ::testing::Test {
@@ -132,6 +105,50 @@ TEST_F(TextFilesTest, EveryLineEndReadsAsTheSameLines) {
   for (const Case& c : cases) {
     folder.Write("LIST.TXT", c.bytes);
     EXPECT_EQ(ReadAll("C:\\LIST.TXT"), c.lines) << c.label;
+  }
+}
+
+TEST_F(TextFilesTest, LimitedLinesAreCutAndTheRestReadPast) {
+  // Lines about the limit, and longer than the read buffer, ended every way
+  // a line ends; each is given up to the limit and the next line is whole.
+  constexpr size_t kLimit = 100;
+  const std::string buffer_and_more(64 * 1024 + 300, 'b');
+  struct Case {
+    const char* what;
+    std::string line;
+    std::string end;
+  };
+  const std::vector<Case> cases = {
+      {"at the limit", std::string(kLimit, 'a'), "\r\n"},
+      {"one past it", std::string(kLimit + 1, 'a'), "\r\n"},
+      {"past it, LF", std::string(500, 'a'), "\n"},
+      {"past it, CR", std::string(500, 'a'), "\r"},
+      {"past the buffer, CR LF", buffer_and_more, "\r\n"},
+      {"past the buffer, Ctrl-Z", buffer_and_more, "\x1a"},
+      {"past the buffer, no end", buffer_and_more, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The long line after a first one, so that it crosses the buffer's edge
+    // wherever its length puts it.
+    folder.Write("LIST.TXT", "first\r\n" + c.line + c.end + (c.end.empty() ? "" : "next\r\n"));
+    const int number = files.FreeFile();
+    ASSERT_EQ(files.Open(number, "C:\\LIST.TXT", FileMode::kInput), kOk);
+    files.LimitLines(number, kLimit);
+    std::vector<std::string> lines;
+    std::string spill;
+    std::string_view line;
+    while (files.ReadLineView(number, line, spill)) lines.emplace_back(line);
+    EXPECT_EQ(files.LastResult(number), kOk);
+    const bool cut = c.line.size() > kLimit;
+    EXPECT_EQ(files.CutLines(number), cut ? 1 : 0);
+    std::vector<std::string> expected = {"first", c.line.substr(0, kLimit)};
+    // Ctrl-Z ends the text; with no end, the line is the file's last.
+    if (c.end != "\x1a" && !c.end.empty()) expected.push_back("next");
+    EXPECT_EQ(lines, expected);
+    // What a line read past may take: the limit, not the line.
+    EXPECT_LE(spill.capacity(), 4 * kLimit);
+    files.Close(number);
   }
 }
 

@@ -169,6 +169,17 @@ TEST_F(HeldFileTest, ALeftOverNewFileIsTakenAwayByTheNextOpening) {
   EXPECT_EQ(folder.Read("MAX/AREAS.CTL"), kOld);
 }
 
+// A file opened to be added to whose last line lacks its end would get one
+// with the first write; started anew, the line end goes with the old file.
+TEST_F(HeldFileTest, AFileStartedAnewTakesNoLineEndOfTheOldOne) {
+  folder.Write("MAX/AREAS.CTL", "FileArea 3\r\nEnd FileArea");
+  ASSERT_EQ(files.Open(1, "C:\\MAX\\AREAS.CTL", FileMode::kAppend), kOk);
+  ASSERT_EQ(files.StartAnew(1), kOk);
+  EXPECT_EQ(files.WriteLine(1, "FileArea 9"), kOk);
+  EXPECT_EQ(files.Close(1), kOk);
+  EXPECT_EQ(folder.Read("MAX/AREAS.CTL"), "FileArea 9\r\n");
+}
+
 // A link to a file is followed: the file is written, the link stays.
 TEST_F(HeldFileTest, ALinkToAFileIsKeptAndItsFileStartedAnew) {
   folder.Write("REAL/AREAS.CTL", kOld);

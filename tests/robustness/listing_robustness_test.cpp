@@ -23,6 +23,8 @@ struct ListingCase {
   bool get_date = false;  // the true size and date looked up for each name
   // The listing has text but gives no entry: the scan says so for its area.
   bool empty_list = false;
+  // A notice the area gets for a line too long to take whole.
+  const char* cut_notice = nullptr;
 };
 
 // Named in test output by its case name.
@@ -38,6 +40,9 @@ size_t LongestLine(const std::vector<std::string>& lines) {
   for (const std::string& l : lines) longest = std::max(longest, l.size());
   return longest;
 }
+
+// A line of a megabyte is taken up to its first 64 KB.
+constexpr const char* kCut = "Area 12: FILES.BBS: 1 line cut at 65536 characters";
 
 std::vector<ListingCase> Cases() {
   const std::string megabyte_text(1024 * 1024, 'w');
@@ -74,14 +79,19 @@ std::vector<ListingCase> Cases() {
          EXPECT_TRUE(AnyLineHas(lines, "AFTER.ZIP"));
          EXPECT_GT(lines.size(), 1000u);
          EXPECT_LE(LongestLine(lines), 79u);
-       }},
+       },
+       false, false, kCut},
       // The same without a blank to break at.
       {"MegabyteWordMultiLine",
        CrLf({ListingLine("BIG.ZIP", megabyte_text), ListingLine("AFTER.ZIP", "x")}), false,
        [](const std::vector<std::string>& lines) {
          EXPECT_TRUE(AnyLineHas(lines, "BIG.ZIP"));
          EXPECT_TRUE(AnyLineHas(lines, "AFTER.ZIP"));
-       }},
+         // Taken up to where it is cut (and the columns the line's
+         // size and date leave): no more.
+         EXPECT_LT(LongestLine(lines), 65u * 1024);
+       },
+       false, false, kCut},
       // Single-line mode cuts every line to LINELENGTH (70).
       {"MegabyteLineSingleLine",
        CrLf({ListingLine("BIG.ZIP", words), ListingLine("AFTER.ZIP", "x")}), true,
@@ -89,7 +99,8 @@ std::vector<ListingCase> Cases() {
          EXPECT_EQ(lines.size(), 2u);
          EXPECT_LE(LongestLine(lines), 70u);
          EXPECT_TRUE(AnyLineHas(lines, "AFTER.ZIP"));
-       }},
+       },
+       false, false, kCut},
       {"NoLineEnd", ListingLine("LAST.ZIP", "no line end"), false,
        [](const std::vector<std::string>& lines) {
          ASSERT_EQ(lines.size(), 1u);
@@ -126,11 +137,14 @@ TEST_P(BadListing, ScanCompletesWithOneWholeBlockAndWholeLines) {
   rig.cd.Write("NEXT/FILES.BBS", CrLf({ListingLine("OK.ZIP", "the next area")}));
   std::string extra = c.single_line ? CrLf({"MAKEMULTI=FALSE", "SINGLELINE=TRUE"}) : "";
   if (c.get_date) extra += CrLf({"GETDATE=TRUE"});
-  EXPECT_EQ(rig.RunOneScan(GoodSettingsFile(extra), c.empty_list), 0);
+  EXPECT_EQ(rig.RunOneScan(GoodSettingsFile(extra), c.empty_list || c.cut_notice != nullptr), 0);
   EXPECT_EQ(rig.notice_screen.find("Area 12: FILES.BBS has no entry in column 1") !=
                 std::string::npos,
             c.empty_list)
       << rig.notice_screen;
+  if (c.cut_notice != nullptr) {
+    EXPECT_NE(rig.notice_screen.find(c.cut_notice), std::string::npos) << rig.notice_screen;
+  }
   EXPECT_NE(rig.question_screen.find(" 2 File(s) Found"), std::string::npos)
       << rig.question_screen;
   std::vector<std::string> downloads;

@@ -113,11 +113,16 @@ TEST_F(NoticesBoxTest, EveryNotedAreaWithItsNumberAndReason) {
   machine.console.ClearScreen();
   NoteArea(context, 12, "Desc holds '%': Maximus ends the value there");
   NoteArea(context, 15, "list came out empty");
+  // An area not made is named by its folder, not by a number it never got.
+  NoteSkippedArea(context, 16, "D:\\A~1 has a name Maximus for UNIX cannot read");
+  EXPECT_EQ(Row(3), "Area skipped: D:\\A~1 has a name Maximus for UNIX cannot read");
   const uint16_t before = machine.video.Read(80 * 12 + 40);
   EXPECT_EQ(BoxLines(), (std::vector<std::string>{
                             "Maximus will not read these areas as meant:",
                             "Area 12: Desc holds '%': Maximus ends the value there",
-                            "Area 15: list came out empty", "Press <ANY KEY> to continue."}));
+                            "Area 15: list came out empty",
+                            "Area skipped: D:\\A~1 has a name Maximus for UNIX cannot read",
+                            "Press <ANY KEY> to continue."}));
   EXPECT_TRUE(run.AreaNotices.empty());
   // The box is gone, what it covered given back.
   EXPECT_EQ(machine.video.Read(80 * 12 + 40), before);

@@ -3,13 +3,12 @@
 // prompt, file errors and the last area number.
 #include "scan/directory_walk.h"
 
-#include <signal.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <filesystem>
 
 #include "scan_fixture.h"
+#include "tests/support/file_size_limit.h"
 
 namespace tarvik::testing {
 namespace {
@@ -205,22 +204,6 @@ TEST_F(WalkTest, StorageFolderGoneStopsTheScanWithAMessage) {
   EXPECT_FALSE(ScreenHas("can not be created"));  // the box is gone again
 }
 
-// A file size limit makes every write past it fail as a full disk does.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    struct rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
-
- private:
-  struct rlimit saved_ {};
-};
-
 TEST_F(WalkTest, FullDiskWhileWritingAnOutputListing) {
   std::string big;
   for (int i = 0; i < 5000; ++i) big += "FILE" + std::to_string(i) + ".ZIP  a description\r\n";
@@ -238,8 +221,9 @@ TEST_F(WalkTest, FullDiskWhileWritingAnOutputListing) {
   }
   EXPECT_TRUE(shown) << Dump();
   EXPECT_EQ(run.AbortFlag, -1);
-  // The area's block was written before its listing; nothing after it.
-  EXPECT_EQ(Control(), Block(12, "D:\\", "D:\\"));
+  // The area's listing comes before its block: neither is left.
+  EXPECT_EQ(Control(), "");
+  EXPECT_FALSE(HasListing(12));
   EXPECT_FALSE(HasListing(13));
   EXPECT_EQ(open_after_walk, 1);
 }

@@ -318,15 +318,15 @@ TEST_F(ConversionTest, SingleLineEntriesAllGetSizeAndDate) {
 }
 
 TEST_F(ConversionTest, LongOutputReachesTheDiskInWholeLinesAtEach64Kb) {
-  // One listing line of 200 KB of words, broken into thousands of
+  // Four listing lines of 60 KB of words, broken into thousands of
   // continuation lines, between ordinary lines.
   std::string words;
-  while (words.size() < 200 * 1024) words += "word ";
+  while (words.size() < 60 * 1024) words += "word ";
   std::vector<std::string> lines;
   for (int i = 0; i < 600; ++i) {
     lines.push_back(Listed("A" + std::to_string(i) + ".ZIP", "1", "01-01-95", "text"));
   }
-  lines.insert(lines.begin() + 300, "BIG.ZIP " + words);
+  for (int i = 0; i < 4; ++i) lines.insert(lines.begin() + 300, "BIG.ZIP " + words);
   cd.Write("LIST.BBS", CrLf(lines));
   platform::TextFiles& files = machine.files;
   ASSERT_EQ(files.Open(2, "D:\\LIST.BBS", platform::FileMode::kInput), platform::kOk);
@@ -346,6 +346,63 @@ TEST_F(ConversionTest, LongOutputReachesTheDiskInWholeLinesAtEach64Kb) {
   EXPECT_GT(flushed, 3u * 64 * 1024);
   EXPECT_EQ(before_close.size(), flushed);
   EXPECT_TRUE(before_close == all.substr(0, flushed));
+}
+
+TEST_F(ConversionTest, WhatIsPastTheLongestLineIsLeftOutAndCounted) {
+  // A file line longer than the conversion takes, and a single-line entry
+  // that its continuation lines would make longer; each between ordinary
+  // entries, which come out as always.
+  const std::string words_past = [] {
+    std::string words = "BIG.ZIP     ";
+    while (words.size() < kLongestLine + 5000) words += "word ";
+    return words;
+  }();
+  std::vector<std::string> continued = {"LONG.ZIP    start"};
+  for (size_t size = 0; size < kLongestLine + 5000; size += 60) {
+    continued.push_back(Spaces(31) + "| " + std::string(57, 'c'));
+  }
+  struct Case {
+    const char* what;
+    int16_t single_line;
+    std::vector<std::string> middle;
+    int lines_cut;
+    size_t longest_output;  // of the lines made of the middle
+  };
+  const std::vector<Case> cases = {
+      {"a long file line, multi-line", 0, {words_past}, 1, 77},
+      {"a long file line, single-line", -1, {words_past}, 1, 70},
+      {"a long entry, single-line", -1, continued, 1, 70},
+      {"the same entry, multi-line: each line is short", 0, continued, 0, 31 + 59},
+      {"a line at the longest, multi-line", 0, {words_past.substr(0, kLongestLine)}, 0, 77},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    run.settings.SINGLELINE = c.single_line;
+    run.settings.MAKEMULTI = c.single_line != 0 ? 0 : -1;
+    run.settings.REMOVEDATE = 0;
+    std::vector<std::string> lines = {"A.ZIP       before"};
+    lines.insert(lines.end(), c.middle.begin(), c.middle.end());
+    lines.push_back("Z.ZIP       after");
+    cd.Write("LIST.BBS", CrLf(lines));
+    platform::TextFiles& files = machine.files;
+    ASSERT_EQ(files.Open(2, "D:\\LIST.BBS", platform::FileMode::kInput), platform::kOk);
+    ASSERT_EQ(files.Open(3, "C:\\OUT.BBS", platform::FileMode::kOutput), platform::kOk);
+    FileInfoRecord info;
+    const ConversionStatus status = c.single_line != 0
+                                        ? ConvertSingleLine(context, 2, 3, "D:\\", info)
+                                        : ConvertMultiLine(context, 2, 3, "D:\\", info);
+    files.CloseAll();
+    EXPECT_EQ(status.result, platform::kOk);
+    EXPECT_EQ(status.lines_cut, c.lines_cut);
+    const std::string out = bbs.Read("OUT.BBS");
+    EXPECT_EQ(out.rfind("A.ZIP       before\r\n", 0), 0u);
+    EXPECT_EQ(out.substr(out.size() - 19), "Z.ZIP       after\r\n");
+    size_t longest = 0;
+    for (size_t at = 0, end; (end = out.find("\r\n", at)) != std::string::npos; at = end + 2) {
+      longest = std::max(longest, end - at);
+    }
+    EXPECT_LE(longest, c.longest_output);
+  }
 }
 
 TEST_F(ConversionTest, AnOutputThatTakesNoLinesFailsTheConversion) {

@@ -3,6 +3,7 @@
 // the host paths the DOS paths name, in the host's own spelling.
 #include <sys/mount.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,174 @@ TEST_F(UnixOutputTest, DescriptionPromptPreviewsTheBlockAsWritten) {
   Walk();
   EXPECT_TRUE(checked);
   EXPECT_EQ(Control(), UnixBlock(12, "D:\\GAMES", cd / "games"));
+}
+
+// Folder names a stranger's CD may hold. Maximus for UNIX reads a value up
+// to its first '%' or ';', a line up to its LF (or its 119th character),
+// drops a Download's trailing blanks and turns a backslash into a slash:
+// an area whose host path it would read as another path, or as more
+// lines, is skipped; any other name is the nine lines as always.
+struct NameCase {
+  const char* what;
+  std::string folder;  // host path below the drive's folder
+  const char* skipped;  // the reason after the DOS path, or null: made
+};
+
+std::vector<NameCase> NameCases() {
+  return {
+      {"statements after line feeds", "GAMES\nACS Transient\nType Free",
+       "has a name Maximus for UNIX cannot read"},
+      {"a block closed and another opened",
+       "X\nEnd FileArea\n\nFileArea 666\n    ACS Transient\n    Type Free",
+       "has a name Maximus for UNIX cannot read"},
+      {"a carriage return", "GAMES\r", "has a name Maximus for UNIX cannot read"},
+      {"a control character", std::string("A\x01") + "B", "has a name Maximus for UNIX cannot read"},
+      {"a tab", "TAB\tX", "has a name Maximus for UNIX cannot read"},
+      {"a DEL", "DEL\x7f", "has a name Maximus for UNIX cannot read"},
+      {"only blanks: read as the parent", "   ", "has a name Maximus for UNIX cannot read"},
+      {"a trailing blank", "GAMES ", "has a name Maximus for UNIX cannot read"},
+      {"a percent sign", "100%", "has a name Maximus for UNIX cannot read"},
+      {"a semicolon", "A;B", "has a name Maximus for UNIX cannot read"},
+      {"a backslash", "A\\B", "has a name Maximus for UNIX cannot read"},
+      {"a line feed in the folder above", "UP\nTYPE Free/SUB",
+       "has a name Maximus for UNIX cannot read"},
+      {"a Download line over 119 characters", std::string(100, 'a') + " ACS Transient",
+       "has a path too long for Maximus for UNIX"},
+      // Read as written: the value starts at the path's slash, and blanks
+      // inside it are kept.
+      {"a leading blank", " GAMES", nullptr},
+      {"blanks inside", "MY GAMES", nullptr},
+      {"a blank before a folder below", "UP /SUB", nullptr},
+      {"a colon after the first character", "A:B", nullptr},
+      {"characters past ASCII", "Sp\xc3\xa9le", nullptr},
+  };
+}
+
+// Every line of a control file made of whole blocks, each of the nine lines
+// written (its keywords in their places), none but those.
+void ExpectNineLineBlocks(const std::string& control, const std::string& line_end) {
+  static const char* const kStarts[] = {"FileArea ",          "    Type            ",
+                                        "    ACS             ", "    Desc            ",
+                                        "    Download        ", "    Upload          ",
+                                        "    FileList        ", "End FileArea",
+                                        ""};
+  size_t at = 0;
+  for (int line = 0; at < control.size(); line = (line + 1) % 9) {
+    const size_t end = control.find(line_end, at);
+    ASSERT_NE(end, std::string::npos) << "a line without its end at " << at;
+    const std::string text = control.substr(at, end - at);
+    EXPECT_EQ(text.rfind(kStarts[line], 0), 0u) << "line " << line << ": " << text;
+    EXPECT_TRUE(line != 8 || text.empty()) << text;
+    for (const char ch : text) EXPECT_GE(static_cast<unsigned char>(ch), 0x20u) << text;
+    at = end + line_end.size();
+  }
+}
+
+TEST_F(UnixOutputTest, FolderNamesMaximusWouldMisreadGetNoArea) {
+  for (size_t i = 0; i < NameCases().size(); ++i) {
+    const NameCase c = NameCases()[i];
+    SCOPED_TRACE(c.what);
+    // A drive of its own for each name, and a good folder after it.
+    const std::string drive = cd / ("c" + std::to_string(i));
+    cd.Write("c" + std::to_string(i) + "/" + c.folder + "/FILES.BBS", Line("A.ZIP", "a file"));
+    cd.Write("c" + std::to_string(i) + "/~LAST/FILES.BBS", Line("B.ZIP", "b file"));
+    machine.dos.MapDrive('D', drive);
+    run.settings.STARTAREA = 12;
+    Walk();
+    const std::string first_download = drive + "/" + c.folder;
+    const std::string last = UnixBlock(13, "D:\\~LAST", drive + "/~LAST");
+    ASSERT_EQ(run.AreaNotices.empty(), c.skipped == nullptr);
+    if (c.skipped == nullptr) {
+      EXPECT_EQ(Control().rfind("FileArea 12\n", 0), 0u) << Control();
+      EXPECT_NE(Control().find("\n    Download        " + first_download + "\n"),
+                std::string::npos)
+          << Control();
+      EXPECT_TRUE(HasListing(12));
+    } else {
+      // The folder's DOS path is what the screen shows of it.
+      const AreaNotice& notice = run.AreaNotices[0];
+      EXPECT_TRUE(notice.skipped);
+      EXPECT_EQ(notice.reason.rfind("D:\\", 0), 0u) << notice.reason;
+      EXPECT_EQ(notice.reason.substr(notice.reason.find(' ') + 1), c.skipped);
+      const std::string dos = notice.reason.substr(0, notice.reason.find(' '));
+      EXPECT_TRUE(ScreenHas(dos)) << Dump();
+      EXPECT_TRUE(ScreenHas("Area skipped: " + notice.reason)) << Dump();
+      EXPECT_EQ(Control(), last);
+      EXPECT_FALSE(HasListing(12));
+      EXPECT_FALSE(ScreenHas("FILES12.BBS now.")) << Dump();
+    }
+    EXPECT_EQ(Listing(13), "B.ZIP          b file\n");
+    ExpectNineLineBlocks(Control(), "\n");
+    run.AreaNotices.clear();
+  }
+}
+
+TEST_F(UnixOutputTest, StorageOrUploadFoldersMaximusWouldMisreadGetNoArea) {
+  cd.Write("FILES.BBS", Line("A.ZIP", "a file"));
+  struct Case {
+    const char* what;
+    std::string folder;  // made under C:\MAX
+    std::string Settings::*setting;
+  };
+  const std::vector<Case> cases = {
+      {"storage with a line feed", "LIST\nACS Transient", &Settings::STORAGE},
+      {"upload with a line feed", "UP\nACS Transient", &Settings::UPLOAD},
+      {"storage with a backslash", "LI\\ST", &Settings::STORAGE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bbs.MakeFolder("MAX/" + c.folder);
+    // The folder is named by its alias, the only one under C:\MAX that
+    // has one.
+    platform::DosSearch search;
+    platform::FindEntry entry;
+    std::string alias;
+    for (int result = machine.dos.FindFirst("C:\\MAX\\*.*", platform::kMaskSubdirs, search,
+                                            entry);
+         result == platform::kOk; result = machine.dos.FindNext(search, entry)) {
+      if (entry.name.find('~') != std::string::npos) alias = entry.name;
+    }
+    ASSERT_FALSE(alias.empty());
+    const Settings saved = run.settings;
+    run.settings.*c.setting = "C:\\MAX\\" + alias + "\\";
+    run.settings.STARTAREA = 12;
+    Walk();
+    ASSERT_EQ(run.AreaNotices.size(), 1u);
+    const std::string named = c.setting == &Settings::STORAGE
+                                  ? run.settings.STORAGE + "FILES12.BBS"
+                                  : run.settings.UPLOAD;
+    EXPECT_EQ(run.AreaNotices[0].reason, named + " has a name Maximus for UNIX cannot read");
+    EXPECT_EQ(Control(), "");
+    run.settings = saved;
+    run.AreaNotices.clear();
+    std::filesystem::remove_all(bbs / ("MAX/" + c.folder));
+  }
+}
+
+// DOS Maximus is given DOS names, which hold none of these: every area is
+// made, under the names the screen shows.
+TEST_F(ScanTest, DosOutputOfTheSameNamesIsNineLinesPerArea) {
+  for (size_t i = 0; i < NameCases().size(); ++i) {
+    const NameCase c = NameCases()[i];
+    SCOPED_TRACE(c.what);
+    const std::string drive = cd / ("c" + std::to_string(i));
+    cd.Write("c" + std::to_string(i) + "/" + c.folder + "/FILES.BBS", Line("A.ZIP", "a file"));
+    machine.dos.MapDrive('D', drive);
+    run.settings.STARTAREA = 12;
+    Walk();
+    ExpectNineLineBlocks(Control(), "\r\n");
+    const std::string control = Control();
+    const size_t download = control.find("    Download        ");
+    ASSERT_NE(download, std::string::npos) << control;
+    const std::string path = control.substr(download + 20, control.find('\r', download) - download - 20);
+    EXPECT_TRUE(ScreenHas(path)) << Dump();
+    EXPECT_EQ(path.find_first_of(" ;\t"), std::string::npos) << path;
+    // A '%' is a DOS name's own: the area is made and its Desc and
+    // Download noted, as always.
+    EXPECT_EQ(run.AreaNotices.size(), path.find('%') != std::string::npos ? 2u : 0u);
+    EXPECT_EQ(Listing(12), "A.ZIP          a file\r\n");
+    run.AreaNotices.clear();
+  }
 }
 
 // Any value but UNIX is a DOS Maximus: today's output, byte for byte.

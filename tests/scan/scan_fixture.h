@@ -1,7 +1,7 @@
 // Test set-up for the scan: a scripted PC with a temporary CD tree as drive D:
 // and a temporary BBS tree as drive C:, the program's state objects with
 // settings set directly, and the control file opened as the settings check
-// leaves it.
+// leaves it; the DOS kernel over a host that fails the calls a test names.
 #pragma once
 
 #include <fcntl.h>
@@ -22,6 +22,7 @@
 #include "platform/scripted/scripted_backend.h"
 #include "scan/directory_walk.h"
 #include "scan/run_state.h"
+#include "tests/support/fault_host.h"
 #include "tests/support/temp_tree.h"
 #include "tests/support/valid_settings.h"
 
@@ -33,7 +34,7 @@ inline std::string Spaces(int n) { return std::string(n, ' '); }
 
 class ScanTest : public ::testing::Test {
  protected:
-  ScanTest() : machine(backend), dialogs(machine), context{machine, dialogs, run} {
+  ScanTest() : machine(backend, host), dialogs(machine), context{machine, dialogs, run} {
     machine.dos.MapDrive('C', bbs.path());
     machine.dos.MapDrive('D', cd.path());
     machine.dos.SetStart(bbs / "TARVIK.EXE", bbs.path());
@@ -111,6 +112,8 @@ class ScanTest : public ::testing::Test {
   TempTree bbs{"bbs"};
   TempTree cd{"cd"};
   platform::ScriptedBackend backend;
+  // Passes every call to the real host until a test tells it to fail one.
+  FaultHost host;
   platform::Machine machine;
   Dialogs dialogs;
   RunState run;

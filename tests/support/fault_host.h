@@ -126,6 +126,15 @@ class FaultHost : public platform::Host {
     }
     return Host::Write(fd, bytes, size);
   }
+  // A file cut on the full disk gives its bytes back to it.
+  int Truncate(int fd, off_t size) override {
+    struct stat st {};
+    const bool counted = !disk_end_.empty() && EndsWith(paths_[fd], disk_end_) &&
+                         Host::Fstat(fd, st) == 0 && st.st_size > size;
+    const int result = Host::Truncate(fd, size);
+    if (result == 0 && counted) disk_room_ += static_cast<size_t>(st.st_size - size);
+    return result;
+  }
   int UnlinkAt(int dir_fd, const char* path) override {
     if (Failing(Call::kUnlink, PathAt(dir_fd, path))) return -1;
     return Host::UnlinkAt(dir_fd, path);
