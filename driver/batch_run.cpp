@@ -38,14 +38,14 @@ void Say(platform::Machine& m, const std::vector<std::string>& lines) {
 
 // What the scan left without an area, said once it is done; false when
 // there was anything: not every area was made.
-bool NothingSkipped(Context& c, bool whole_drive) {
+bool NothingSkipped(Context& c, bool made_all) {
   platform::Machine& m = c.machine;
   std::vector<std::string> lines;
   for (const SkippedFolder& skipped : c.run.SkippedFolders) {
     lines.push_back("No area was made of " + ShownName(c.run, skipped.folder) + ": " +
                     skipped.reason);
   }
-  for (std::string& line : NoListingLines(c, whole_drive)) {
+  for (std::string& line : NoListingLines(c, made_all)) {
     lines.push_back(std::move(line));
   }
   if (!lines.empty()) Say(m, lines);
@@ -108,10 +108,10 @@ BatchResult Run(Context& c, const BatchOptions& options) {
   // What Maximus would cut or misread is said on standard error, as the
   // screen run's box says it; the run goes on.
   ShowMaximusWarnings(c);
-  const bool whole_drive = RunScan(c);
+  const bool made_all = RunScan(c);
   const std::string next_area = "next area: " + BareNumberText(s.STARTAREA);
   m.console.PrintLine(next_area);
-  const bool made = NothingSkipped(c, whole_drive) && whole_drive;
+  const bool made = NothingSkipped(c, made_all) && made_all;
   m.files.CloseAll();
   // Lines that never reached standard output (closed or full) fail the run
   // as a file error does; the number to go on with is told where it can be

@@ -112,7 +112,7 @@ bool RunScan(Context& c) {
   if (const int closed = m.files.Close(c.run.ControlFileNumber);
       closed != platform::kOk && told == platform::kOk) {
     c.run.MessageBuffer =
-        JoinLines(c.run, {"The control file can not be written:", s.CTLFILE,
+        JoinLines(c.run, {"The control file can not be written:", ShownName(c.run, s.CTLFILE),
                           "(" + platform::DescribeDosResult(closed) + ")", "",
                           "Press <ANY KEY> to continue."});
     ShowUntilKey(c.dialogs, c.run.MessageBuffer, kSchemeWarning);
@@ -132,11 +132,11 @@ bool RunScan(Context& c) {
   return whole_drive && none_skipped;
 }
 
-std::vector<std::string> NoListingLines(Context& c, bool whole_drive) {
+std::vector<std::string> NoListingLines(Context& c, bool made_all) {
   const Settings& s = c.run.settings;
   auto name = [&c](const std::string& dos_name) { return ShownName(c.run, dos_name); };
   // Folders skipped are told of on their own: the listing may be in them.
-  if (!whole_drive || c.run.FilesFound != 0 || !c.run.SkippedFolders.empty()) return {};
+  if (!made_all || c.run.FilesFound != 0 || !c.run.SkippedFolders.empty()) return {};
   std::vector<std::string> lines = {"No listing (" + s.FILESBBS + ") was found on " +
                                     name(s.CDROM.substr(0, 1) + ":\\") +
                                     ", so no area was made."};
@@ -218,10 +218,10 @@ int RunProgram(Context& c, const std::string& settings_file,
     // The form's box is closed before the scan, so that a run of many
     // CD-ROMs does not fill the stack of saved regions.
     CloseSettingsForm(c);
-    const bool whole_drive = RunScan(c);
+    const bool made_all = RunScan(c);
     if (run.ProgramEnded) return kExitNormal;
     ShowSkippedFolders(c);
-    if (const auto lines = NoListingLines(c, whole_drive); !lines.empty()) {
+    if (const auto lines = NoListingLines(c, made_all); !lines.empty()) {
       run.MessageBuffer.clear();
       for (const std::string& line : lines) {
         run.MessageBuffer += FitBoxLine(line) + run.LineSeparator;

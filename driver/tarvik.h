@@ -42,11 +42,11 @@ void ExitProgram(Context& c);
 // has its area (none was skipped for what Maximus would misread).
 bool RunScan(Context& c);
 
-// After a scan that went through the whole drive and found no listing at
-// all (and skipped no folder, which might hold one): the lines that say
-// so, and that the control file was left alone when there is one, its
-// name shown as the run's messages show names. None after any other scan.
-std::vector<std::string> NoListingLines(Context& c, bool whole_drive);
+// After a scan that made every area (RunScan's answer) and found no
+// listing at all (and skipped no folder, which might hold one): the lines
+// that say so, and that the control file was left alone when there is one,
+// its name shown as the run's messages show names. None after any other.
+std::vector<std::string> NoListingLines(Context& c, bool made_all);
 
 // Start-up and the settings cycle, on state that the caller owns.
 int RunProgram(Context& c, const std::string& settings_file = "",
