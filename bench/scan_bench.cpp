@@ -9,12 +9,21 @@
 //   scan_bench floor    <cd folder> <work folder> getdate|plain   (after scan)
 //   scan_bench tight    <cd folder> <work folder> getdate|plain   (after scan)
 //   scan_bench terminal <cd folder> <work folder>
+//   scan_bench diz      <cd folder> <work folder>
+//   scan_bench dizfloor <cd folder> <work folder>
 //
 // Each prints one line of key=value figures; bench/run puts them together.
 // A floor writes the bytes the scan wrote and then checks that the files it
 // wrote match the scan's, one for one: a floor that missed a listing or
 // wrote to the wrong area would make the figures lie, so it exits with
 // status 3 and says which file differs.
+//
+// diz describes every unlisted ZIP file of the CD (make_cd's U*.ZIP) from
+// the FILE_ID.DIZ inside, as the scan will, through libarchive; dizfloor
+// finds and reads the same member by hand (one read of the file's end, the
+// central directory walked for the name) and shapes it the same way. Both
+// print the number of files described and the bytes of their lines, which
+// must agree.
 //
 // The timed part of each mode lies between two marks, failed access() calls
 // on the names kMarkStart and kMarkEnd, so that a system-call trace (bench/run
@@ -42,10 +51,12 @@
 
 #include "dialogs/dialogs.h"
 #include "dialogs/field_editor.h"
+#include "platform/ascii.h"
 #include "platform/machine.h"
 #include "platform/scripted/scripted_backend.h"
 #include "platform/terminal/terminal_backend.h"
 #include "scan/directory_walk.h"
+#include "scan/file_description.h"
 #include "scan/run_state.h"
 #include "tests/support/valid_settings.h"
 
@@ -431,11 +442,67 @@ size_t PrintedText(const std::string& host, const std::string& dos, size_t& area
   return bytes;
 }
 
+// The unlisted ZIP files make_cd wrote, in name order.
+std::vector<std::string> UnlistedZips(const std::string& cd) {
+  std::vector<std::string> zips;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(cd)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() == 12 && name[0] == 'U' && name.ends_with(".ZIP")) {
+      zips.push_back(entry.path().string());
+    }
+  }
+  std::sort(zips.begin(), zips.end());
+  return zips;
+}
+
+// The FILE_ID.DIZ of a ZIP file whose members are stored, found by hand:
+// the end of the file read once (the end record and the central directory
+// lie in it for a small archive), the central directory walked for the
+// name, the member taken from the same bytes or read where it lies.
+bool ReadDizByHand(const std::string& path, std::string& diz) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool ok = fstat(fd, &st) == 0;
+  const off_t size = st.st_size;
+  const off_t tail = std::min<off_t>(size, 65536 + 22);
+  std::string end(static_cast<size_t>(tail), '\0');
+  ok = ok && pread(fd, end.data(), end.size(), size - tail) == tail;
+  const auto u16 = [&](size_t at) {
+    return at + 2 <= end.size() ? static_cast<uint32_t>(static_cast<uint8_t>(end[at]) |
+                                                        static_cast<uint8_t>(end[at + 1]) << 8)
+                                : 0u;
+  };
+  const auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+  const size_t record = ok ? end.rfind("PK\x05\x06") : std::string::npos;
+  ok = record != std::string::npos;
+  const off_t base = size - tail;  // the file offset of end[0]
+  size_t at = ok ? u32(record + 16) - static_cast<size_t>(base) : 0;
+  ok = ok && u32(record + 16) >= static_cast<uint64_t>(base);
+  bool found = false;
+  for (uint32_t entries = ok ? u16(record + 10) : 0; entries > 0 && !found; --entries) {
+    if (end.compare(at, 4, "PK\x01\x02") != 0) break;
+    const uint32_t name_size = u16(at + 28);
+    std::string name = end.substr(at + 46, name_size);
+    platform::AsciiUpperInPlace(name);
+    if (name == "FILE_ID.DIZ") {
+      const uint32_t data_size = u32(at + 20);
+      const size_t local = u32(at + 42) - static_cast<size_t>(base);
+      const size_t data = local + 30 + u16(local + 26) + u16(local + 28);
+      diz.assign(end, data, data_size);
+      found = diz.size() == data_size;
+    }
+    at += 46 + name_size + u16(at + 30) + u16(at + 32);
+  }
+  return close(fd) == 0 && found;
+}
+
 int Usage() {
   std::fprintf(stderr,
                "usage: scan_bench scan <cd> <work> getdate|plain [unix] [single]\n"
                "       scan_bench floor|tight <cd> <work> getdate|plain   (after a DOS scan)\n"
-               "       scan_bench terminal <cd> <work>\n");
+               "       scan_bench terminal <cd> <work>\n"
+               "       scan_bench diz|dizfloor <cd> <work>   (a CD with unlisted ZIP files)\n");
   return 2;
 }
 
@@ -509,6 +576,34 @@ int main(int argc, char** argv) {
     outputs.Check(target, found, tight ? "tight" : "plain");
     std::printf("seconds=%.4f user=%.4f system=%.4f areas=%zu stats=%zu\n", seconds, cpu.user,
                 cpu.system, found.size(), stats);
+    return 0;
+  }
+  if (mode == "diz" || mode == "dizfloor") {
+    const std::vector<std::string> zips = UnlistedZips(cd);
+    size_t described = 0, bytes = 0;
+    Mark(kMarkStart);
+    const Cpu cpu_start = Cpu::Now();
+    const Clock::time_point start = Clock::now();
+    for (const std::string& zip : zips) {
+      std::vector<std::string> lines;
+      if (mode == "diz") {
+        lines = tarvik::ArchiveDescription(zip).lines;
+      } else if (std::string diz; ReadDizByHand(zip, diz)) {
+        lines = tarvik::ShapeDescription(diz);
+      }
+      described += !lines.empty();
+      for (const std::string& line : lines) bytes += line.size();
+    }
+    const double seconds = Seconds(start);
+    const Cpu cpu = Cpu::Now().Since(cpu_start);
+    Mark(kMarkEnd);
+    if (described != zips.size()) {
+      std::fprintf(stderr, "scan_bench: %s described %zu of %zu ZIP files\n", mode.c_str(),
+                   described, zips.size());
+      return 3;
+    }
+    std::printf("seconds=%.4f user=%.4f system=%.4f files=%zu bytes=%zu\n", seconds, cpu.user,
+                cpu.system, described, bytes);
     return 0;
   }
   if (mode == "terminal") {

@@ -1,0 +1,326 @@
+// The description member of an archive, read through libarchive from our own
+// read and seek callbacks: they go through the host, count the bytes and
+// watch the clock, so every bound holds inside the library's own loops too.
+#include "platform/archive_reader.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "platform/ascii.h"
+
+namespace platform {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The archive file as libarchive sees it: reads at our own position (so a
+// seek costs no call), a count of the bytes given, the deadline.
+struct Source {
+  Host& host;
+  int fd;
+  int64_t size;
+  const ArchiveLimits& limits;
+  Clock::time_point deadline;
+  int64_t position = 0;
+  size_t bytes_read = 0;
+  bool over_bound = false;  // a bound of work ended the look
+  bool read_failed = false;
+  std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(kBlock);
+  // The block read last. Every format bids on the same first bytes, and a
+  // small archive's index and members lie in its first block, so reads in
+  // it are given from the buffer without asking the host again.
+  int64_t block_at = 0;
+  size_t block_size = 0;
+
+  static constexpr size_t kBlock = 16 * 1024;
+
+  bool OutOfTime() {
+    if (Clock::now() <= deadline) return false;
+    over_bound = true;
+    return true;
+  }
+};
+
+la_ssize_t ReadBlock(struct archive* archive, void* data, const void** block) {
+  Source& source = *static_cast<Source*>(data);
+  if (source.OutOfTime() || source.bytes_read >= source.limits.archive_bytes) {
+    source.over_bound = true;
+    archive_set_error(archive, ERANGE, "bound of work reached");
+    return -1;
+  }
+  const int64_t in_block = source.position - source.block_at;
+  if (in_block < 0 || in_block >= static_cast<int64_t>(source.block_size)) {
+    if (source.position >= source.size) return 0;
+    ssize_t got;
+    do {
+      got = source.host.ReadAt(source.fd, source.buffer.get(), Source::kBlock, source.position);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) {
+      source.read_failed = true;
+      archive_set_error(archive, errno, "read failed");
+      return -1;
+    }
+    if (got == 0) return 0;
+    source.block_at = source.position;
+    source.block_size = static_cast<size_t>(got);
+  }
+  const size_t offset = static_cast<size_t>(source.position - source.block_at);
+  const size_t given =
+      std::min(source.block_size - offset, source.limits.archive_bytes - source.bytes_read);
+  source.position += static_cast<int64_t>(given);
+  source.bytes_read += given;
+  *block = source.buffer.get() + offset;
+  return static_cast<la_ssize_t>(given);
+}
+
+la_int64_t SeekTo(struct archive*, void* data, la_int64_t offset, int whence) {
+  Source& source = *static_cast<Source*>(data);
+  if (source.OutOfTime()) return ARCHIVE_FATAL;
+  int64_t base = 0;
+  if (whence == SEEK_CUR) base = source.position;
+  if (whence == SEEK_END) base = source.size;
+  if (offset < -base || offset > INT64_MAX - base) return ARCHIVE_FATAL;
+  source.position = base + offset;
+  return source.position;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](char x, char y) { return AsciiUpper(x) == AsciiUpper(y); });
+}
+
+// Which description a member name is: 0 FILE_ID.DIZ, 1 DESC.SDI, -1 neither.
+// The name's last part counts; `at_root` says whether there is no other (a
+// leading "./", as tar writes the members of ".", is none).
+int DescriptionRank(std::string_view name, bool& at_root) {
+  if (name.starts_with("./")) name.remove_prefix(2);
+  const size_t cut = name.find_last_of("/\\");
+  const std::string_view last = cut == std::string_view::npos ? name : name.substr(cut + 1);
+  at_root = cut == std::string_view::npos;
+  if (SameName(last, "FILE_ID.DIZ")) return 0;
+  if (SameName(last, "DESC.SDI")) return 1;
+  return -1;
+}
+
+struct ArchiveCloser {
+  void operator()(struct archive* archive) const { archive_read_free(archive); }
+};
+
+class Look {
+ public:
+  explicit Look(Source& source) : source_(source), archive_(archive_read_new()) {}
+
+  ArchiveMember Run() {
+    if (!archive_) return Result(ArchiveStatus::kUnreadable);  // no memory for the library
+    struct archive* a = archive_.get();
+    // The formats of the archives found on BBS CDs that the library reads;
+    // no filters, and never the raw format, so a plain file is no archive.
+    archive_read_support_format_zip(a);
+    archive_read_support_format_7zip(a);
+    archive_read_support_format_rar(a);
+    archive_read_support_format_rar5(a);
+    archive_read_support_format_lha(a);
+    archive_read_support_format_cab(a);
+    archive_read_support_format_tar(a);
+    archive_read_set_callback_data(a, &source_);
+    archive_read_set_read_callback(a, ReadBlock);
+    archive_read_set_seek_callback(a, SeekTo);
+    if (archive_read_open1(a) != ARCHIVE_OK) return Failed(false);
+
+    bool any_header = false;
+    for (size_t entries = 0;; ++entries) {
+      if (entries >= source_.limits.entries || source_.OutOfTime()) {
+        source_.over_bound = true;
+        return Failed(any_header);
+      }
+      struct archive_entry* entry = nullptr;
+      const int read = archive_read_next_header(a, &entry);
+      if (read == ARCHIVE_EOF) return Settle(ArchiveStatus::kNoMember);
+      if (read < ARCHIVE_WARN) return Failed(any_header);
+      any_header = true;
+      // A folder, a link or a device of that name is no description.
+      const char* path = archive_entry_pathname(entry);
+      if (path == nullptr || archive_entry_filetype(entry) != AE_IFREG) {
+        if (!PassOver()) return Failed(true);
+        continue;
+      }
+      bool at_root = false;
+      const int rank = DescriptionRank(path, at_root);
+      if (rank < 0 || !at_root || found_[rank]) {  // the first of a name counts
+        unsafe_seen_ = unsafe_seen_ || (rank >= 0 && !at_root);
+        if (!PassOver()) return Failed(true);
+        continue;
+      }
+      found_[rank] = ReadMember(entry);
+      const ArchiveStatus status = found_[rank]->status;
+      if (rank == 0 && status == ArchiveStatus::kFound) return std::move(*found_[0]);
+      // A member that broke the stream ends the look; an encrypted or
+      // oversized one is passed over and the look goes on.
+      if (status != ArchiveStatus::kFound && status != ArchiveStatus::kEncrypted &&
+          status != ArchiveStatus::kTooLarge) {
+        return Settle(status);
+      }
+    }
+  }
+
+ private:
+  ArchiveMember Result(ArchiveStatus status) {
+    ArchiveMember member;
+    member.status = status;
+    return member;
+  }
+
+  // Goes past the data of an entry not taken. The library skips it by
+  // itself, except in a 7z archive: there (up to libarchive 3.7.4) a member
+  // skipped whose size is a multiple of 64 KiB leaves the next member
+  // unreadable ("Truncated 7-Zip file body"), so its data is read and
+  // dropped instead; in a solid 7z a skip unpacks it all the same. False
+  // when the data does not read or a bound of work is reached.
+  bool PassOver() {
+    if (archive_format(archive_.get()) != ARCHIVE_FORMAT_7ZIP) return true;
+    for (;;) {
+      if (source_.OutOfTime()) return false;
+      const void* block = nullptr;
+      size_t size = 0;
+      la_int64_t offset = 0;
+      const int read = archive_read_data_block(archive_.get(), &block, &size, &offset);
+      if (read == ARCHIVE_EOF) return true;
+      if (read < ARCHIVE_WARN) return false;
+    }
+  }
+
+  ArchiveMember ReadMember(struct archive_entry* entry) {
+    ArchiveMember member;
+    if (archive_entry_is_data_encrypted(entry)) return Result(ArchiveStatus::kEncrypted);
+    const size_t bound = source_.limits.member_bytes;
+    if (archive_entry_size_is_set(entry) &&
+        archive_entry_size(entry) > static_cast<la_int64_t>(bound)) {
+      return Result(ArchiveStatus::kTooLarge);
+    }
+    // Read in pieces into a text that grows with them: a description is a
+    // few hundred bytes, and room for the whole bound each time would cost
+    // more than the read. One byte past the bound tells a member that lied
+    // about its size.
+    char piece[4096];
+    while (member.bytes.size() <= bound) {
+      if (source_.OutOfTime()) return Result(ArchiveStatus::kTooMuchWork);
+      const size_t want = std::min(sizeof piece, bound + 1 - member.bytes.size());
+      const la_ssize_t got = archive_read_data(archive_.get(), piece, want);
+      if (got == 0) break;
+      if (got < 0) return Result(Classify(true));
+      member.bytes.append(piece, static_cast<size_t>(got));
+    }
+    if (member.bytes.size() > bound) return Result(ArchiveStatus::kTooLarge);
+    member.status = ArchiveStatus::kFound;
+    return member;
+  }
+
+  // Why the library gave up: our own bounds and reads first; a file whose
+  // first header never came, and that the library took for no format, is
+  // no archive we read; then what the format knows of encryption (asked only
+  // of a format the library chose: without one the question crashes it).
+  ArchiveStatus Classify(bool any_header) {
+    if (source_.over_bound) return ArchiveStatus::kTooMuchWork;
+    if (source_.read_failed) return ArchiveStatus::kUnreadable;
+    if (archive_format(archive_.get()) == 0) {
+      if (any_header) return ArchiveStatus::kDamaged;
+      return OfAKindNotRead() ? ArchiveStatus::kOtherArchive : ArchiveStatus::kNotArchive;
+    }
+    if (archive_read_has_encrypted_entries(archive_.get()) > 0) return ArchiveStatus::kEncrypted;
+    return ArchiveStatus::kDamaged;
+  }
+
+  // Whether the file starts as an archive of the kinds BBS CDs hold that the
+  // library cannot read: ARJ (60 EA and a header size of at most 2600), ARC
+  // (1A, a method 1 to 11, a name of up to 12 characters ended by a NUL),
+  // ZOO ("ZOO " and its tag at 20).
+  bool OfAKindNotRead() {
+    unsigned char head[24] = {};
+    ssize_t got;
+    do {
+      got = source_.host.ReadAt(source_.fd, reinterpret_cast<char*>(head), sizeof head, 0);
+    } while (got < 0 && errno == EINTR);
+    if (got < 4) return false;
+    if (head[0] == 0x60 && head[1] == 0xEA) return (head[2] | head[3] << 8) <= 2600;
+    if (head[0] == 0x1A && head[1] >= 1 && head[1] <= 11 && got >= 15) {
+      const unsigned char* name = head + 2;
+      const unsigned char* end = std::find(name, name + 13, 0);
+      return end != name && end != name + 13 &&
+             std::all_of(name, end, [](unsigned char c) { return c > 0x20 && c < 0x7F; });
+    }
+    static constexpr unsigned char kZooTag[] = {0xDC, 0xA7, 0xC4, 0xFD};
+    return got == sizeof head && std::equal(head, head + 4, "ZOO ") &&
+           std::equal(kZooTag, kZooTag + 4, head + 20);
+  }
+
+  ArchiveMember Failed(bool any_header) { return Settle(Classify(any_header)); }
+
+  // The end of a look: a DESC.SDI read whole stands in for a FILE_ID.DIZ
+  // that was not there (or not readable); else the first reason found.
+  ArchiveMember Settle(ArchiveStatus ending) {
+    if (found_[1] && found_[1]->status == ArchiveStatus::kFound) return std::move(*found_[1]);
+    for (auto& member : found_) {
+      if (member) return std::move(*member);
+    }
+    const bool unsafe = ending == ArchiveStatus::kNoMember && unsafe_seen_;
+    return Result(unsafe ? ArchiveStatus::kUnsafeName : ending);
+  }
+
+  Source& source_;
+  std::unique_ptr<struct archive, ArchiveCloser> archive_;
+  std::optional<ArchiveMember> found_[2];
+  bool unsafe_seen_ = false;
+};
+
+}  // namespace
+
+std::string_view ArchiveStatusName(ArchiveStatus status) {
+  switch (status) {
+    case ArchiveStatus::kFound:
+      return "found";
+    case ArchiveStatus::kNoMember:
+      return "no description inside";
+    case ArchiveStatus::kNotArchive:
+      return "not an archive";
+    case ArchiveStatus::kOtherArchive:
+      return "an ARJ, ARC or ZOO archive, not read";
+    case ArchiveStatus::kUnreadable:
+      return "unreadable";
+    case ArchiveStatus::kEncrypted:
+      return "encrypted";
+    case ArchiveStatus::kDamaged:
+      return "damaged";
+    case ArchiveStatus::kTooLarge:
+      return "description too large";
+    case ArchiveStatus::kUnsafeName:
+      return "unsafe member name";
+    case ArchiveStatus::kTooMuchWork:
+      return "too much work";
+  }
+  return "";
+}
+
+ArchiveMember ReadArchiveDescription(const std::string& host_path, const ArchiveLimits& limits,
+                                     Host& host) {
+  const Clock::time_point deadline = Clock::now() + limits.time;
+  ArchiveMember unreadable;
+  unreadable.status = ArchiveStatus::kUnreadable;
+  // Non-blocking, so that a FIFO in a CD's tree cannot hold the open; it is
+  // no regular file and goes no further.
+  UniqueFd fd(host, host.OpenAt(AT_FDCWD, host_path.c_str(),
+                                O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0));
+  struct stat st {};
+  if (!fd.IsOpen() || host.Fstat(fd.Get(), st) != 0 || !S_ISREG(st.st_mode)) return unreadable;
+  Source source{host, fd.Get(), static_cast<int64_t>(st.st_size), limits, deadline};
+  return Look(source).Run();
+}
+
+}  // namespace platform
