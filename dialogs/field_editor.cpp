@@ -171,6 +171,9 @@ class Editor {
     if (upper_) c = static_cast<unsigned char>(platform::AsciiUpper(static_cast<char>(c)));
     if ((c < low_ || c > high_) && extra_.find(static_cast<char>(c)) == std::string::npos) {
       ShowFieldMessage(kImproperInput);
+      // A pasted text is refused whole: one message and one tone, not one
+      // of each for every character of it.
+      ClearPaste(m_);
       return;
     }
     SaveUndo();

@@ -33,11 +33,17 @@ class Backend {
   virtual void Present(const Frame& frame) = 0;
 
   // Appends the key texts that have arrived (one character, or NUL + PC scan
-  // code). Waits up to timeout_ms for the first one; 0 never waits.
+  // code), the keys of a paste between keys::kPasteStart and kPasteEnd.
+  // Waits up to timeout_ms for the first one; 0 never waits.
   virtual void ReadKeys(std::vector<std::string>& keys, int timeout_ms) = 0;
 
-  // Drops whatever input has arrived and not yet been turned into keys.
+  // Drops whatever input has arrived and not yet been turned into keys, and
+  // the rest of a paste being sent.
   virtual void DropInput() = 0;
+
+  // Drops the rest of a paste being sent (its keys are refused); what is
+  // typed after it still comes.
+  virtual void DropPaste() {}
 
   // Caps, Num and Scroll Lock as the BIOS flag byte has them (40h, 20h, 10h).
   virtual uint8_t LockFlags() = 0;

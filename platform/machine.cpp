@@ -34,11 +34,15 @@ uint64_t TickStartMicros(uint64_t tick) {
 
 constexpr uint64_t kPresentIntervalMicros = 16000;
 constexpr int kPollTimeoutMs = 55;  // one tick
-// The BIOS type-ahead buffer holds 15 keys; what comes while it is full is
-// dropped with a short high tone. One tone for a whole burst (a paste) and
-// not one per key: the keys are lost either way, and a paste of a thousand
-// characters must not keep the speaker going for a minute.
-constexpr size_t kTypeAheadKeys = 15;
+// The PC's type-ahead buffer holds 15 keys, which would cut a path pasted
+// into a field; ours holds a line's worth. What comes while it is full is
+// lost, and a short high tone says so: one for a whole burst and not one per
+// key, and only when the program reaches the place where keys are missing,
+// so that a paste a full field refuses (and drops) sounds the field's own
+// tone alone.
+constexpr size_t kTypeAheadKeys = 255;
+// More keys in one burst than a PC holds typed ahead: nobody typed them.
+constexpr size_t kPcTypeAheadKeys = 15;
 constexpr uint16_t kFullBufferDivisor = 1190000 / 1760;
 constexpr int kFullBufferTicks = 1;
 
@@ -214,18 +218,37 @@ int Console::OutputError(bool flush) { return machine_.backend_.OutputError(flus
 void Keyboard::Fetch(int timeout_ms) {
   std::vector<std::string> keys;
   machine_.backend().ReadKeys(keys, timeout_ms);
-  bool dropped = false;
+  const size_t first = buffer_.size();
+  size_t unmarked = 0;  // keys of this burst outside any paste marks
+  bool lost = false;
   for (auto& key : keys) {
+    if (key == keys::kPasteStart) {
+      paste_sent_ = ++pastes_;
+      continue;
+    }
+    if (key == keys::kPasteEnd) {
+      paste_sent_ = 0;
+      continue;
+    }
     // The BIOS toggles the insert state when the key is pressed, not when
     // the program reads it, and whether or not the key finds room.
     if (key == keys::kIns) insert_ = !insert_;
+    if (paste_sent_ == 0) ++unmarked;
     if (buffer_.size() < kTypeAheadKeys) {
-      buffer_.push_back(std::move(key));
+      buffer_.push_back(Waiting{std::move(key), paste_sent_});
     } else {
-      dropped = true;
+      lost = true;
     }
   }
-  if (dropped) machine_.speaker.Sound(kFullBufferDivisor, kFullBufferTicks);
+  if (unmarked > kPcTypeAheadKeys) {
+    // A paste from a terminal that does not mark one.
+    const uint32_t paste = ++pastes_;
+    for (size_t i = first; i < buffer_.size(); ++i) {
+      if (buffer_[i].paste == 0) buffer_[i].paste = paste;
+    }
+  }
+  // Keys are lost only to a full buffer: there is a last key before them.
+  if (lost) buffer_.back().lost_after = true;
 }
 
 bool Keyboard::KeyWaiting() {
@@ -249,16 +272,30 @@ bool Keyboard::KeyWaiting() {
 
 std::string Keyboard::ReadKey() {
   if (!KeyWaiting()) return "";
-  std::string key = std::move(buffer_.front());
+  Waiting waiting = std::move(buffer_.front());
   buffer_.pop_front();
-  return key;
+  paste_read_ = waiting.paste;
+  if (waiting.lost_after) machine_.speaker.Sound(kFullBufferDivisor, kFullBufferTicks);
+  return std::move(waiting.key);
 }
 
 bool Keyboard::InputEnded() { return buffer_.empty() && machine_.backend().InputEnded(); }
 
 void Keyboard::Clear() {
   buffer_.clear();
+  // No key of a paste being sent comes after this: the back end drops it.
+  paste_sent_ = 0;
   machine_.backend().DropInput();
+}
+
+void Keyboard::ClearPaste() {
+  if (paste_read_ == 0) return;
+  const uint32_t paste = paste_read_;
+  std::erase_if(buffer_, [paste](const Waiting& waiting) { return waiting.paste == paste; });
+  if (paste_sent_ == paste) {
+    paste_sent_ = 0;
+    machine_.backend().DropPaste();
+  }
 }
 
 uint8_t Keyboard::ShiftFlags() {

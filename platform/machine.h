@@ -93,8 +93,11 @@ class Console {
   bool row_full_ = false;
 };
 
-// The BIOS keyboard: a type-ahead buffer of 15 key texts and the flag byte.
-// Keys that arrive while it is full are dropped with one short tone.
+// The BIOS keyboard: a type-ahead buffer of key texts and the flag byte.
+// It holds 255 keys, so that a line pasted into a field reaches it whole;
+// keys that arrive while it is full are lost, and one short tone says so
+// when the program reads the last key before them. The keys of one paste
+// are known as such, so that a paste the program refuses goes whole.
 class Keyboard {
  public:
   explicit Keyboard(Machine& machine) : machine_(machine) {}
@@ -107,6 +110,11 @@ class Keyboard {
   bool KeyWaiting();
   // Empties the buffer and drops what the terminal has sent.
   void Clear();
+  // When the key read last came in a paste: drops the keys of that paste
+  // still waiting and still to come (keys typed after it stay). A paste is
+  // what the back end marks as one, or, from a terminal that marks none,
+  // more keys at once than a PC holds typed ahead.
+  void ClearPaste();
   // The BIOS flag byte at 0040:0017: Insert (80h) is toggled by the Insert
   // key, off at start; Caps, Num and Scroll Lock come from the back end.
   uint8_t ShiftFlags();
@@ -116,8 +124,16 @@ class Keyboard {
 
  private:
   void Fetch(int timeout_ms);
+  struct Waiting {
+    std::string key;
+    uint32_t paste = 0;       // the paste it came in; 0 when typed
+    bool lost_after = false;  // keys after it were lost to a full buffer
+  };
   Machine& machine_;
-  std::deque<std::string> buffer_;
+  std::deque<Waiting> buffer_;
+  uint32_t pastes_ = 0;        // pastes numbered so far
+  uint32_t paste_sent_ = 0;    // the paste whose keys the back end is sending
+  uint32_t paste_read_ = 0;    // the paste of the key read last
   bool insert_ = false;
   bool last_read_empty_ = false;
   uint64_t screen_seen_ = ~0ULL;

@@ -86,5 +86,11 @@ inline const std::string kAltS = Extended(scan::kAltS);
 inline const std::string kAltF = Extended(scan::kAltF);
 inline const std::string kAltL = Extended(scan::kAltL);
 
+// Not keys: the marks a back end puts around the keys of a paste (a terminal
+// tells them by its own marks, CSI 200 ~ and CSI 201 ~). The keyboard takes
+// them out; the program never reads them.
+inline const std::string kPasteStart = Extended(200);
+inline const std::string kPasteEnd = Extended(201);
+
 }  // namespace keys
 }  // namespace platform

@@ -10,6 +10,8 @@ void ClearKeyBuffer(platform::Machine& m) {
   m.keyboard.Clear();
 }
 
+void ClearPaste(platform::Machine& m) { m.keyboard.ClearPaste(); }
+
 void WaitForKey(platform::Machine& m) { WaitForKeyText(m); }
 
 std::string WaitForKeyText(platform::Machine& m) {

@@ -10,6 +10,9 @@
 namespace tarvik {
 
 void ClearKeyBuffer(platform::Machine& m);
+// When the key read last was pasted: discards the rest of that paste, the
+// keys waiting and those still to come; keys typed stay.
+void ClearPaste(platform::Machine& m);
 // Waits for a key and takes it. On a machine without a keyboard (a batch
 // run), or once the terminal's input has ended, nobody could press one: it
 // returns at once.

@@ -181,6 +181,12 @@ CachedItem* CachedFolder::FindHostFrom(std::string_view host_name, size_t& next)
   return &items[by_host[place]];
 }
 
+bool CachedFolder::TakeReadStat(CachedItem& item) const {
+  if (!item.have_stat || !item.stat_from_read || !just_read) return false;
+  item.stat_from_read = false;
+  return true;
+}
+
 CachedItem* CachedFolder::FindHostAnyCase(std::string_view host_name) {
   // Without aliases every DOS name is its host name upper-cased, so the
   // DOS index answers (a folder of thousands of output listings is asked
@@ -312,7 +318,9 @@ bool DirectoryCache::Load(const std::string& host_folder, CachedFolder& folder, 
 
   // The items are made as the names come, in room for the names of each
   // buffer read, and the room is cut to their number at the end (when a
-  // name was left out): the room a folder holds is what it counts.
+  // name was left out, or the room grew ahead): the room a folder holds is
+  // what it counts. Past the first buffer the room at least doubles, so
+  // that a folder of 100,000 names is not moved a hundred times as it is read.
   // The items stay in the order read; only the indices are sorted.
   std::vector<CachedItem> items;
   bool all_plain = true;  // every name is a valid DOS name as it stands
@@ -335,7 +343,9 @@ bool DirectoryCache::Load(const std::string& host_folder, CachedFolder& folder, 
       at += d->d_reclen;
       if (!is_dots(d->d_name)) ++names;
     }
-    items.reserve(items.size() + names);
+    if (items.capacity() < items.size() + names) {
+      items.reserve(std::max(items.size() + names, 2 * items.capacity()));
+    }
     for (ssize_t at = 0; at < got;) {
       const auto* d = reinterpret_cast<const struct dirent64*>(buffer + at);
       at += d->d_reclen;
@@ -362,9 +372,10 @@ bool DirectoryCache::Load(const std::string& host_folder, CachedFolder& folder, 
           } else if (!S_ISREG(target.st_mode)) {
             continue;
           }
-          // What cannot change (a read-only medium) is kept, so that a
-          // search for sizes and dates need not ask again.
-          if (read_only_fs) stat_now = &target;
+          // Kept, so that a search for sizes and dates need not ask again:
+          // on a read-only medium for good, elsewhere for the first look
+          // (see TakeReadStat).
+          stat_now = &target;
           break;
         }
         default:
@@ -386,8 +397,9 @@ bool DirectoryCache::Load(const std::string& host_folder, CachedFolder& folder, 
       item.hidden = text[0] == '.';
       if (stat_now != nullptr) {
         HostStat hs;
-        Describe(*stat_now, true, hs);
+        Describe(*stat_now, read_only_fs, hs);
         TakeStat(hs, item);
+        item.stat_from_read = true;
       }
     }
   }
@@ -444,6 +456,7 @@ bool DirectoryCache::Load(const std::string& host_folder, CachedFolder& folder, 
   folder.device = device;
   folder.read_only_fs = read_only_fs;
   folder.stale = false;
+  folder.just_read = true;
   folder.racy = IsRacy(folder.mtime_sec, folder.mtime_nsec);
 
   size_t bytes = sizeof(Slot) + StringHeap(host_folder) + host_folder.size() + 64 +
@@ -522,6 +535,7 @@ CachedFolder* DirectoryCache::Get(const std::string& host_folder, bool revalidat
       return nullptr;
     }
     bytes_ = bytes_ - old_bytes + slot.folder.bytes;
+    largest_ = std::max(largest_, slot.folder.bytes);
     Evict(host_folder);
     return &slot.folder;
   }
@@ -533,8 +547,18 @@ CachedFolder* DirectoryCache::Get(const std::string& host_folder, bool revalidat
   if (ok) ++key_filter_[KeyFilterIndex(host_folder)];
   Remember(inserted->first, inserted->second);
   bytes_ += inserted->second.folder.bytes;
+  largest_ = std::max(largest_, inserted->second.folder.bytes);
   Evict(host_folder);
   return &inserted->second.folder;
+}
+
+CachedFolder* DirectoryCache::Enter(const std::string& host_folder, int& errno_out) {
+  const uint64_t before = generation_;
+  CachedFolder* folder = Get(host_folder, true, errno_out);
+  // Not read now: a file may have changed since the read without its
+  // folder changing.
+  if (folder != nullptr && generation_ == before) folder->just_read = false;
+  return folder;
 }
 
 DirectoryCache::Slot* DirectoryCache::FindSlot(std::string_view host_folder) {
@@ -602,7 +626,14 @@ void DirectoryCache::Erase(Map::iterator it) {
 }
 
 void DirectoryCache::Evict(const std::string& keep) {
-  while (bytes_ > max_bytes_ && lru_.size() > 1) {
+  // A folder larger than the bound would be dropped whenever another one is
+  // read, and read again at the next look into it: in a folder of 100,000
+  // files, the walk to it and the folder itself for every few files of its
+  // listing. The bound holds the largest folder read and half the bound
+  // besides, so that such a folder stays while in use with room for the
+  // others, and memory grows with the largest folder, not beyond.
+  const size_t bound = std::max(max_bytes_, largest_ + max_bytes_ / 2);
+  while (bytes_ > bound && lru_.size() > 1) {
     const std::string& victim = lru_.back();
     if (victim == keep) break;
     auto it = map_.find(victim);
@@ -622,7 +653,7 @@ bool DirectoryCache::StatItem(const std::string& host_path, const CachedFolder& 
 
 bool DirectoryCache::StatItemAt(int dir_fd, const char* name, const CachedFolder& folder,
                                 CachedItem& item, bool fresh, int& errno_out) {
-  if (item.have_stat && !fresh) return true;
+  if (item.have_stat && (!fresh || folder.TakeReadStat(item))) return true;
   HostStat hs;
   if (!StatHostAt(dir_fd, name, folder.read_only_fs, hs, errno_out)) {
     item.have_stat = false;
@@ -630,6 +661,7 @@ bool DirectoryCache::StatItemAt(int dir_fd, const char* name, const CachedFolder
   }
   item.is_dir = hs.is_dir;
   TakeStat(hs, item);
+  item.stat_from_read = false;
   return true;
 }
 
@@ -818,6 +850,7 @@ void DirectoryCache::Clear() {
   map_.clear();
   lru_.clear();
   bytes_ = 0;
+  largest_ = 0;
 }
 
 }  // namespace platform

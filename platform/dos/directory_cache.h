@@ -1,7 +1,9 @@
 // The DOS kernel's memory of host folders: one entry per folder, read once
 // with readdir and given DOS names; sizes, dates and attributes stat'ed only
 // when asked for. Entries are refreshed when the folder's mtime changes or we
-// wrote into it, and the least recently used are dropped beyond a byte bound.
+// wrote into it, and the least recently used are dropped beyond a byte bound
+// (which grows with the largest folder read, so that no folder is too large
+// to stay while it is in use).
 #pragma once
 
 #include <sys/types.h>
@@ -30,6 +32,9 @@ struct CachedItem {
   bool is_dir = false;
   bool hidden = false;   // host dot-files
   bool have_stat = false;
+  // The stat is the one the folder read made (for an entry without a type)
+  // and no look that wants a fresh one has used it yet.
+  bool stat_from_read = false;
   uint8_t attribute = 0;  // valid with have_stat
   uint16_t time = 0;
   uint16_t date = 0;
@@ -57,6 +62,9 @@ struct CachedFolder {
   dev_t device = 0;
   bool read_only_fs = false;  // the file system is mounted read-only
   bool stale = false;         // we wrote into it: read it again before use
+  // Read, and not entered again since (DirectoryCache::Enter): the stats
+  // the read made are as fresh as a look would make them.
+  bool just_read = false;
   // Changed just before we read it, or changed by our own writes since
   // (whose new mtime we do not ask for): read again when revalidated.
   bool racy = false;
@@ -89,6 +97,11 @@ struct CachedFolder {
   // A host name that differs only in the case of a-z (the first in host
   // name order), found by binary search.
   CachedItem* FindHostAnyCase(std::string_view host_name);
+  // Whether the item's stat is the one the folder read has just made, which
+  // then serves a look that wants a fresh stat (once: a later look asks the
+  // host again). A folder without entry types is stat'ed whole as it is
+  // read; its files need no second stat for the lookups that follow.
+  bool TakeReadStat(CachedItem& item) const;
   // Builds by_folded from the items.
   void SortFolded();
   // lower_hosts and tilde_names, counted when not known.
@@ -122,6 +135,7 @@ class DirectoryCache {
   // 8 MB: a walk needs the folders it is in and a few near them, not the
   // thousands it has finished with; a CD of any size stays far inside 32 MB,
   // and the smaller working set makes the scan of a large CD quicker too.
+  // A folder larger than half of it raises the bound kept (see Evict).
   static constexpr size_t kDefaultMaxBytes = 8u << 20;
 
   // The folder's entry. With revalidate the folder is stat'ed and read again
@@ -130,6 +144,10 @@ class DirectoryCache {
   // failure nullptr and errno_out holds the host error. The pointer is valid
   // until the next call of Get.
   CachedFolder* Get(const std::string& host_folder, bool revalidate, int& errno_out);
+  // Get with revalidate for a walk entering the folder: a folder read
+  // before and found as it was is no longer just read (see
+  // CachedFolder::TakeReadStat), so the lookups that follow ask the host.
+  CachedFolder* Enter(const std::string& host_folder, int& errno_out);
 
   // The folder's entry when the cache holds it and it is not marked for
   // reading again, or nullptr; the host is not asked and nothing is read.
@@ -224,6 +242,7 @@ class DirectoryCache {
   Host& host_;
   DosDates dates_;
   size_t max_bytes_;
+  size_t largest_ = 0;  // the bytes of the largest entry read since the start or Clear
   size_t bytes_ = 0;
   uint64_t generation_ = 0;
   Map map_;

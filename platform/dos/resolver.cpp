@@ -272,7 +272,9 @@ bool Resolver::QuickFind(const DosPath& parsed, uint8_t mask, bool details, Find
   }
   int error_number = 0;
   const bool fresh = !folder->read_only_fs;
-  if (fresh || !item->have_stat) {
+  // A fresh stat the folder read has just made (of an entry without a
+  // type) needs no second one.
+  if (fresh ? !folder->TakeReadStat(*item) : !item->have_stat) {
     // The second lookup that asks the host begins a run (the call made for
     // every file of a listing): one lookup alone would not pay for opening
     // the folder and closing it again.

@@ -2,6 +2,8 @@
 // reading back, tones recorded; and the reader of the PC's screen.
 #include "platform/scripted/scripted_backend.h"
 
+#include <algorithm>
+
 #include "platform/machine.h"
 
 namespace platform {
@@ -38,6 +40,13 @@ ScriptedBackend& ScriptedBackend::TypeAhead(const std::vector<std::string>& keys
   return *this;
 }
 
+ScriptedBackend& ScriptedBackend::Paste(const std::string& text) {
+  std::vector<std::string> keys{keys::kPasteStart};
+  for (const char c : text) keys.emplace_back(1, c);
+  keys.push_back(keys::kPasteEnd);
+  return TypeAhead(keys);
+}
+
 ScriptedBackend& ScriptedBackend::Then(std::function<void()> action) {
   steps_.push_back(Step{{}, std::move(action), 0});
   return *this;
@@ -61,6 +70,17 @@ void ScriptedBackend::Present(const Frame& frame) {
 
 void ScriptedBackend::DropInput() { ++drops_; }
 
+void ScriptedBackend::DropPaste() {
+  ++paste_drops_;
+  if (!paste_open_) return;
+  for (Step& step : steps_) {
+    const auto end = std::find(step.keys.begin(), step.keys.end(), keys::kPasteEnd);
+    const bool ends_here = end != step.keys.end();
+    step.keys.erase(step.keys.begin(), end);
+    if (ends_here) return;
+  }
+}
+
 void ScriptedBackend::ReadKeys(std::vector<std::string>& keys, int timeout_ms) {
   bool waited = false;
   for (;;) {
@@ -82,7 +102,11 @@ void ScriptedBackend::ReadKeys(std::vector<std::string>& keys, int timeout_ms) {
     if (!steps_.empty() && !steps_.front().keys.empty()) {
       // One key step per read: the program sees type-ahead only where the
       // script asks for it.
-      for (auto& key : steps_.front().keys) keys.push_back(std::move(key));
+      for (auto& key : steps_.front().keys) {
+        if (key == keys::kPasteStart) paste_open_ = true;
+        if (key == keys::kPasteEnd) paste_open_ = false;
+        keys.push_back(std::move(key));
+      }
       steps_.pop_front();
       step_started_ = now_;
       idle_ = false;

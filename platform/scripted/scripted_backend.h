@@ -33,6 +33,10 @@ class ScriptedBackend : public Backend {
   ScriptedBackend& Type(const std::string& text);
   // These keys all arrive in the same read (typed ahead).
   ScriptedBackend& TypeAhead(const std::vector<std::string>& keys);
+  // Every character of text in one read, marked as a paste, as a terminal
+  // with bracketed paste sends it. (A paste that comes in several reads is
+  // TypeAhead with the marks keys::kPasteStart and kPasteEnd.)
+  ScriptedBackend& Paste(const std::string& text);
   // Runs the action when the script reaches this point (before the next key
   // is handed over): look at the screen, change a file, ...
   ScriptedBackend& Then(std::function<void()> action);
@@ -52,11 +56,15 @@ class ScriptedBackend : public Backend {
   const std::vector<std::pair<int, int>>& Tones() const { return tones_; }  // hz, ms
   uint64_t VirtualMicros() const { return now_; }
   int DropInputCalls() const { return drops_; }
+  int DropPasteCalls() const { return paste_drops_; }
 
   // --- Backend ---------------------------------------------------------------
   void Present(const Frame& frame) override;
   void ReadKeys(std::vector<std::string>& keys, int timeout_ms) override;
   void DropInput() override;
+  // The keys of the paste being handed over that the script still holds
+  // go (its end mark stays).
+  void DropPaste() override;
   uint8_t LockFlags() override { return lock_flags_; }
   uint64_t NowMicros() override { return now_; }
   void SleepMicros(uint64_t micros) override { now_ += micros; }
@@ -79,6 +87,8 @@ class ScriptedBackend : public Backend {
   bool idle_ = false;
   uint8_t lock_flags_ = 0;
   int drops_ = 0;
+  int paste_drops_ = 0;
+  bool paste_open_ = false;  // a paste's start was handed over, its end not yet
   bool input_ended_ = false;
 };
 

@@ -11,6 +11,9 @@ namespace {
 constexpr char kEsc = keys::kEscCode;
 // Longer than any key sequence: such a run is noise and dropped.
 constexpr size_t kLongestSequence = 32;
+// The marks of a bracketed paste.
+constexpr std::string_view kPasteOpens = "\x1b[200~";
+constexpr std::string_view kPasteCloses = "\x1b[201~";
 
 // The keys that come as sequences, with their PC scan codes plain and with
 // Shift, Ctrl and Alt held (the BIOS's own numbers for the held forms of the
@@ -222,8 +225,30 @@ void KeyParser::Feed(std::string_view bytes, uint64_t now_micros,
   }
 }
 
+void KeyParser::Reset() {
+  // Bytes of a paste that wait may be the start of its end mark.
+  if (in_paste_) {
+    dropping_paste_ = true;
+  } else {
+    pending_.clear();
+  }
+}
+
+void KeyParser::EndPaste(std::vector<std::string>& keys) {
+  in_paste_ = false;
+  dropping_paste_ = false;
+  keys.push_back(keys::kPasteEnd);
+}
+
 void KeyParser::Expire(uint64_t now_micros, std::vector<std::string>& keys) {
-  if (pending_.empty() || now_micros < Deadline()) return;
+  if (!Waiting() || now_micros < Deadline()) return;
+  if (in_paste_) {
+    // What waits of a paste is a part of a sequence (no key) or of its
+    // end mark.
+    pending_.clear();
+    EndPaste(keys);
+    return;
+  }
   if (pending_ == "\x1b") {
     keys.emplace_back(1, kEsc);
   } else if (pending_ == "\x1bO") {
@@ -245,7 +270,22 @@ void KeyParser::Emit(std::vector<std::string>& keys, int key_id, int modifiers) 
 }
 
 void KeyParser::Decode(std::string_view unit, std::vector<std::string>& keys) {
+  if (unit == kPasteOpens) {
+    if (!in_paste_) keys.push_back(keys::kPasteStart);
+    in_paste_ = true;
+    return;
+  }
+  if (unit == kPasteCloses) {
+    if (in_paste_) EndPaste(keys);
+    return;
+  }
   auto b = static_cast<uint8_t>(unit[0]);
+  if (in_paste_) {
+    // Pasted text is characters as typed; no key of a paste comes as a
+    // sequence (an Escape in the text would leave the form).
+    if (!dropping_paste_ && b != kEsc) DecodeCharacter(unit, keys);
+    return;
+  }
   if (b == kEsc) {
     auto known = key_strings_.find(std::string(unit));
     if (known != key_strings_.end()) {
@@ -255,6 +295,11 @@ void KeyParser::Decode(std::string_view unit, std::vector<std::string>& keys) {
     DecodeEscape(unit, keys);
     return;
   }
+  DecodeCharacter(unit, keys);
+}
+
+void KeyParser::DecodeCharacter(std::string_view unit, std::vector<std::string>& keys) {
+  auto b = static_cast<uint8_t>(unit[0]);
   if (unit.size() == 1 && b < 0x80) {
     if (b == 0x7F || b == 0x08) {
       keys.push_back(keys::kBackspace);

@@ -192,6 +192,9 @@ bool StartsWith(const std::string& text, const char* prefix) {
   return text.rfind(prefix, 0) == 0;
 }
 
+constexpr char kBracketedPasteOn[] = "\x1b[?2004h";
+constexpr char kBracketedPasteOff[] = "\x1b[?2004l";
+
 }  // namespace
 
 struct TerminalBackend::State {
@@ -389,8 +392,10 @@ bool TerminalBackend::Start(std::string& error) {
   // it.
   std::string enter_alternate =
       caps.enter_alternate.empty() ? std::string("\x1b[?1049h") : caps.enter_alternate;
-  s.setup = enter_alternate + caps.wrap_off + caps.keypad_on;
-  s.reset = "\x1b[0m";
+  // Bracketed paste: the key parser knows a paste's text from typing by its
+  // marks (terminals without the mode ignore the request).
+  s.setup = enter_alternate + caps.wrap_off + caps.keypad_on + kBracketedPasteOn;
+  s.reset = std::string("\x1b[0m") + kBracketedPasteOff;
   if (options.cursor_shape == CursorShapeControl::kDecscusr) s.reset += "\x1b[0 q";
   if (options.cursor_shape == CursorShapeControl::kLinuxConsole) s.reset += "\x1b[?0c";
   s.reset += caps.show_cursor + caps.wrap_on + caps.keypad_off;
@@ -513,10 +518,16 @@ void TerminalBackend::ReadKeys(std::vector<std::string>& keys, int timeout_ms) {
 void TerminalBackend::DropInput() {
   State& s = *state_;
   if (!s.started) return;
-  tcflush(s.input_fd, TCIFLUSH);
+  // Read and dropped rather than flushed, so that the parser sees the end
+  // mark of a paste among what has come.
   std::vector<std::string> dropped;
   s.DrainInput(dropped, NowMicros());
   s.parser.Reset();
+}
+
+void TerminalBackend::DropPaste() {
+  State& s = *state_;
+  if (s.started) s.parser.DropPaste();
 }
 
 bool TerminalBackend::InputEnded() { return state_->input_closed; }

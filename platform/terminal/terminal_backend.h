@@ -43,6 +43,7 @@ class TerminalBackend : public Backend {
   void Present(const Frame& frame) override;
   void ReadKeys(std::vector<std::string>& keys, int timeout_ms) override;
   void DropInput() override;
+  void DropPaste() override;
   // Once a read found the end of the input or the terminal hung up (EIO,
   // POLLHUP): what a terminal closed under us, with SIGHUP ignored, leaves.
   bool InputEnded() override;

@@ -150,6 +150,47 @@ TEST_F(FieldEditorTest, EditingKeys) {
   }
 }
 
+// Text pasted into a field is typed into it, key by key: the field takes
+// what fits, as it does typing. What it refuses ends the paste: one message
+// and one tone however long it was, and the key pressed after it is read
+// next.
+TEST_F(FieldEditorTest, PastedTextIsTypedAndARefusedPasteGoesWhole) {
+  struct PasteCase {
+    const char* name;
+    int width;
+    int16_t type;
+    bool insert;
+    std::string paste;
+    std::string result;
+    int tones;
+  };
+  const std::string path = "C:\\BBS\\FILES\\CDROM\\NEW";
+  std::string long_path;
+  while (long_path.size() < 2000) long_path += "C:\\BBS\\FILES\\";
+  long_path.resize(2000);
+  std::string line;  // 255 characters, the last one Z
+  while (line.size() < 254) line += "ABCDEFGH";
+  line.resize(254);
+  line += "Z";
+  const std::vector<PasteCase> cases = {
+      {"a path reaches the field whole", 40, 1, false, path, path, 0},
+      {"a line fills the field, the last key in the last cell", 70, 1, false, line,
+       line.substr(0, 69) + "Z", 0},
+      {"a long path into a full field", 40, 1, true, long_path, long_path.substr(0, 40), 1},
+      {"letters into a number field", 5, 2, true, std::string(2000, 'x'), "", 1},
+      {"a number field takes digits up to the first letter", 5, 2, true, "12x34", "12", 1},
+  };
+  for (const PasteCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t tones_before = backend.Tones().size();
+    Prepare("OLD", c.width, c.type, c.insert);
+    backend.Paste(c.paste).Key(keys::kEsc);
+    EXPECT_EQ(Run({}), c.result);
+    EXPECT_EQ(dialogs.exit_key, keys::kEscCode);
+    EXPECT_EQ(backend.Tones().size() - tones_before, static_cast<size_t>(c.tones));
+  }
+}
+
 TEST_F(FieldEditorTest, StartShowsTheFieldAndFirstKeyReplacesOnScreen) {
   Prepare("ABC", 10, 1, false);
   backend.Then([&] {

@@ -1,6 +1,6 @@
 // The keyboard as an operator uses it, in a real terminal: Escape pressed
-// several times while the program is not reading (a hint on the screen), and
-// a long paste into a field that refuses it.
+// several times while the program is not reading (a hint on the screen), a
+// path pasted into a field, and a long paste into a field that refuses it.
 #include <string>
 
 #include <gtest/gtest.h>
@@ -47,23 +47,64 @@ TEST(Keyboard, EscapePressedThreeTimesDuringTheUploadHintAsksToExit) {
   EXPECT_FALSE(s.AltScreen());
 }
 
-// Two thousand characters pasted into the area number, which takes digits
-// only: the PC's buffer keeps 15 of them, so the Escape pressed a second
-// later is read within a second or two, not after every refusal's tone.
-TEST(Keyboard, AnEscapeAfterALongRefusedPasteIsHonouredSoon) {
+// A path longer than the PC's 15 keys of type-ahead, pasted into the
+// storage field, reaches it whole (the terminal sends it one character at a
+// time between its paste marks), and the scan writes its listings there.
+TEST(Keyboard, APathPastedIntoAFieldReachesItWhole) {
   Scratch scratch;
+  scratch.Write("BBS/FILES/CDROM/NEWAREAS/KEEP", "");
   e2e::VtermSession s;
   ASSERT_NO_FATAL_FAILURE(StartAtForm(s, scratch));
-  for (int field = 1; field <= 6; ++field) s.SendKeys(kEnter);
-  // The area number field is being edited: the cursor sits in it.
-  ASSERT_TRUE(s.WaitUntil([&] { return s.CursorRow() == RowOf(s, "Enter STARTING Area Number"); }))
-      << s.ScreenText();
-  s.SendKeys(std::string(2000, 'x'));
-  s.Pump(1000);
-  s.SendKeys("\x1b");
-  ASSERT_TRUE(s.WaitForText(kExitQuestion, 3000)) << s.ScreenText();
-  s.SendKeys("y");
+  const int row = RowOf(s, "Location to place FILES###.BBS:");
+  ASSERT_GT(row, 0) << s.ScreenText();
+  for (int field = 1; field <= 2; ++field) s.SendKeys(kEnter);
+  ASSERT_TRUE(s.WaitUntil([&] { return s.CursorRow() == row; })) << s.ScreenText();
+  const int bells = s.Bells();
+  const std::string path = "C:\\BBS\\FILES\\CDROM\\NEWAREAS\\";
+  s.Paste(path);
+  ASSERT_TRUE(s.WaitUntil([&] { return s.RowText(row).find(path) != std::string::npos; }))
+      << s.RowText(row);
+  EXPECT_EQ(s.Bells(), bells);
+  s.SendKeys(kEnter);
+  s.SendKeys(e2e::kF10);
+  ASSERT_TRUE(s.WaitForText("This CD-ROM has been processed.  Do you", 15000)) << s.ScreenText();
+  s.SendKeys("n");
   ASSERT_NO_FATAL_FAILURE(e2e::ExpectNormalExit(s));
+  EXPECT_FALSE(scratch.Read("BBS/FILES/CDROM/NEWAREAS/FILES1.BBS").empty());
+  EXPECT_NE(scratch.Read("BBS/AREAS.CTL").find("C:\\BBS\\FILES\\CDROM\\NEWAREAS\\FILES1.BBS"),
+            std::string::npos);
+}
+
+// Two thousand characters pasted into the area number, which takes digits
+// only, with the terminal's paste marks and from one without them: the
+// first refusal ends the paste, with one tone, so the Escape pressed a
+// second later is read at once, not after a refusal's tone for every
+// character.
+TEST(Keyboard, AnEscapeAfterALongRefusedPasteIsHonouredSoon) {
+  for (const bool marked : {true, false}) {
+    SCOPED_TRACE(marked ? "marked" : "unmarked");
+    Scratch scratch;
+    e2e::VtermSession s;
+    ASSERT_NO_FATAL_FAILURE(StartAtForm(s, scratch));
+    for (int field = 1; field <= 6; ++field) s.SendKeys(kEnter);
+    // The area number field is being edited: the cursor sits in it.
+    ASSERT_TRUE(
+        s.WaitUntil([&] { return s.CursorRow() == RowOf(s, "Enter STARTING Area Number"); }))
+        << s.ScreenText();
+    const int bells = s.Bells();
+    if (marked) {
+      s.Paste(std::string(2000, 'x'));
+    } else {
+      s.SendKeys(std::string(2000, 'x'));
+    }
+    ASSERT_TRUE(s.WaitForText("Improper input for this field", 3000)) << s.ScreenText();
+    s.Pump(1000);
+    EXPECT_EQ(s.Bells(), bells + 1);
+    s.SendKeys("\x1b");
+    ASSERT_TRUE(s.WaitForText(kExitQuestion, 3000)) << s.ScreenText();
+    s.SendKeys("y");
+    ASSERT_NO_FATAL_FAILURE(e2e::ExpectNormalExit(s));
+  }
 }
 
 }  // namespace

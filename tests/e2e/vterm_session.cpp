@@ -67,6 +67,10 @@ struct VtermSession::Callbacks {
   }
   static void Output(const char* bytes, size_t length, void* user) {
     auto* self = static_cast<VtermSession*>(user);
+    if (self->collected_ != nullptr) {
+      self->collected_->append(bytes, length);
+      return;
+    }
     // The terminal's replies (device attributes, cursor reports) go back to
     // the program, as a real terminal's do.
     while (length > 0 && self->master_open_) {
@@ -224,6 +228,19 @@ bool VtermSession::WaitForText(std::string_view text, int timeout_ms) {
 
 void VtermSession::SendKeys(std::string_view bytes) {
   Pump(0);
+  Callbacks::Output(bytes.data(), bytes.size(), this);
+}
+
+void VtermSession::Paste(std::string_view text) {
+  Pump(0);
+  std::string bytes;
+  collected_ = &bytes;
+  vterm_keyboard_start_paste(Vt(vt_));
+  for (const char c : text) {
+    vterm_keyboard_unichar(Vt(vt_), static_cast<unsigned char>(c), VTERM_MOD_NONE);
+  }
+  vterm_keyboard_end_paste(Vt(vt_));
+  collected_ = nullptr;
   Callbacks::Output(bytes.data(), bytes.size(), this);
 }
 

@@ -77,6 +77,9 @@ class VtermSession {
 
   // Types bytes exactly as a terminal would send them.
   void SendKeys(std::string_view bytes);
+  // Pastes ASCII text as a terminal does: in one write, between the
+  // bracketed-paste marks when the program has asked for them.
+  void Paste(std::string_view text);
   // Resizes the pty (the program gets SIGWINCH) and the emulated screen.
   void Resize(int rows, int columns);
   void Signal(int sig);
@@ -132,6 +135,7 @@ class VtermSession {
   int cursor_shape_ = 1;
   int bells_ = 0;
   std::string output_;
+  std::string* collected_ = nullptr;  // where libvterm's replies go, when not to the pty
 };
 
 // Appends the UTF-8 form of a code point (for building expected rows).

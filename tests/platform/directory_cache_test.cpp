@@ -17,6 +17,7 @@
 
 #include "platform/dos/dos_names.h"
 #include "tests/platform/dos_test_folder.h"
+#include "tests/support/fault_host.h"
 
 namespace platform {
 namespace {
@@ -183,6 +184,48 @@ TEST(DirectoryCacheRecentTest, EntriesComingAndGoingNeverAnswerForAnother) {
       EXPECT_LE(cache.Bytes(), std::max<size_t>(bound, cached->bytes));
     }
   }
+}
+
+// A folder larger than the whole bound (one of 100,000 files on a CD under
+// the 8 MB default), walked to again and again while other folders come and
+// go: it is read once, and so are the folders on the way to it, while the
+// small ones still make room for each other as before.
+TEST(DirectoryCacheRecentTest, AFolderLargerThanTheBoundIsReadOnceWhileInUse) {
+  TempFolder folder;
+  constexpr int kBigFiles = 400;
+  for (int i = 0; i < kBigFiles; ++i) folder.Write("TOP/BIG/F" + std::to_string(i) + ".ZIP", "");
+  constexpr int kOthers = 30;
+  for (int i = 0; i < kOthers; ++i) folder.Write("O" + std::to_string(i) + "/X", "");
+  const std::string top = folder / "TOP", big = folder / "TOP/BIG";
+  tarvik::testing::FaultHost host;
+  constexpr size_t kBound = 8000;
+  DirectoryCache cache(kBound, host);
+  int error_number = 0;
+  // As a walk goes: the folder above, then the folder itself.
+  const auto walk = [&] {
+    ASSERT_NE(cache.Get(top, false, error_number), nullptr);
+    CachedFolder* cached = cache.Get(big, false, error_number);
+    ASSERT_NE(cached, nullptr);
+    EXPECT_EQ(cached->Size(), size_t{kBigFiles});
+  };
+  walk();
+  ASSERT_GT(cache.Bytes(), kBound);  // the big folder alone is over the bound
+  size_t largest = 0;
+  for (int i = 0; i < kOthers; ++i) {
+    // Another folder (the storage folder, say) between looks into the big one.
+    CachedFolder* other = cache.Get(folder / ("O" + std::to_string(i)), false, error_number);
+    ASSERT_NE(other, nullptr);
+    largest = std::max(largest, other->bytes);
+    walk();
+  }
+  EXPECT_EQ(host.OpensOf("/TOP/BIG"), 1);
+  EXPECT_EQ(host.OpensOf("/TOP"), 1);
+  // The small folders were dropped as before: memory is the big folder and
+  // half the bound besides, not everything ever read.
+  EXPECT_LT(cache.Folders(), size_t{kOthers});
+  CachedFolder* cached = cache.Get(big, false, error_number);
+  ASSERT_NE(cached, nullptr);
+  EXPECT_LE(cache.Bytes(), cached->bytes + kBound / 2 + largest);
 }
 
 TEST(DirectoryCacheRecentTest, EveryFolderHeldIsTrustedWithoutAnotherRead) {

@@ -391,5 +391,68 @@ TEST_F(DosHostFaultsTest, OnAReadOnlyMediumWithoutEntryTypesEachFileIsStatedOnce
   EXPECT_EQ(host.StatsOf("/AREA/B.TXT"), 1);
 }
 
+// GETDATE's way through a folder of a CD, as the scan goes: into the
+// folder, its listing counted, named and opened, the output listing made on
+// another drive, then each listed file looked up with its size and date.
+// Each listed file is stat'ed once, whether the folder read gives entry
+// types or not (iso9660 through a loop or FUSE mount gives none, and then
+// the read itself must stat every entry) and whether or not the mount says
+// it is read-only.
+TEST_F(DosHostFaultsTest, GetDateStatsEachListedFileOnceWithOrWithoutEntryTypes) {
+  folder.Write("AREA/FILES.BBS", "FILES OF THE AREA\r\nA.TXT\r\nB.TXT\r\n");
+  folder.Touch("AREA", 946684800);  // written long ago, as a CD's folders are
+  folder.MakeFolder("OUT");
+  for (bool typed : {true, false}) {
+    for (bool read_only : {false, true}) {
+      SCOPED_TRACE(std::string(typed ? "typed" : "untyped") + (read_only ? ", read-only" : ""));
+      FaultHost medium;
+      medium.HideEntryTypes(!typed);
+      medium.ReportReadOnly(read_only);
+      Dos scan(medium);
+      scan.MapDrive('C', folder / "OUT");
+      scan.MapDrive('D', folder.path());
+      scan.SelectDrive(3);
+      ASSERT_EQ(scan.ChangeDirectory("\\AREA"), kOk);
+      DosSearch search;
+      FindEntry entry;
+      for (int look = 0; look < 2; ++look) {
+        ASSERT_EQ(scan.FindFirstNames("FILES.BBS", kMaskFiles, search, entry), kOk);
+      }
+      TextFiles files(scan);
+      ASSERT_EQ(files.Open(1, "FILES.BBS", FileMode::kInput), kOk);
+      ASSERT_EQ(files.Open(2, "C:\\FILES1.BBS", FileMode::kOutput), kOk);
+      // A heading's first word is looked for too, and is missing: the folder
+      // is asked again, and found as it was.
+      EXPECT_EQ(scan.FindFirst("D:\\AREA\\FILES", kMaskAnything, search, entry), kFileNotFound);
+      for (const char* name : {"D:\\AREA\\A.TXT", "D:\\AREA\\B.TXT"}) {
+        ASSERT_EQ(scan.FindFirst(name, kMaskAnything, search, entry), kOk) << name;
+        EXPECT_GT(entry.size, 0);
+        EXPECT_NE(entry.date, 0);
+      }
+      files.CloseAll();
+      EXPECT_EQ(medium.StatsOf("/AREA/A.TXT"), 1);
+      EXPECT_EQ(medium.StatsOf("/AREA/B.TXT"), 1);
+    }
+  }
+}
+
+// What the folder read learned of an entry without a type stands in for a
+// look only until the folder is entered again: on a writable medium a file
+// changed since (its folder's time stays the same) shows as it is now.
+TEST_F(DosHostFaultsTest, AFolderReadsStatOfAnUntypedEntryIsNotKeptPastTheNextEntry) {
+  folder.Touch("AREA", 946684800);
+  host.HideEntryTypes(true);
+  ASSERT_EQ(dos.ChangeDirectory("\\AREA"), kOk);
+  folder.Write("AREA/A.TXT", "alpha, longer now\r\n");
+  folder.Touch("AREA", 946684800);
+  ASSERT_EQ(dos.ChangeDirectory("\\AREA"), kOk);  // entered again, the folder unchanged
+  DosSearch search;
+  FindEntry entry;
+  ASSERT_EQ(dos.FindFirst("A.TXT", kMaskAnything, search, entry), kOk);
+  EXPECT_EQ(entry.size, 19);
+  ASSERT_EQ(dos.FindFirst("B.TXT", kMaskAnything, search, entry), kOk);
+  EXPECT_EQ(entry.size, 13);
+}
+
 }  // namespace
 }  // namespace platform

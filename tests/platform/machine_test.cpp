@@ -3,7 +3,9 @@
 // speaker, and the script's own timing rules.
 #include "platform/machine.h"
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -221,28 +223,113 @@ TEST_F(MachineTest, InsertTogglesWhenTheKeyArrivesAndIsStillReadAsAKey) {
   EXPECT_EQ(machine.keyboard.ShiftFlags() & 0x80, 0);
 }
 
-// A paste of many keys: the buffer keeps the first 15, as the PC's does,
-// and says with one short tone per burst that the rest are gone.
-TEST_F(MachineTest, TypeAheadHoldsFifteenKeysAndDropsTheRestOfABurstWithOneTone) {
-  std::vector<std::string> paste;
-  for (int i = 0; i < 200; ++i) paste.push_back(std::string(1, static_cast<char>('a' + i % 26)));
-  paste[150] = keys::kIns;  // dropped, but pressed: the insert state follows it
-  backend.TypeAhead(paste).Key(keys::kEsc).TypeAhead(paste);
-  std::string kept;
-  for (int i = 0; i < 15; ++i) kept += machine.keyboard.ReadKey();
-  EXPECT_EQ(kept, "abcdefghijklmno");
-  const std::vector<std::pair<int, int>> one_tone = {{1760, 55}};
-  EXPECT_EQ(backend.Tones(), one_tone);
-  EXPECT_EQ(machine.keyboard.ShiftFlags() & 0x80, 0x80);
-  // The key pressed after the burst is the next one read.
-  EXPECT_EQ(machine.keyboard.ReadKey(), keys::kEsc);
-  EXPECT_TRUE(backend.Tones() == one_tone);
-  // A second burst: its own 15 keys and its own tone.
+// Text of n characters, a b c ... z a b ...
+std::string Letters(int n) {
+  std::string text;
+  for (int i = 0; i < n; ++i) text += static_cast<char>('a' + i % 26);
+  return text;
+}
+
+std::vector<std::string> KeysOf(const std::string& text) {
+  std::vector<std::string> keys;
+  for (const char c : text) keys.emplace_back(1, c);
+  return keys;
+}
+
+// Bursts of keys, pasted or typed, and what the program does with them:
+// `r` reads one key, `*` reads every key there is, `c` empties the buffer
+// (a full field), `p` drops the rest of the paste of the key read last (a
+// refused character). The keys read, and the short high tones heard.
+struct BurstCase {
+  const char* name;
+  std::function<void(ScriptedBackend&)> script;
+  std::string program;
+  std::string read;
+  int tones;
+};
+
+class KeyboardBursts : public testing::TestWithParam<BurstCase> {};
+
+TEST_P(KeyboardBursts, NothingIsLostWhileTheProgramReadsAndARefusedPasteGoesWhole) {
+  const BurstCase& c = GetParam();
+  ScriptedBackend backend;
+  Machine machine(backend);
+  c.script(backend);
+  std::string read;
+  for (const char step : c.program) {
+    switch (step) {
+      case 'r': read += machine.keyboard.ReadKey(); break;
+      case '*':
+        for (std::string key; !(key = machine.keyboard.ReadKey()).empty();) read += key;
+        break;
+      case 'c': machine.keyboard.Clear(); break;
+      case 'p': machine.keyboard.ClearPaste(); break;
+    }
+  }
+  EXPECT_EQ(read, c.read);
+  const std::vector<std::pair<int, int>> tones(static_cast<size_t>(c.tones), {1760, 55});
+  EXPECT_EQ(backend.Tones(), tones);
+}
+
+const BurstCase kBursts[] = {
+    // A line pasted, with the terminal's marks or from one that has none,
+    // reaches the program whole: 255 keys fit.
+    {"PasteOf255", [](ScriptedBackend& b) { b.Paste(Letters(255)); }, "*", Letters(255), 0},
+    {"UnmarkedPasteOf255", [](ScriptedBackend& b) { b.TypeAhead(KeysOf(Letters(255))); }, "*",
+     Letters(255), 0},
+    // A paste in pieces: the keys of each, in order.
+    {"PasteInPieces",
+     [](ScriptedBackend& b) {
+       b.TypeAhead({keys::kPasteStart, "a", "b"}).TypeAhead({"c", keys::kPasteEnd});
+     },
+     "*", "abc", 0},
+    // Longer: the rest is lost, and one tone says so when the program
+    // reaches the place; the Escape pressed after it comes next.
+    {"PasteOf2000ReadToTheEnd",
+     [](ScriptedBackend& b) { b.Paste(Letters(2000)).Key(keys::kEsc); }, "*",
+     Letters(255) + keys::kEsc, 1},
+    {"TwoLongPastesAToneEach",
+     [](ScriptedBackend& b) { b.Paste(Letters(300)).Paste(Letters(300)); }, "*",
+     Letters(255) + Letters(255), 2},
+    // A full field empties the buffer: its own tone is the only one.
+    {"PasteOf2000IntoAFullField",
+     [](ScriptedBackend& b) { b.Paste(Letters(2000)).Key(keys::kEsc); },
+     std::string(60, 'r') + "c*", Letters(60) + keys::kEsc, 0},
+    // A refused character ends the paste it came in, however it came; keys
+    // typed after it stay.
+    {"RefusedPaste", [](ScriptedBackend& b) { b.Paste(Letters(2000)).Key(keys::kEsc); },
+     "rp*", std::string("a") + keys::kEsc, 0},
+    {"RefusedUnmarkedPaste",
+     [](ScriptedBackend& b) { b.TypeAhead(KeysOf(Letters(2000))).Key(keys::kEsc); }, "rp*",
+     std::string("a") + keys::kEsc, 0},
+    {"RefusedPasteStillBeingSent",
+     [](ScriptedBackend& b) {
+       b.TypeAhead({keys::kPasteStart, "a", "b"}).TypeAhead({"c", "d"}).TypeAhead(
+           {"e", keys::kPasteEnd, "f"});
+     },
+     "rp*", "af", 0},
+    {"TypedKeysAfterAPasteInTheSameRead",
+     [](ScriptedBackend& b) {
+       std::vector<std::string> keys{keys::kPasteStart, "a", "b", keys::kPasteEnd, "x", "y"};
+       b.TypeAhead(keys);
+     },
+     "rp*", "axy", 0},
+    // Typed ahead (as many as a PC holds): a refused key takes no other.
+    {"TypedAhead", [](ScriptedBackend& b) { b.TypeAhead(KeysOf(Letters(15))); }, "rp*",
+     Letters(15), 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Keyboard, KeyboardBursts, testing::ValuesIn(kBursts),
+                         [](const testing::TestParamInfo<BurstCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST_F(MachineTest, AKeyPressedDuringABurstTogglesInsertWhetherOrNotItFindsRoom) {
+  std::vector<std::string> paste = KeysOf(Letters(300));
+  paste[280] = keys::kIns;  // lost, but pressed
+  backend.TypeAhead(paste);
   EXPECT_EQ(machine.keyboard.ReadKey(), "a");
-  EXPECT_EQ(backend.Tones().size(), 2u);
-  for (int i = 1; i < 15; ++i) EXPECT_NE(machine.keyboard.ReadKey(), "");
-  EXPECT_EQ(machine.keyboard.ReadKey(), "");
-  EXPECT_TRUE(backend.ScriptDone());
+  EXPECT_EQ(machine.keyboard.ShiftFlags() & 0x80, 0x80);
 }
 
 TEST_F(MachineTest, ShiftFlagsTakeOnlyTheLockBitsFromTheBackEnd) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/pc_keys.h"
 #include "platform/terminal/key_parser.h"
 
 namespace platform {
@@ -88,7 +89,7 @@ const KeyCase kSequences[] = {
     {"any", "\x1b[Ix", {"x"}},               {"any", "\x1b[?1;2cx", {"x"}},
     {"any", "\x1b]11;rgb:0000/0000/0000\x07x", {"x"}},
     {"any", "\x1b]11;rgb:0/0/0\x1b\\x", {"x"}},
-    {"any", "\x1b[200~x", {"x"}},           {"any", "\x1b!x", {"x"}},
+    {"any", "\x1b[201~x", {"x"}},           {"any", "\x1b!x", {"x"}},
     {"any", "\x1b[12\rx", {Ch(13), "x"}},
     // A lone Escape is the Escape key.
     {"any", "\x1b", {Ch(27)}},
@@ -96,6 +97,16 @@ const KeyCase kSequences[] = {
     {"utf8", "\xc3\xa9", {Ch(0x82)}},        {"utf8", "\xe2\x96\x91", {Ch(0xB0)}},
     {"utf8", "\xe2\x82\xac" "a", {"a"}},     {"utf8", "\xff" "a", {"a"}},
     {"utf8", "\xc3" "A", {"A"}},             {"utf8", "\xe2\x98\xba", {}},
+    // A bracketed paste: its text as typed characters between the marks,
+    // control characters as their keys; a sequence or an Escape inside it
+    // is no key (an Escape would leave the form), nor is a second start.
+    {"paste", "\x1b[200~C:\\BBS\x1b[201~",
+     {keys::kPasteStart, "C", ":", "\\", "B", "B", "S", keys::kPasteEnd}},
+    {"paste", "\x1b[200~a\rb\t\x7f\x1b[201~",
+     {keys::kPasteStart, "a", Ch(13), "b", Ch(9), Ch(8), keys::kPasteEnd}},
+    {"paste", "\x1b[200~a\x1b[Ab\x1b\x1b[200~c\x1b[201~x",
+     {keys::kPasteStart, "a", "b", "c", keys::kPasteEnd, "x"}},
+    {"paste", "\x1b[200~\xc3\xa9\x1b[201~\x1b[A", {keys::kPasteStart, Ch(0x82), keys::kPasteEnd, Ext(72)}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Terminals, KeySequences, testing::ValuesIn(kSequences));
@@ -197,6 +208,51 @@ TEST(KeyParser, UnfinishedSequenceIsDroppedWholeWhenItsTimeRunsOut) {
   parser.Expire(100000 + KeyParser::kEscapeMicros, keys);
   parser.Feed("k", 200000, keys);
   EXPECT_EQ(keys, (std::vector<std::string>{"k"}));
+}
+
+// A paste comes in pieces, however the terminal writes it: an Escape inside
+// it waits for the rest of its sequence as long as the paste may, and what
+// is dropped of it (refused, or emptied with the buffer) is dropped up to
+// its end mark, after which keys are keys again. A paste whose end mark
+// never comes ends when its time runs out.
+TEST(KeyParser, APasteInPiecesItsRestDroppedAndItsEndLost) {
+  using Keys = std::vector<std::string>;
+  KeyParser parser;
+  Keys keys;
+  parser.Feed("\x1b[200~ab", 0, keys);
+  EXPECT_EQ(keys, (Keys{keys::kPasteStart, "a", "b"}));
+  EXPECT_TRUE(parser.Waiting());
+  keys.clear();
+  parser.Feed("c\x1b[20", 500000, keys);
+  parser.Expire(500000 + KeyParser::kEscapeMicros, keys);
+  parser.Feed("1~d", 600000, keys);
+  EXPECT_EQ(keys, (Keys{"c", keys::kPasteEnd, "d"}));
+
+  for (const bool emptied : {false, true}) {
+    SCOPED_TRACE(emptied ? "emptied" : "refused");
+    keys.clear();
+    parser.Feed("\x1b[200~ab\x1b[2", 1000000, keys);
+    if (emptied) {
+      parser.Reset();
+    } else {
+      parser.DropPaste();
+    }
+    parser.Feed("01~", 1100000, keys);  // the end mark may have begun already
+    parser.Feed("\x1b[200~cd", 1200000, keys);
+    parser.DropPaste();
+    parser.Feed("ef\x1b[201~g\x1b[A", 1300000, keys);
+    EXPECT_EQ(keys, (Keys{keys::kPasteStart, "a", "b", keys::kPasteEnd, keys::kPasteStart, "c",
+                          "d", keys::kPasteEnd, "g", Ext(72)}));
+  }
+
+  keys.clear();
+  parser.Feed("\x1b[200~a\x1b", 2000000, keys);
+  parser.Expire(2000000 + KeyParser::kPasteIdleMicros - 1, keys);
+  EXPECT_EQ(keys, (Keys{keys::kPasteStart, "a"}));
+  parser.Expire(2000000 + KeyParser::kPasteIdleMicros, keys);
+  EXPECT_FALSE(parser.Waiting());
+  parser.Feed("\x1b[A", 4000000, keys);
+  EXPECT_EQ(keys, (Keys{keys::kPasteStart, "a", keys::kPasteEnd, Ext(72)}));
 }
 
 TEST(KeyParser, EightBitTerminalTakesLatin1) {
