@@ -262,6 +262,7 @@ TEST(Program, CollidingAreaNumbersAreAskedAboutOnce) {
     rig.c_drive.Write("MAX/AREAS.CTL", c.old_ctl);
     if (c.orphan != nullptr) rig.c_drive.Write(c.orphan, "another CD's listing\r\n");
     rig.cd.Write("FILES.BBS", CrLf({ListingLine("README.TXT", "About this disc")}));
+    rig.cd.Write("README.TXT", "x");
     std::string question, form;
     bool written_at_form = true;
     // F10, Y to add; N to the collision question: back to the form.
