@@ -7,6 +7,7 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "dialogs/dialogs.h"
@@ -98,6 +99,11 @@ struct RunState {
   std::vector<AreaNotice> AreaNotices;
   // The folders of that CD-ROM that gave no area, in the order walked.
   std::vector<SkippedFolder> SkippedFolders;
+  // Every folder the scan of this CD-ROM has walked, by what it really is,
+  // with the path it was walked as: links may lead to one folder by many
+  // paths, and into a folder from inside it.
+  std::unordered_map<platform::FolderIdentity, std::string, platform::FolderIdentityHash>
+      WalkedFolders;
 };
 
 // A DOS name as the run's messages show it (RunState::ShowName).
