@@ -687,6 +687,7 @@ TEST(BatchRun, LinksOutOfTheCdAreNotReadAndEachFolderIsWalkedOnce) {
   // Not every area was made: a script is told so.
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_EQ(run.out,
+            SettingsRead(scratch) +
             "D:\\\n"
             "Found FILES.BBS.  \n"
             "Transferring FILES.BBS to C:\\BBS\\FILES\\FILES100.BBS now.\n"
