@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "dialogs/message_box.h"
+#include "driver/free_areas.h"
 #include "driver/settings_file.h"
 #include "platform/dos/dos_errors.h"
 #include "primitives/dos_files.h"
@@ -75,6 +76,30 @@ std::string NotAFile(platform::Machine& m, const std::string& name) {
   return {};
 }
 
+// A host path given for a folder or the control file (/srv/bbs/FILES/) is
+// taken as the DOS path of the drive whose folder holds it. False, with the
+// message, when no drive holds it; the message names the DRIVE line that
+// would serve it.
+bool TakeHostPath(Context& c, std::string& value, bool folder, const std::string& title,
+                  int16_t& ok) {
+  platform::Machine& m = c.machine;
+  if (value.empty() || value.front() != '/') return true;
+  if (std::string dos = m.dos.ShowHostPath(value); !dos.empty()) {
+    value = std::move(dos);
+    return true;
+  }
+  std::string served = folder ? value : value.substr(0, value.rfind('/'));
+  while (served.size() > 1 && served.back() == '/') served.pop_back();
+  const char letter = m.dos.FreeDriveLetter();
+  SetMessage(c, {value + " is on no drive.",
+                 letter != '\0' ? std::string("A line DRIVE ") + letter + " = " + served +
+                                       " in the settings file would serve it."
+                                 : std::string("No drive letter is left for it."),
+                 PleaseEdit(title)});
+  ok = 0;
+  return false;
+}
+
 void TestCdrom(Context& c, std::string& value, int16_t& ok) {
   value = Trim(value);
   if (!DriveValid(c.machine, value)) {
@@ -95,6 +120,7 @@ void TestType(Context& c, std::string& value, int16_t& ok) {
 
 void TestDirectory(Context& c, const std::string& title, std::string& value, int16_t& ok) {
   value = Trim(value);
+  if (!TakeHostPath(c, value, true, title, ok)) return;
   if (value.empty() || value.back() != '\\') value += '\\';
   if (!ValidPathName(value + kProbeFileName)) {
     SetMessage(c, {kInvalidNames, PleaseEdit(title)});
@@ -164,9 +190,10 @@ void TestControlFile(Context& c, std::string& value, int16_t& ok) {
   const int number = c.run.ControlFileNumber;
   const std::string title = kControlFileTitle;
   if (m.files.IsOpen(number)) m.files.Close(number);
-  c.run.ControlFileInUse = false;
   c.run.AddingToControlFile = false;
   c.run.Update = {};
+  if (!TakeHostPath(c, value, false, title, ok)) return;
+  c.run.ControlFileInUse = false;
   std::string t = value;
   MakeUpper(t);
   if (!ValidPathName(t)) {
@@ -205,10 +232,6 @@ void TestControlFile(Context& c, std::string& value, int16_t& ok) {
   int result = c.run.DryRun ? m.dos.CheckWrite(value, false)
                             : m.files.Open(number, value, platform::FileMode::kAppend);
   if (OpeningFailed(c, value, exists, result, ok)) return;
-  if (c.run.DryRun) {
-    if (update) ReadForUpdate(c, value, ok);
-    return;
-  }
   bool add = false;
   if (has_areas) {
     switch (c.run.ExistingControlFile) {
@@ -227,14 +250,17 @@ void TestControlFile(Context& c, std::string& value, int16_t& ok) {
         break;
     }
   }
-  c.run.AddingToControlFile = add;
   // An update writes the old file's bytes again, with the scan's blocks in
-  // them, into the file started anew.
+  // them, into the file started anew; its numbers are the file's, which new
+  // folders must not take.
+  NoteControlFileAreas(c, value, add || update);
   if (update) result = ReadForUpdate(c, value, ok);
   if (result != platform::kOk) {
     m.files.Close(number);
     return;
   }
+  // A dry run holds no file, so starts none anew.
+  if (c.run.DryRun) return;
   // A file not added to is started anew beside itself and takes its place
   // when the scan ends, if the scan wrote an area: leaving the program,
   // going back to the form, naming another file, a scan that makes no area

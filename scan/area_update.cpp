@@ -210,7 +210,6 @@ void OfferUpdate(Context& c) {
   if (!yes || c.machine.files.StartAnew(run.ControlFileNumber) != platform::kOk) return;
   update.active = true;
   run.Update = std::move(update);
-  run.AddingToControlFile = false;
   NumberNewAreasAfterHighest(c);
 }
 

@@ -121,8 +121,8 @@ TEST(UpdateRun, ChangedSettingReplacesTheBlocksWhereTheyStand) {
 }
 
 // With no control file, or one that has no area of this CD, --update is an
-// ordinary run: the areas from STARTAREA on (or after the highest of the
-// file), added after its last line.
+// ordinary run: the areas from STARTAREA on (or after the highest number in
+// use), added after the file's last line.
 TEST(UpdateRun, FileWithoutAreasOfThisCdGetsItsAreasAdded) {
   e2e::Scratch fresh("demo");
   ASSERT_EQ(Batch(fresh).status, 0);
@@ -131,13 +131,16 @@ TEST(UpdateRun, FileWithoutAreasOfThisCdGetsItsAreasAdded) {
   EXPECT_EQ(made.status, 0) << made.err;
   EXPECT_EQ(scratch.Read("BBS/FILEAREA.CTL"), fresh.Read("BBS/FILEAREA.CTL"));
 
+  // A listing no block accounts for (FILES151.BBS) is passed over too.
   scratch.Write("BBS/FILEAREA.CTL", kOtherCd + "\x1a");
+  scratch.Write("BBS/FILES/FILES151.BBS", "an orphan\r\n");
   e2e::PlainRun added = Batch(scratch, {"--update"});
   EXPECT_EQ(added.status, 0) << added.err;
-  EXPECT_NE(added.out.find("FILES151.BBS now."), std::string::npos) << added.out;
+  EXPECT_NE(added.out.find("FILES152.BBS now."), std::string::npos) << added.out;
   EXPECT_EQ(scratch.Read("BBS/FILEAREA.CTL"),
-            kOtherCd + DemoBlock(151, "CD", "D:\\") + DemoBlock(152, "CD", "D:\\GAMES") +
-                DemoBlock(153, "CD", "D:\\GAMES\\ARCADE") + DemoBlock(154, "CD", "D:\\UTILS"));
+            kOtherCd + DemoBlock(152, "CD", "D:\\") + DemoBlock(153, "CD", "D:\\GAMES") +
+                DemoBlock(154, "CD", "D:\\GAMES\\ARCADE") + DemoBlock(155, "CD", "D:\\UTILS"));
+  EXPECT_EQ(scratch.Read("BBS/FILES/FILES151.BBS"), "an orphan\r\n");
 }
 
 // On the screen, a control file with areas of this CD: after the add
@@ -253,9 +256,13 @@ TEST_P(DryRun, WritesNothingAndEndsAsTheRealRun) {
   e2e::PlainRun real_run = Batch(real, c.options);
   EXPECT_EQ(real_run.status, c.status) << real_run.err;
   EXPECT_EQ(dry_run.status, c.status) << dry_run.err;
-  EXPECT_EQ(dry_run.err, real_run.err);
+  // The host paths the runs name, each in its own scratch folder, the same.
+  const auto in_scratch = [](const std::string& text, const e2e::Scratch& scratch) {
+    return Replaced(text, scratch.path().string(), "SCRATCH");
+  };
+  EXPECT_EQ(in_scratch(dry_run.err, dry), in_scratch(real_run.err, real));
   const DryOutput split = SplitBlocks(dry_run.out);
-  EXPECT_EQ(split.rest, real_run.out);
+  EXPECT_EQ(in_scratch(split.rest, dry), in_scratch(real_run.out, real));
   // The blocks written, in the order written: those added after the file's
   // old bytes, or the whole of a file started anew.
   const std::string written = real.Read("BBS/FILEAREA.CTL");
@@ -284,6 +291,10 @@ INSTANTIATE_TEST_SUITE_P(
                       DryCase{"Update", KeptFile("CD"), {"--update"}, "TYPE=CD FREE\r\n", 0},
                       DryCase{"UpdateOfAFileWithoutBlocks", kTail, {"--update"}, "", 0},
                       DryCase{"ExistingFileWithoutAnAnswer", KeptFile("CD"), {}, "", 2},
+                      DryCase{"AppendOverNumbersInUse", KeptFile("CD"), {"--append"}, "", 2},
+                      DryCase{"AppendAtTheNextNumber", KeptFile("CD"),
+                              {"--append", "--start-area", "next"}, "", 0},
+                      DryCase{"NoListing", "", {}, "FILESBBS=NONE.BBS\r\n", 1},
                       DryCase{"FailedSetting", "", {}, "STARTAREA=0\r\n", 1},
                       DryCase{"StorageMissing", "", {}, "STORAGE=C:\\BBS\\NOWHERE\\\r\n", 1},
                       DryCase{"ControlFileFolderMissing", "", {},
