@@ -84,6 +84,13 @@ class Dos {
   [[nodiscard]] int Version() const { return 5; }                                      // 30h
   // The program's path as DOS started it; "" when no drive holds it.
   [[nodiscard]] std::string ProgramPath() const;
+  // The DOS name of a host path (an absolute one) through the drive map:
+  // the deepest drive whose folder holds it, the folders that are there by
+  // their DOS names, the rest upper-cased; a trailing slash becomes a
+  // backslash. "" when no drive holds it: no letter is given out for it.
+  [[nodiscard]] std::string ShowHostPath(const std::string& host_path);
+  // The letter of the first drive from C: that is not mapped; 0 when none.
+  [[nodiscard]] char FreeDriveLetter() const;
   // The DOS name of the settings file ConfigureFromHost read the drives
   // from; "" when there was none (or no drive letter was left for its
   // folder).
@@ -101,6 +108,11 @@ class Dos {
   // itself of what was written when it closes; a folder or anything but a
   // regular file is refused (access denied).
   [[nodiscard]] int Open(const std::string& name, FileMode mode, DosFile& file);
+  // Whether a file could be written under the DOS name, asked without
+  // writing one (a dry run): the file that is there, or a new file in the
+  // name's folder (new_only: whatever is there). kOk, or the DOS result the
+  // writing would meet: kSharingViolation for a file another run holds.
+  [[nodiscard]] int CheckWrite(const std::string& name, bool new_only);
   // Closes the folder held open for a run of lookups in it, so that the
   // medium it is on can be taken out (at the end of a scan).
   void LetFolderGo();

@@ -27,6 +27,8 @@ int Host::Statx(int dir_fd, const char* path, int flags, unsigned mask, struct s
 
 int Host::Fstatvfs(int fd, struct statvfs& vfs) { return fstatvfs(fd, &vfs); }
 
+int Host::Statvfs(const char* path, struct statvfs& vfs) { return statvfs(path, &vfs); }
+
 ssize_t Host::GetDents(int fd, char* buffer, size_t size) {
   return getdents64(fd, buffer, size);
 }
@@ -57,6 +59,10 @@ int Host::Sync(int fd) { return fsync(fd); }
 
 int Host::SetLock(int fd, struct flock& lock) { return fcntl(fd, F_OFD_SETLK, &lock); }
 
+int Host::GetLock(int fd, struct flock& lock) { return fcntl(fd, F_OFD_GETLK, &lock); }
+
+int Host::Access(const char* path, int mode) { return faccessat(AT_FDCWD, path, mode, AT_EACCESS); }
+
 int Host::RealPath(const char* path, std::string& real) {
   char buffer[PATH_MAX];
   if (realpath(path, buffer) == nullptr) return -1;
@@ -65,10 +71,6 @@ int Host::RealPath(const char* path, std::string& real) {
 }
 
 int Host::Close(int fd) { return close(fd); }
-
-int Host::Access(int dir_fd, const char* path, int mode) {
-  return faccessat(dir_fd, path, mode, 0);
-}
 
 int Host::CurrentFolder(std::string& path) {
   char buffer[PATH_MAX];

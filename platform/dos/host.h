@@ -28,6 +28,7 @@ class Host {
   [[nodiscard]] virtual int Statx(int dir_fd, const char* path, int flags, unsigned mask,
                                   struct statx& sx);
   [[nodiscard]] virtual int Fstatvfs(int fd, struct statvfs& vfs);
+  [[nodiscard]] virtual int Statvfs(const char* path, struct statvfs& vfs);
   // getdents64: the folder's entries as struct dirent64 records.
   [[nodiscard]] virtual ssize_t GetDents(int fd, char* buffer, size_t size);
   [[nodiscard]] virtual ssize_t Read(int fd, char* buffer, size_t size);
@@ -45,12 +46,15 @@ class Host {
   // fcntl F_OFD_SETLK: a lock of the open file itself, refused at once (not
   // waited for) when another open file holds a lock in its way.
   [[nodiscard]] virtual int SetLock(int fd, struct flock& lock);
+  // fcntl F_OFD_GETLK: the lock that would be in the way of `lock`, or
+  // l_type F_UNLCK when none would.
+  [[nodiscard]] virtual int GetLock(int fd, struct flock& lock);
+  // faccessat with AT_EACCESS: whether this process may, by its effective
+  // ids, do `mode` (W_OK, X_OK, ...) to the path; 0, or -1 and errno.
+  [[nodiscard]] virtual int Access(const char* path, int mode);
   // realpath: the path with every link followed; 0, or -1 and errno.
   [[nodiscard]] virtual int RealPath(const char* path, std::string& real);
   [[nodiscard]] virtual int Close(int fd);
-  // faccessat: whether the calling user may use the file as mode says
-  // (X_OK, W_OK ...); 0, or -1 and errno.
-  [[nodiscard]] virtual int Access(int dir_fd, const char* path, int mode);
   // getcwd: the folder current in the process; 0, or -1 and errno.
   [[nodiscard]] virtual int CurrentFolder(std::string& path);
   // The effective user and every group the process is in (its effective

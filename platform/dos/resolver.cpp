@@ -436,6 +436,35 @@ std::string Resolver::ShowFile(const std::string& file) {
   return std::string(1, static_cast<char>('A' + drive)) + ":\\" + JoinDosParts(parts);
 }
 
+std::string Resolver::ShowHostPath(const std::string& host_path) {
+  if (host_path.empty() || host_path.front() != '/') return {};
+  const std::string path = NormalizeHostPath(host_path, "/");
+  std::string_view rest;
+  const int drive = drives_.Holding(path, rest);
+  if (drive < 0) return {};
+  std::string folder = drives_.Root(drive);
+  std::vector<std::string> parts;
+  bool there = true;
+  while (!rest.empty()) {
+    const size_t slash = rest.find('/');
+    const std::string_view component = rest.substr(0, slash);
+    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+    if (component.empty()) continue;
+    CachedItem* item = nullptr;
+    if (there) {
+      int error_number = 0;
+      CachedFolder* cached = cache_.Get(folder, true, error_number);
+      item = cached ? cached->FindHost(std::string(component)) : nullptr;
+    }
+    there = item != nullptr;
+    parts.push_back(there ? item->dos : DosUpper(component));
+    if (there) folder = JoinHost(folder, item->host);
+  }
+  std::string name = std::string(1, static_cast<char>('A' + drive)) + ":\\" + JoinDosParts(parts);
+  if (host_path.back() == '/' && name.back() != '\\') name += '\\';
+  return name;
+}
+
 namespace {
 
 bool IsCreatableName(const std::string& name) {

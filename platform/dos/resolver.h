@@ -156,6 +156,11 @@ class Resolver final : public FileChanges {
   // The DOS name of a host file (an absolute path), its folder shown
   // through the map as ShowFolder does; "" when no letter is left for it.
   [[nodiscard]] std::string ShowFile(const std::string& file);
+  // The DOS name of a host path (an absolute one) through the drive map:
+  // the deepest drive whose folder holds it, the folders that are there by
+  // their DOS names, the rest upper-cased; a trailing slash becomes a
+  // backslash. "" when no drive holds it: no letter is given out for it.
+  [[nodiscard]] std::string ShowHostPath(const std::string& host_path);
   // Shows a host folder through the map, giving it a letter of its own
   // when no drive holds it.
   [[nodiscard]] bool ShowFolder(const std::string& folder, int& drive,

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "primitives/dos_files.h"
+#include "primitives/strings.h"
 #include "tests/driver/driver_fixture.h"
 
 namespace tarvik::testing {
@@ -30,6 +31,14 @@ std::string ListingLine(const std::string& name, const std::string& text) {
   std::string line = name;
   line.resize(12, ' ');
   return line + "    1234  01-02-95  " + text;
+}
+
+// A CD of two areas, its root and GAMES, with the files their listings name.
+void WriteTwoAreaCd(const TempFolder& cd) {
+  cd.Write("FILES.BBS", CrLf({ListingLine("README.TXT", "About this disc")}));
+  cd.Write("README.TXT", "x");
+  cd.Write("GAMES/FILES.BBS", CrLf({ListingLine("PACMAN.ZIP", "The maze game")}));
+  cd.Write("GAMES/PACMAN.ZIP", "x");
 }
 
 // A rig whose C: holds the program, its settings and the BBS folders, and
@@ -106,7 +115,9 @@ TEST(Program, FailedSettingReturnsToTheFormAndScanShowsFilesFound) {
   // Back on the form at the first field: fix STARTCOLUMN (Up, Up from field 1
   // reaches field 16 with sizes removed).
   rig.backend.Key(keys::kUp).Key(keys::kUp).Type("14").Key(keys::kF10);
-  rig.backend.After(kScanTicks).Then([&] { scan_screen = rig.Dump(); }).Key("n");
+  // The CD-ROM has no listing: a box says so before the question.
+  rig.backend.After(kScanTicks).Key("x");
+  rig.backend.Then([&] { scan_screen = rig.Dump(); }).Key("n");
   EXPECT_EQ(rig.Run(), 0);
   EXPECT_NE(message.find("Usually, the first twelve columns contain the"), std::string::npos);
   EXPECT_NE(scan_screen.find("This CD-ROM has been processed.  Do you"), std::string::npos);
@@ -122,8 +133,9 @@ TEST(Program, TenCdromsDoNotFillTheStackOfSavedRegions) {
   std::vector<int> depth_at_form, depth_at_question;
   for (int cycle = 0; cycle < 12; ++cycle) {
     rig.backend.Then([&] { depth_at_form.push_back(rig.dialogs.depth); }).Key(keys::kF10);
-    rig.backend.After(kScanTicks)
-        .Then([&] { depth_at_question.push_back(rig.dialogs.depth); })
+    // The key for the box that says the CD-ROM has no listing.
+    rig.backend.After(kScanTicks).Key("x");
+    rig.backend.Then([&] { depth_at_question.push_back(rig.dialogs.depth); })
         .Key(cycle < 11 ? "y" : "n");
   }
   EXPECT_EQ(rig.Run(), 0);
@@ -186,13 +198,143 @@ TEST(Program, DriveThatCannotBeReadIsReportedInsteadOfScanned) {
   EXPECT_FALSE(rig.backend.Showed("File(s) Found"));
 }
 
+// A CD-ROM that gives no area says so before the another-CD question: no
+// listing at all (and the control file to be started anew is left as it
+// was), or folders skipped, each named.
+TEST(Program, NothingIsSkippedInSilence) {
+  const std::string old_ctl = "FileArea 1\r\nEnd FileArea\r\n\r\n";
+  struct Case {
+    const char* name;
+    std::function<void(TempFolder&)> make_cd;
+    std::vector<std::string> box;
+  };
+  const std::vector<Case> cases = {
+      {"NoListing",
+       [](TempFolder& cd) { cd.Write("GAMES/README.TXT", "x"); },
+       {"No listing (FILES.BBS) was found on D:\\, so no area was made.",
+        "C:\\MAX\\AREAS.CTL is left as it was."}},
+      {"TooDeep",
+       [](TempFolder& cd) { cd.Write("A/B/C/D/E/F/G/H/I/FILES.BBS", ""); },
+       {"No area was made of these folders of the CD-ROM:",
+        "D:\\A\\B\\C\\D\\E\\F\\G\\H\\I: more than 8 levels below the root"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramRig rig;
+    rig.c_drive.Write("TARVIK.CFG", SettingsFile("D"));
+    rig.c_drive.Write("MAX/AREAS.CTL", old_ctl);
+    c.make_cd(rig.cd);
+    std::string box, question;
+    rig.backend.Key(keys::kF10).Key("n");  // start the control file anew
+    rig.backend.After(kScanTicks).Then([&] { box = rig.Dump(); }).Key("x");
+    rig.backend.Then([&] { question = rig.Dump(); }).Key("n");
+    EXPECT_EQ(rig.Run(), 0);
+    EXPECT_TRUE(rig.backend.ScriptDone());
+    for (const std::string& line : c.box) EXPECT_NE(box.find(line), std::string::npos) << box;
+    EXPECT_EQ(box.find("wish to process another"), std::string::npos) << box;
+    EXPECT_NE(question.find("wish to process another (Y or N)?"), std::string::npos) << question;
+    EXPECT_EQ(rig.c_drive.Read("MAX/AREAS.CTL"), old_ctl);
+  }
+}
+
+// Adding to a control file whose numbers the scan would take again: one
+// question; N goes back to the form with nothing written, Y starts the CD
+// at the first free number. A listing in the storage folder that no area
+// of the file accounts for counts as a number in use.
+TEST(Program, CollidingAreaNumbersAreAskedAboutOnce) {
+  struct Case {
+    const char* name;
+    std::string old_ctl;
+    const char* orphan;  // an output listing already in the storage folder
+    std::vector<std::string> question;
+    const char* first_new_area;
+  };
+  const std::vector<Case> cases = {
+      {"ControlFileHasTheNumbers",
+       "FileArea 12\r\nEnd FileArea\r\n\r\n  fileAREA\t118 % the last\r\nEnd FileArea\r\n",
+       nullptr,
+       {"C:\\MAX\\AREAS.CTL already has areas up to 118.",
+        "Start this CD at 119 (Y), or edit the settings (N)?"},
+       "FileArea 119\r\n"},
+      {"OrphanedListing",
+       "FileArea 5\r\nEnd FileArea\r\n\r\nFileArea GAMES\r\nEnd FileArea\r\n",
+       "MAX/FILES/FILES20.BBS",
+       {"C:\\MAX\\FILES\\FILES20.BBS belongs to no area of C:\\MAX\\AREAS.CTL.",
+        "Start this CD at 21 (Y), or edit the settings (N)?"},
+       "FileArea 21\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramRig rig;
+    rig.c_drive.Write("TARVIK.CFG", SettingsFile("D"));
+    rig.c_drive.Write("MAX/AREAS.CTL", c.old_ctl);
+    if (c.orphan != nullptr) rig.c_drive.Write(c.orphan, "another CD's listing\r\n");
+    rig.cd.Write("FILES.BBS", CrLf({ListingLine("README.TXT", "About this disc")}));
+    rig.cd.Write("README.TXT", "x");
+    std::string question, form;
+    bool written_at_form = true;
+    // F10, Y to add; N to the collision question: back to the form.
+    rig.backend.Key(keys::kF10).Key("y");
+    rig.backend.Then([&] { question = rig.Dump(); }).Key("n");
+    rig.backend.Then([&] {
+      form = rig.Dump();
+      written_at_form = rig.c_drive.Read("MAX/AREAS.CTL") != c.old_ctl ||
+                        rig.c_drive.Exists("MAX/FILES/FILES12.BBS");
+    });
+    // Again, and Y this time.
+    rig.backend.Key(keys::kF10).Key("y").Key("y");
+    rig.backend.After(kScanTicks).Key("n");
+    EXPECT_EQ(rig.Run(), 0);
+    EXPECT_TRUE(rig.backend.ScriptDone());
+    for (const std::string& line : c.question) {
+      EXPECT_NE(question.find(line), std::string::npos) << line << "\n" << question;
+    }
+    EXPECT_NE(form.find("<F10> to accept settings"), std::string::npos) << form;
+    EXPECT_FALSE(written_at_form);
+    const std::string now = rig.c_drive.Read("MAX/AREAS.CTL");
+    EXPECT_EQ(now.substr(0, c.old_ctl.size()), c.old_ctl);
+    EXPECT_EQ(now.find("FileArea 12\r\n", c.old_ctl.size()), std::string::npos) << now;
+    EXPECT_NE(now.find(c.first_new_area, c.old_ctl.size()), std::string::npos) << now;
+    if (c.orphan != nullptr) {
+      EXPECT_EQ(rig.c_drive.Read(c.orphan), "another CD's listing\r\n");
+    }
+  }
+}
+
+// --start-area fills the first form's STARTAREA: a number as given, next
+// one above the highest area of the control file (STARTAREA when it has
+// none).
+TEST(Program, StartAreaOptionFillsTheFirstForm) {
+  struct Case {
+    const char* name;
+    StartAreaOption option;
+    const char* ctl;  // nullptr: no control file
+    const char* shown;
+  };
+  using Kind = StartAreaOption::Kind;
+  const std::vector<Case> cases = {
+      {"None", {}, "FileArea 118\r\n", "12"},
+      {"Number", {Kind::kNumber, 500}, "FileArea 118\r\n", "500"},
+      {"Next", {Kind::kNext, 0}, "FileArea 7\r\nFileArea 118\r\nFileArea 30\r\n", "119"},
+      {"NextWithoutAreas", {Kind::kNext, 0}, "% no areas yet\r\n", "12"},
+      {"NextWithoutAFile", {Kind::kNext, 0}, nullptr, "12"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramRig rig;
+    rig.c_drive.Write("TARVIK.CFG", SettingsFile("D"));
+    if (c.ctl != nullptr) rig.c_drive.Write("MAX/AREAS.CTL", c.ctl);
+    std::string shown;
+    rig.backend.Then([&] { shown = Trim(rig.Text(11, 36, 6)); }).Key(keys::kEsc).Key("y");
+    EXPECT_EQ(RunProgram(rig.context, "", c.option), 0);
+    EXPECT_EQ(shown, c.shown);
+  }
+}
+
 TEST(Program, TwoCdromsInOneRunGoOnWithTheAreaNumbers) {
   ProgramRig rig;
   rig.c_drive.Write("TARVIK.CFG", SettingsFile("D"));
-  rig.cd.Write("FILES.BBS", CrLf({ListingLine("README.TXT", "About this disc")}));
-  rig.cd.Write("README.TXT", "x");
-  rig.cd.Write("GAMES/FILES.BBS", CrLf({ListingLine("PACMAN.ZIP", "The maze game")}));
-  rig.cd.Write("GAMES/PACMAN.ZIP", "x");
+  WriteTwoAreaCd(rig.cd);
   TempFolder second_cd;
   second_cd.Write("UTILS/FILES.BBS", CrLf({ListingLine("PKZIP.EXE", "The archiver")}));
   second_cd.Write("UTILS/PKZIP.EXE", "");
@@ -220,6 +362,55 @@ TEST(Program, TwoCdromsInOneRunGoOnWithTheAreaNumbers) {
   EXPECT_TRUE(rig.c_drive.Exists("MAX/FILES/FILES14.BBS"));
 }
 
+// The same CD-ROM again after a setting changed: one question once the
+// settings pass; Y makes its areas again under their numbers, each block
+// where it stood, and a folder new on the disc gets the number after the
+// highest; nothing else of the file changes.
+TEST(Program, SameCdromAgainIsUpdatedWhenTheOperatorSaysSo) {
+  ProgramRig rig;
+  rig.c_drive.Write("TARVIK.CFG", SettingsFile("D"));
+  WriteTwoAreaCd(rig.cd);
+  std::string first_ctl, old_type, question;
+  bool another_cd_asked = false;
+  rig.backend.Key(keys::kF10);
+  rig.backend.After(kScanTicks).Then([&] {
+    first_ctl = "% kept by hand\r\n" + rig.c_drive.Read("MAX/AREAS.CTL") + "% the end\r\n";
+    rig.c_drive.Write("MAX/AREAS.CTL", first_ctl);
+    rig.cd.Write("NEW/FILES.BBS", CrLf({ListingLine("NEW.ZIP", "A new file")}));
+    rig.cd.Write("NEW/NEW.ZIP", "x");
+    old_type = rig.run.settings.TYPE;
+    rig.run.settings.TYPE = "CD FREE";
+  }).Key("y");
+  rig.backend.Key(keys::kF10);
+  rig.backend.Then([&] {
+    EXPECT_TRUE(rig.ScreenHas("C:\\MAX\\AREAS.CTL already exists.  Should we add"));
+  }).Key("y");
+  rig.backend.Then([&] { question = rig.Dump(); }).Key("y");
+  rig.backend.After(kScanTicks).Then([&] {
+    another_cd_asked = rig.ScreenHas("wish to process another");
+  }).Key("n");
+  EXPECT_EQ(rig.Run(), 0);
+  EXPECT_TRUE(rig.backend.ScriptDone());
+  EXPECT_TRUE(another_cd_asked);
+  EXPECT_NE(question.find("2 folders of this CD are areas 12-13 already."), std::string::npos)
+      << question;
+  EXPECT_NE(question.find("Update them (Y) or add new areas (N)?"), std::string::npos)
+      << question;
+  std::string expected = first_ctl;
+  const std::string type_line = "    Type            " + old_type + "\r\n";
+  for (size_t at = 0; (at = expected.find(type_line, at)) != std::string::npos;) {
+    expected.replace(at, type_line.size(), "    Type            CD FREE\r\n");
+  }
+  const std::string new_block =
+      "FileArea 14\r\n    Type            CD FREE\r\n    ACS             " +
+      rig.run.settings.ACCESS + "\r\n    Desc            D:\\NEW\r\n    Download        D:\\NEW\r\n" +
+      "    Upload          " + rig.run.settings.UPLOAD + "\r\n    FileList        " +
+      rig.run.settings.STORAGE + "FILES14.BBS\r\nEnd FileArea\r\n\r\n";
+  EXPECT_EQ(rig.c_drive.Read("MAX/AREAS.CTL"), expected + new_block);
+  EXPECT_EQ(rig.run.settings.STARTAREA, 15);
+  EXPECT_TRUE(rig.c_drive.Exists("MAX/FILES/FILES14.BBS"));
+}
+
 // A settings file on the CD-ROM, in the last folder the scan walked (the
 // current folder when the next cycle begins), is never read.
 TEST(Program, SettingsFileOnTheScannedCdromDoesNotSteerTheNextCycle) {
@@ -239,7 +430,11 @@ TEST(Program, SettingsFileOnTheScannedCdromDoesNotSteerTheNextCycle) {
   std::string second_form;
   rig.backend.Key(keys::kF10);
   rig.backend.After(kScanTicks).Then([&] { drive_after_scan = CurrentDrive(rig.machine); }).Key("y");
+  // The same disc again: its areas are added anew, not updated.
   rig.backend.Then([&] { second_form = rig.Dump(); }).Key(keys::kF10).Key("y");
+  rig.backend.Then([&] {
+    EXPECT_TRUE(rig.ScreenHas("2 folders of this CD are areas 12-13 already."));
+  }).Key("n");
   rig.backend.After(kScanTicks).Key("n");
   EXPECT_EQ(rig.Run(), 0);
   EXPECT_TRUE(rig.backend.ScriptDone());
@@ -281,6 +476,29 @@ TEST(Program, EscapeDuringTheScanEndsTheProgramThroughTheExitScreen) {
   // What was written before the end is kept, the control file closed.
   EXPECT_FALSE(rig.machine.files.IsOpen(rig.run.ControlFileNumber));
   EXPECT_NE(rig.c_drive.Read("MAX/AREAS.CTL").find("FileArea 12\r\n"), std::string::npos);
+}
+
+// An update left by the scan's exit question: the blocks made so far
+// replace theirs, the rest of the file stays, and the whole is in place when
+// the program has ended.
+TEST(Program, UpdateEndedByEscapeKeepsTheBlocksMadeSoFar) {
+  ProgramRig rig;
+  rig.c_drive.Write("TARVIK.CFG", SettingsFile("D", "TYPE=CD FREE"));
+  WriteTwoAreaCd(rig.cd);
+  const std::string old_ctl = CrLf({"FileArea 12", "    Type            OLD", "    Download        D:\\",
+                                    "End FileArea", "", "FileArea 13", "    Type            OLD",
+                                    "    Download        D:\\GAMES", "End FileArea", ""});
+  rig.c_drive.Write("MAX/AREAS.CTL", old_ctl);
+  rig.backend.Key(keys::kF10).Key("y").Key("y").Key(keys::kEsc).Key("y");
+  EXPECT_EQ(rig.Run(), 0);
+  EXPECT_TRUE(rig.backend.ScriptDone());
+  EXPECT_TRUE(rig.run.ProgramEnded);
+  const std::string ctl = rig.c_drive.Read("MAX/AREAS.CTL");
+  const std::string rest = old_ctl.substr(old_ctl.find("FileArea 13"));
+  ASSERT_GT(ctl.size(), rest.size());
+  EXPECT_EQ(ctl.substr(ctl.size() - rest.size()), rest);
+  EXPECT_EQ(ctl.rfind("FileArea 12\r\n    Type            CD FREE\r\n", 0), 0u) << ctl;
+  EXPECT_FALSE(rig.c_drive.Exists("MAX/.AREAS.CTL.tarvik-new"));
 }
 
 TEST(Program, ProcessingEndedInTheDescriptionPromptSkipsTheFilesFoundLine) {
@@ -359,12 +577,13 @@ const ControlFilePath kControlFilePaths[] = {
     {"NoThenAScanThatMakesNoArea", false,
      [](ProgramRig& rig) {
        rig.backend.Key(keys::kF10).Key("n");
-       rig.backend.After(kScanTicks).Key("n");
+       rig.backend.After(kScanTicks).Key("x").Key("n");  // the box that says so, the question
      },
      ControlFileAfter::kAsItWas},
     {"Yes", true,
      [](ProgramRig& rig) {
-       rig.backend.Key(keys::kF10).Key("y");
+       // Y to add, Y to start above the file's areas 1-200.
+       rig.backend.Key(keys::kF10).Key("y").Key("y");
        rig.backend.After(kScanTicks).Key("n");
      },
      ControlFileAfter::kOldThenNewAreas},
@@ -399,7 +618,7 @@ TEST_P(ControlFileQuestion, KeepsTheFileUntilTheScanWritesItsFirstArea) {
       break;
     case ControlFileAfter::kOldThenNewAreas:
       EXPECT_EQ(now.substr(0, old_file.size()), old_file);
-      EXPECT_EQ(now.substr(old_file.size()).rfind("FileArea 12\r\n", 0), 0u);
+      EXPECT_EQ(now.substr(old_file.size()).rfind("FileArea 201\r\n", 0), 0u);
       break;
   }
   if (std::string(path.name) == "NoThenAnotherFile") {
@@ -424,7 +643,8 @@ TEST(Program, NoForTheSecondCdromStartsTheFileAnewAtItsFirstArea) {
   second_cd.Write("UTILS/FILES.BBS", CrLf({ListingLine("PKZIP.EXE", "The archiver")}));
   second_cd.Write("UTILS/PKZIP.EXE", "");
   std::string between;
-  rig.backend.Key(keys::kF10).Key("y");
+  // Added to, the file's areas up to 200 move the CD on to 201.
+  rig.backend.Key(keys::kF10).Key("y").Key("y");
   rig.backend.After(kScanTicks).Then([&] {
     between = rig.c_drive.Read("MAX/AREAS.CTL");
     rig.machine.dos.MapDrive('D', second_cd.path());
@@ -434,10 +654,10 @@ TEST(Program, NoForTheSecondCdromStartsTheFileAnewAtItsFirstArea) {
   EXPECT_EQ(rig.Run(), 0);
   EXPECT_TRUE(rig.backend.ScriptDone());
   EXPECT_EQ(between.rfind(OldControlFile(), 0), 0u);
-  EXPECT_NE(between.find("FileArea 12\r\n"), std::string::npos);
+  EXPECT_NE(between.find("FileArea 201\r\n"), std::string::npos);
   const std::string now = rig.c_drive.Read("MAX/AREAS.CTL");
-  EXPECT_EQ(now.rfind("FileArea 13\r\n", 0), 0u) << now.substr(0, 200);
-  EXPECT_EQ(now.find("FileArea 12\r\n"), std::string::npos);
+  EXPECT_EQ(now.rfind("FileArea 202\r\n", 0), 0u) << now.substr(0, 200);
+  EXPECT_EQ(now.find("FileArea 201\r\n"), std::string::npos);
   EXPECT_EQ(now.find("OLD"), std::string::npos);
 }
 
@@ -526,7 +746,8 @@ TEST(Program, ControlFileInUseByAnotherRunIsToldAndTheFormComesBack) {
     form = rig.Dump();
     other.CloseAll();
   }).Key(keys::kF10);
-  rig.backend.Then([&] { question = rig.Dump(); }).Key("y");
+  // Y to add, Y to start above the file's areas 1-200.
+  rig.backend.Then([&] { question = rig.Dump(); }).Key("y").Key("y");
   rig.backend.After(kScanTicks).Key("n");
   EXPECT_EQ(rig.Run(), 0);
   EXPECT_TRUE(rig.backend.ScriptDone());
@@ -541,7 +762,7 @@ TEST(Program, ControlFileInUseByAnotherRunIsToldAndTheFormComesBack) {
       << question;
   const std::string now = rig.c_drive.Read("MAX/AREAS.CTL");
   EXPECT_EQ(now.substr(0, old_file.size()), old_file);
-  EXPECT_EQ(now.substr(old_file.size()).rfind("FileArea 12\r\n", 0), 0u);
+  EXPECT_EQ(now.substr(old_file.size()).rfind("FileArea 201\r\n", 0), 0u);
 }
 
 }  // namespace

@@ -102,6 +102,12 @@ class FaultHost : public platform::Host {
     if (result == 0 && read_only_) vfs.f_flag |= ST_RDONLY;
     return result;
   }
+  int Statvfs(const char* path, struct statvfs& vfs) override {
+    ++file_system_questions_;
+    const int result = Host::Statvfs(path, vfs);
+    if (result == 0 && read_only_) vfs.f_flag |= ST_RDONLY;
+    return result;
+  }
   ssize_t GetDents(int fd, char* buffer, size_t size) override {
     if (Failing(Call::kGetDents, paths_[fd])) return -1;
     const ssize_t got = Host::GetDents(fd, buffer, size);
@@ -167,9 +173,9 @@ class FaultHost : public platform::Host {
     if (Failing(Call::kRealPath, path)) return -1;
     return Host::RealPath(path, real);
   }
-  int Access(int dir_fd, const char* path, int mode) override {
-    if (Failing(Call::kAccess, PathAt(dir_fd, path))) return -1;
-    return Host::Access(dir_fd, path, mode);
+  int Access(const char* path, int mode) override {
+    if (Failing(Call::kAccess, path)) return -1;
+    return Host::Access(path, mode);
   }
   int CurrentFolder(std::string& path) override {
     if (Failing(Call::kCurrentFolder, "")) return -1;
