@@ -167,8 +167,8 @@ void Dos::SetStart(const std::string& program_host_path, const std::string& host
   State& s = *state_;
   s.program_path.clear();
   if (!program_host_path.empty()) {
-    s.program_path =
-        s.resolver.ShowFile(NormalizeHostPath(program_host_path, host_cwd.empty() ? "/" : host_cwd));
+    s.program_path = s.resolver.ShowFile(
+        NormalizeHostPath(program_host_path, host_cwd.empty() ? "/" : host_cwd));
   }
   if (!host_cwd.empty()) {
     int drive = 0;
@@ -295,7 +295,10 @@ int Dos::Create(const std::string& name, uint8_t attribute, bool only_new, int& 
   }
   if (attribute & kReadOnly) {
     struct stat st {};
-    if (s.host.Fstat(fd, st) == 0) s.host.ChangeMode(fd, st.st_mode & ~static_cast<mode_t>(0222));
+    // As DOS does, a file that cannot be made read-only is made all the same.
+    if (s.host.Fstat(fd, st) == 0) {
+      static_cast<void>(s.host.ChangeMode(fd, st.st_mode & ~static_cast<mode_t>(0222)));
+    }
   }
   s.resolver.NoteWrittenFile(host);
   return s.AllocateHandle(s.MakeFile(fd, host, 0, true), handle);

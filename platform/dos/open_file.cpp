@@ -101,7 +101,8 @@ int DosFile::Truncate(off_t size, int fallback) {
   return kOk;
 }
 
-void DosFile::Seek(off_t offset) { host_->Seek(fd_.Get(), offset, SEEK_SET); }
+// A seek that fails shows in the read or write that follows it.
+void DosFile::Seek(off_t offset) { static_cast<void>(host_->Seek(fd_.Get(), offset, SEEK_SET)); }
 
 bool DosFile::StillNamed() {
   struct stat st {};
@@ -131,8 +132,8 @@ int DosFile::StartAnew() {
   UniqueFd made(*host_, fd);
   // It takes the old file's place, with its permissions and, where we may
   // give it, its owner.
-  host_->ChangeMode(fd, old.st_mode & 07777);
-  host_->ChangeOwner(fd, old.st_uid, old.st_gid);
+  static_cast<void>(host_->ChangeMode(fd, old.st_mode & 07777));
+  static_cast<void>(host_->ChangeOwner(fd, old.st_uid, old.st_gid));
   held_ = std::move(fd_);
   fd_ = std::move(made);
   new_path_ = path;
@@ -160,7 +161,9 @@ int DosFile::CloseHeld() {
       result = Failed(DosResultFromErrno(errno, true, kWriteFault));
       keep = false;
     }
-    if (!keep) host_->UnlinkAt(AT_FDCWD, new_path_.c_str());
+    // The old file stands whole: a new one left beside it is taken away by
+    // the next run that holds the name.
+    if (!keep) static_cast<void>(host_->UnlinkAt(AT_FDCWD, new_path_.c_str()));
     renamed = keep;
   }
   UniqueFd& old = new_path_.empty() ? fd_ : held_;
@@ -171,7 +174,7 @@ int DosFile::CloseHeld() {
     if (host_->Fstat(old.Get(), ours) == 0 && ours.st_size == 0 &&
         host_->FstatAt(AT_FDCWD, host_path_.c_str(), there, AT_SYMLINK_NOFOLLOW) == 0 &&
         ours.st_dev == there.st_dev && ours.st_ino == there.st_ino) {
-      host_->UnlinkAt(AT_FDCWD, host_path_.c_str());
+      static_cast<void>(host_->UnlinkAt(AT_FDCWD, host_path_.c_str()));  // an empty file at worst
     }
   }
   // The lock goes last, with the old file's descriptor: a run that comes

@@ -123,10 +123,11 @@ TEST(DriveLineTest, ProgramFoundOnThePathWithoutFollowingLinks) {
   folder.Write("other/tarvik", "not executable");
   symlink((folder / "bin/tarvik").c_str(), (folder / "linked").c_str());
   const std::string path = folder / "none" + ":" + folder / "other" + ":" + folder / "bin";
-  EXPECT_EQ(FindProgramFile(Host::Real(), "tarvik", "/", path), folder / "bin/tarvik");
-  EXPECT_EQ(FindProgramFile(Host::Real(), "missing", "/", path), "");
-  EXPECT_EQ(FindProgramFile(Host::Real(), "./bin/../bin/tarvik", folder.path(), ""), folder / "bin/tarvik");
-  EXPECT_EQ(FindProgramFile(Host::Real(), folder / "linked", "/", ""), folder / "linked");
+  Host& host = Host::Real();
+  EXPECT_EQ(FindProgramFile(host, "tarvik", "/", path), folder / "bin/tarvik");
+  EXPECT_EQ(FindProgramFile(host, "missing", "/", path), "");
+  EXPECT_EQ(FindProgramFile(host, "./bin/../bin/tarvik", folder.path(), ""), folder / "bin/tarvik");
+  EXPECT_EQ(FindProgramFile(host, folder / "linked", "/", ""), folder / "linked");
 }
 
 TEST(DriveMapTest, SettingsFileBesideTheProgramMapsTheDrives) {
