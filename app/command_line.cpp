@@ -6,7 +6,7 @@ namespace tarvik {
 
 namespace {
 
-enum LongOnly { kBatch = 256, kAppend, kOverwrite, kNoPrompt, kVersion };
+enum LongOnly { kBatch = 256, kAppend, kOverwrite, kNoPrompt, kAddFiles, kVersion };
 
 constexpr option kOptions[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -16,6 +16,7 @@ constexpr option kOptions[] = {
     {"append", no_argument, nullptr, kAppend},
     {"overwrite", no_argument, nullptr, kOverwrite},
     {"no-prompt", no_argument, nullptr, kNoPrompt},
+    {"add-files", no_argument, nullptr, kAddFiles},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -65,6 +66,9 @@ CommandLine ReadCommandLine(int argc, char** argv) {
       case kNoPrompt:
         line.no_prompt = true;
         break;
+      case kAddFiles:
+        line.add_files = true;
+        break;
       case ':':
         return WrongUse("option '" + Written(argc, argv, optind) + "' needs a file name");
       default:
@@ -80,6 +84,7 @@ CommandLine ReadCommandLine(int argc, char** argv) {
     if (line.append) return WrongUse("option '--append' is for a batch run (--batch)");
     if (line.overwrite) return WrongUse("option '--overwrite' is for a batch run (--batch)");
     if (line.no_prompt) return WrongUse("option '--no-prompt' is for a batch run (--batch)");
+    if (line.add_files) return WrongUse("option '--add-files' is for a batch run (--batch)");
   }
   return line;
 }
@@ -97,6 +102,8 @@ std::string UsageText() {
          "      --overwrite    batch run: start an existing control file anew\n"
          "      --no-prompt    batch run: with GETDESCRIPTION on, describe each area by\n"
          "                     its folder path\n"
+         "      --add-files    batch run: as ADDFILES=TRUE, add the files no listing\n"
+         "                     names, and list the folders that have no listing\n"
          "  -h, --help         show this help and exit\n"
          "      --version      show the version and exit\n"
          "\n"

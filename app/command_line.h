@@ -14,6 +14,7 @@ struct CommandLine {
   bool append = false;
   bool overwrite = false;
   bool no_prompt = false;
+  bool add_files = false;
   // kWrongUse: the one line that names what was wrong.
   std::string error;
 };

@@ -82,6 +82,7 @@ int RunWithoutScreen(const tarvik::CommandLine& line, const char* argv0) {
       options.append = line.append;
       options.overwrite = line.overwrite;
       options.no_prompt = line.no_prompt;
+      options.add_files = line.add_files;
       result = tarvik::RunBatch(m, options);
     }
   } catch (const std::exception& e) {

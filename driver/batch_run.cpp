@@ -25,6 +25,7 @@ BatchResult Run(Context& c, const BatchOptions& options) {
   if (!LoadSettings(c, options.settings_file)) {
     return Refused(TooLargeSettingsText(options.settings_file));
   }
+  if (options.add_files) s.ADDFILES = -1;
   if (s.GETDESCRIPTION == -1) {
     if (!options.no_prompt) {
       return Refused(

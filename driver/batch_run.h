@@ -20,6 +20,8 @@ struct BatchOptions {
   bool overwrite = false;
   // GETDESCRIPTION on: the areas take their folder paths as descriptions.
   bool no_prompt = false;
+  // ADDFILES on, whatever the settings file says.
+  bool add_files = false;
 };
 
 inline constexpr int kBatchMade = 0;     // every area was made

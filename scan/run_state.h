@@ -36,6 +36,11 @@ struct Settings {
   // any other value (DOS, the usual one) for the DOS, OS/2 and Windows
   // builds. Not on the form: only the settings file sets it.
   std::string MAXIMUS;
+  // Files that no entry of a listing names are added to its area, and a
+  // folder with files but no listing becomes an area of its files. Not on
+  // the form either: the settings file sets it, or --add-files for a batch
+  // run.
+  int16_t ADDFILES = 0;
 };
 
 // An area that Maximus will not read as it was meant, whose list came out
@@ -45,6 +50,7 @@ struct AreaNotice {
   int16_t area = 0;
   std::string reason;
   bool skipped = false;  // the listing got no area
+  bool added = false;    // files added to the area, no fault
 };
 
 // What the control-file test does with a control file that is already
