@@ -16,6 +16,7 @@
 #include "app/command_line.h"
 #include "driver/batch_run.h"
 #include "driver/tarvik.h"
+#include "platform/archive_reader.h"
 #include "platform/batch/batch_backend.h"
 #include "platform/dos/drive_map.h"
 #include "platform/machine.h"
@@ -97,6 +98,8 @@ int RunWithoutScreen(const tarvik::CommandLine& line, const char* argv0) {
 
 int main(int argc, char** argv) {
   OpenClosedStandardStreams();
+  // A scan that adds files looks into every archive it adds.
+  platform::ReadTimeZoneOnce();
   const tarvik::CommandLine line = tarvik::ReadCommandLine(argc, argv);
   switch (line.action) {
     case tarvik::CommandLine::Action::kHelp:

@@ -181,7 +181,7 @@ FolderDescriber::FolderDescriber(Machine& m, const std::string& folder,
 FolderDescriber::File FolderDescriber::Describe(const std::string& dos_name) {
   File file;
   std::string host_path;
-  if (machine_.dos.Resolve(folder_ + dos_name, false, host_path) == platform::kOk) {
+  if (machine_.dos.ResolveFile(folder_ + dos_name, host_path) == platform::kOk) {
     file.host_name = host_path.substr(host_path.rfind('/') + 1);
     Description inside = ArchiveDescription(host_path, limits_);
     file.archive = inside.status;

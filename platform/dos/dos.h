@@ -144,6 +144,12 @@ class Dos {
   // Resolves a DOS name to a host path. For_create allows the last component
   // not to exist yet (its DOS name then becomes the host name).
   int Resolve(const std::string& name, bool for_create, std::string& host_path);
+  // Resolves the DOS name of a file to be read as Open does: from the
+  // folder's cached entry, with no look at the file itself (a folder gives
+  // access denied).
+  int ResolveFile(const std::string& name, std::string& host_path) {
+    return ResolveToRead(name, host_path);
+  }
 
   // --- For measurements ------------------------------------------------------
   // What the directory cache holds: bytes counted over its entries, folders.
