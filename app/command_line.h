@@ -14,6 +14,11 @@ struct CommandLine {
   bool append = false;
   bool overwrite = false;
   bool no_prompt = false;
+  // --start-area: 0 when not given, else the number; or next.
+  int start_area = 0;
+  bool start_area_next = false;
+  // --list-drives: print the drive map and exit.
+  bool list_drives = false;
   bool add_files = false;
   // kWrongUse: the one line that names what was wrong.
   std::string error;

@@ -51,7 +51,8 @@ void EndScanWithMessage(Context& c, std::initializer_list<std::string> lines,
 void StopScan(Context& c, const std::string& what, const std::string& name, int result,
               int16_t& abort_flag) {
   EndScanWithMessage(c,
-                     {what, name, "(" + platform::DescribeDosResult(result) + ")", "",
+                     {what, ShownName(c.run, name),
+                      "(" + platform::DescribeDosResult(result) + ")", "",
                       "The scan of this CD-ROM ends here.", "", "Press <ANY KEY> to continue."},
                      abort_flag);
 }
@@ -188,9 +189,6 @@ bool MakeArea(Context& c, const std::string& found, const std::string& path, Fil
     NoteSkippedArea(c, area, reason);
     return true;
   }
-  m.console.PrintLine(of_files ? "Listing the folder's files in " + file_list + " now."
-                               : "Transferring " + s.FILESBBS + " to " + file_list + " now.");
-
   const std::string listing_name = download + (download.back() == '\\' ? "" : "\\") + found;
   // The listing's number; none for an area of the folder's files.
   int listing = 0;
@@ -200,6 +198,14 @@ bool MakeArea(Context& c, const std::string& found, const std::string& path, Fil
     result = listing == 0 ? platform::kTooManyOpenFiles
                           : files.Open(listing, found, platform::FileMode::kInput);
   }
+  // What a link leads to outside the CD-ROM's folder is not read: no area
+  // is made of it, and the scan goes on.
+  if (result == platform::kNotSameDevice) {
+    NoteSkippedArea(c, area, listing_name + " is a link out of drive " + Drive(s));
+    return true;
+  }
+  m.console.PrintLine(of_files ? "Listing the folder's files in " + file_list + " now."
+                               : "Transferring " + s.FILESBBS + " to " + file_list + " now.");
   if (result != platform::kOk) {
     StopScan(c, "The listing can not be read:", listing_name, result, abort_flag);
     return false;
@@ -294,7 +300,10 @@ void WalkDirectory(Context& c, int16_t& depth, int16_t& abort_flag) {
     return;
   }
   if (depth > kDepthLimit) {
-    m.console.PrintLine("Too many levels");
+    // Named, so that the operator knows which part of the CD has no areas.
+    const std::string folder = Drive(s) + CurrentDir(m, "");
+    m.console.PrintLine("Too many levels: " + folder + " is not scanned");
+    NoteSkippedFolder(c, folder, "more than 8 levels below the root");
     return;
   }
   if (depth == kDepthStep && s.STARTAREA != kLastAreaNumber) c.run.AreaNumbersUsedUp = false;
@@ -308,6 +317,20 @@ void WalkDirectory(Context& c, int16_t& depth, int16_t& abort_flag) {
     return;
   }
   const std::string shown = Drive(s) + path;
+
+  // Links can lead into a folder by many paths, and back into a folder from
+  // inside it: each folder is walked once, as the first path that reaches
+  // it; the others are one line each.
+  if (depth == kDepthStep) c.run.WalkedFolders.clear();
+  platform::FolderIdentity identity;
+  if (const int result = m.dos.GetDirectoryIdentity(0, identity); result != platform::kOk) {
+    StopScan(c, "The folder can not be read:", shown, result, abort_flag);
+    return;
+  }
+  if (const auto [walked, first] = c.run.WalkedFolders.try_emplace(identity, shown); !first) {
+    m.console.PrintLine(shown + ": walked already as " + walked->second);
+    return;
+  }
 
   SetLastError(m, 0);
   const int16_t count = CountFiles(m, s.FILESBBS);
@@ -348,8 +371,16 @@ void WalkDirectory(Context& c, int16_t& depth, int16_t& abort_flag) {
     }
     return true;
   };
-  bool listed = false;  // an area was made of a listing of this folder
-  if (count <= kMostListings) {
+  // An area was made of a listing of this folder, or its listings were
+  // too many to make any: either way it is not listed from its files.
+  bool listed = count > kMostListings;
+  if (count > kMostListings) {
+    const std::string matches = BareNumberText(count) + " files match " + s.FILESBBS;
+    m.console.PrintLine(matches + ", more than " + BareNumberText(kMostListings) +
+                        ": no area is made here");
+    NoteSkippedFolder(c, shown,
+                      matches + " (" + BareNumberText(kMostListings) + " at most make areas)");
+  } else {
     for (int16_t i = 0; i < count; ++i) {
       const std::string found = Trim(names[i]);
       const bool accepted = Accepted(found, s.FILESBBS);
@@ -379,6 +410,10 @@ void WalkDirectory(Context& c, int16_t& depth, int16_t& abort_flag) {
   for (const std::string& name : names_below) {
     const std::string below = base + "\\" + Trim(name);
     const int result = m.dos.ChangeDirectory(below);
+    if (result == platform::kNotSameDevice) {
+      m.console.PrintLine(Drive(s) + below + ": a link out of drive " + Drive(s) + ", not walked");
+      continue;
+    }
     if (result != platform::kOk) {
       StopScan(c, "The folder can not be entered:", Drive(s) + below, result, abort_flag);
       return;

@@ -198,21 +198,24 @@ TEST_F(AddedFilesTest, FolderWithoutListingBecomesAnAreaOfItsFilesInWalkOrder) {
   EXPECT_EQ(open_after_walk, 1);  // the control file only
 }
 
-TEST_F(AddedFilesTest, AFolderWhoseListingsAreSkippedIsListedFromItsOtherFiles) {
-  // Four listings of the pattern: none is taken (nor given an area), but the
-  // folder's other files are listed, the listings left out.
+TEST_F(AddedFilesTest, OnlyAFolderWithNoListingIsListedFromItsFiles) {
+  // D:\GAMES has no *.LST: an area of its files, FILES.BBS and PACMAN.ZIP
+  // among them. D:\MANY has four listings, too many to make areas of: it
+  // makes none of its files either. D:\ONLY has an empty listing and
+  // nothing else to add.
   run.settings.FILESBBS = "*.LST";
-  for (const char* name : {"A.LST", "B.LST", "C.LST", "D.LST"}) cd.Write(std::string("MANY/") + name, "");
+  for (const char* name : {"A.LST", "B.LST", "C.LST", "D.LST"}) {
+    cd.Write(std::string("MANY/") + name, "");
+  }
   cd.Write("MANY/TOOL.EXE", "");
   cd.Write("ONLY/ONE.LST", "");
   Walk();
-  // D:\GAMES has no *.LST: an area of its files, PACMAN.ZIP and FILES.BBS
-  // among them; D:\MANY uses no numbers for its skipped listings; D:\ONLY
-  // has an empty listing and nothing else.
-  EXPECT_NE(Listing(12).find("FILES.BBS"), std::string::npos);
-  EXPECT_EQ(Listing(13), CrLf({"TOOL.EXE"}));
-  EXPECT_EQ(Listing(14), "");
-  EXPECT_EQ(run.settings.STARTAREA, 15);
+  EXPECT_NE(Listing(12).find("FILES.BBS\r\n"), std::string::npos);
+  EXPECT_NE(Listing(12).find("PACMAN.ZIP\r\n"), std::string::npos);
+  EXPECT_EQ(Listing(13), "");
+  EXPECT_FALSE(HasListing(14));
+  EXPECT_EQ(run.settings.STARTAREA, 14);
+  EXPECT_FALSE(ScreenHas("TOOL.EXE"));
 }
 
 TEST_F(AddedFilesTest, ArchivesThatCannotBeReadAreCountedByFault) {
