@@ -273,6 +273,7 @@ bool MakeArea(Context& c, const std::string& found, const std::string& path, Fil
   }
   NoteEntriesAndFiles(c, area, found, status);
   NoteAddedFiles(c, area, status);
+  if (of_files) ++c.run.FolderAreas;
   return true;
 }
 

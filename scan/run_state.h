@@ -73,6 +73,9 @@ struct RunState {
   std::string MessageBuffer;
   int16_t AbortFlag = 0;
   int16_t FilesFound = 0;
+  // Areas made of the files of folders with no listing (ADDFILES) by one
+  // scan: a CD of them has areas, though no listing was found.
+  int FolderAreas = 0;
   int16_t ControlFileNumber = 0;
   std::string LineSeparator = "\x0c";
   std::string SubdirPattern = "*.*";

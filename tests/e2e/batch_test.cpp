@@ -257,6 +257,24 @@ TEST(BatchRun, AddFilesListsTheFilesNoListingNamesAndTheFoldersWithoutListing) {
                          utils + "\n" + broken + "\n");
 }
 
+// A CD of folders of files and no listing at all, as the demo CD without
+// its listings: with --add-files every folder that has files is an area.
+TEST(BatchRun, AddFilesMakesAreasOfACdWithoutListings) {
+  e2e::Scratch scratch("demo");
+  for (const char* listing : {"CD/FILES.BBS", "CD/GAMES/FILES.BBS", "CD/GAMES/ARCADE/FILES.BBS",
+                              "CD/UTILS/FILES.BBS"}) {
+    fs::remove(scratch.path() / listing);
+  }
+  e2e::PlainRun run = Batch(scratch, {"--add-files"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(scratch.Read("BBS/FILES/FILES100.BBS"), CrLf({"CATALOG.TXT", "README.TXT"}));
+  EXPECT_EQ(scratch.Read("BBS/FILES/FILES101.BBS"),
+            CrLf({"CHESS.ZIP", "PACMAN.ZIP", "TETRIS.ZIP"}));
+  EXPECT_EQ(scratch.Read("BBS/FILES/FILES104.BBS"), CrLf({"LIST90.ZIP", "PKZ204G.EXE"}));
+  EXPECT_NE(run.out.find(" 0 File(s) Found\nnext area: 105\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.err.find("No listing"), std::string::npos) << run.err;
+}
+
 // An existing control file: refused without an option before anything is
 // written, kept and added to with --append, started anew with --overwrite,
 // and kept whole by --overwrite when a setting fails.
