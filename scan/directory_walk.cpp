@@ -137,25 +137,37 @@ void NoteEntriesAndFiles(Context& c, int16_t area, const std::string& found,
 // that were not added.
 void NoteAddedFiles(Context& c, int16_t area, const ConversionStatus& status) {
   if (status.added > 0) {
-    std::string told = Counted(static_cast<size_t>(status.added), "file", "files") + " added, " +
-                       BareNumberText(status.from_archive) + " described from " +
-                       (status.from_archive == 1 ? "its archive" : "their archives");
-    if (status.from_descript_ion > 0) {
-      told += ", " + BareNumberText(status.from_descript_ion) + " from DESCRIPT.ION";
-    }
-    NoteAddedArea(c, area, told);
+    NoteAddedArea(c, area,
+                  Counted(static_cast<size_t>(status.added), "file", "files") + " added, " +
+                      BareNumberText(status.from_archive) + " described from " +
+                      (status.from_archive == 1 ? "its archive" : "their archives"));
+  }
+  // A line of its own, so that each fits the box.
+  if (status.from_descript_ion > 0) {
+    NoteAddedArea(c, area,
+                  Counted(static_cast<size_t>(status.from_descript_ion), "file", "files") +
+                      " described from DESCRIPT.ION");
   }
   if (!status.archive_faults.empty()) {
     int archives = 0;
-    std::string faults;
+    for (const auto& fault : status.archive_faults) archives += fault.second;
+    // As many faults on a line as the box holds after the area's number,
+    // with room for the comma that says the next line goes on.
+    const size_t room = kBoxLineLength - ("Area " + BareNumberText(area) + ": ").size();
+    std::string line = Counted(static_cast<size_t>(archives), "archive", "archives") + " not read:";
+    bool first = true;
     for (const auto& [fault, count] : status.archive_faults) {
-      archives += count;
-      faults += (faults.empty() ? "" : ", ") + BareNumberText(count) + " " +
-                std::string(platform::ArchiveStatusName(fault));
+      const std::string piece =
+          BareNumberText(count) + " " + std::string(platform::ArchiveStatusName(fault));
+      if (!first && line.size() + 2 + piece.size() + 1 > room) {
+        NoteArea(c, area, line + ",");
+        line = "and";
+        first = true;
+      }
+      line += (first ? " " : ", ") + piece;
+      first = false;
     }
-    NoteArea(c, area,
-             Counted(static_cast<size_t>(archives), "archive", "archives") + " not read: " +
-                 faults);
+    NoteArea(c, area, line);
   }
   if (!status.not_added.empty()) {
     NoteArea(c, area,

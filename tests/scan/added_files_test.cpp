@@ -149,8 +149,8 @@ TEST_F(AddedFilesTest, EntriesInEachModeWithAndWithoutDatesForBothMaximus) {
         c.unix ? std::vector<std::string>{"12: 3 files added, 2 described from their archives",
                                           "12: 1 file not added, names Maximus for UNIX cannot "
                                           "look up: LONGNA~1.TXT"}
-               : std::vector<std::string>{
-                     "12: 4 files added, 2 described from their archives, 1 from DESCRIPT.ION"};
+               : std::vector<std::string>{"12: 4 files added, 2 described from their archives",
+                                          "12: 1 file described from DESCRIPT.ION"};
     EXPECT_EQ(Notices(), notices) << c.what;
     EXPECT_EQ(run.settings.STARTAREA, 13) << c.what;
   }
@@ -192,8 +192,8 @@ TEST_F(AddedFilesTest, FolderWithoutListingBecomesAnAreaOfItsFilesInWalkOrder) {
   EXPECT_EQ(at[-1], "D:\\PICS");
   EXPECT_EQ(at[1], "Area 13: 2 files added, 0 described from their archives");
   EXPECT_EQ(Notices(), (std::vector<std::string>{
-                           "12: 4 files added, 2 described from their archives, 1 from "
-                           "DESCRIPT.ION",
+                           "12: 4 files added, 2 described from their archives",
+                           "12: 1 file described from DESCRIPT.ION",
                            "13: 2 files added, 0 described from their archives"}));
   EXPECT_EQ(open_after_walk, 1);  // the control file only
 }
@@ -235,13 +235,13 @@ TEST_F(AddedFilesTest, ArchivesThatCannotBeReadAreCountedByFault) {
   // D:\BAD comes before D:\GAMES.
   EXPECT_EQ(Listing(12), CrLf({"CLIMB.ZIP", "CUT.ZIP        Told by 4DOS", "HUGE.ZIP",
                                "SECRET.ZIP", "WHOLE.ZIP      whole"}));
-  const std::vector<std::string> notices = Notices();
-  ASSERT_EQ(notices.size(), 3u);
-  EXPECT_EQ(notices[2], "13: 4 files added, 2 described from their archives, 1 from DESCRIPT.ION");
-  EXPECT_EQ(notices[0], "12: 5 files added, 1 described from its archive, 1 from DESCRIPT.ION");
-  EXPECT_EQ(notices[1],
-            "12: 4 archives not read: 1 encrypted, 1 damaged, 1 description too large, 1 unsafe "
-            "member name");
+  EXPECT_EQ(Notices(), (std::vector<std::string>{
+                         "12: 5 files added, 1 described from its archive",
+                         "12: 1 file described from DESCRIPT.ION",
+                         "12: 4 archives not read: 1 encrypted, 1 damaged,",
+                         "12: and 1 description too large, 1 unsafe member name",
+                         "13: 4 files added, 2 described from their archives",
+                         "13: 1 file described from DESCRIPT.ION"}));
 }
 
 TEST_F(AddedFilesTest, OffChangesNothing) {
