@@ -274,7 +274,9 @@ bool MakeArea(Context& c, const std::string& found, const std::string& path, Fil
   }
   // The area is made all the same: the layout is not guessed at, the
   // operator is told.
-  if (status.text_lines > 0 && status.entries_written == 0 && status.no_file_lines == 0) {
+  // (A list that files were added to is not empty.)
+  if (status.text_lines > 0 && status.entries_written == 0 && status.no_file_lines == 0 &&
+      status.added == 0) {
     NoteArea(c, area, found + " has no entry in column 1; the list is empty");
   }
   if (status.lines_cut > 0) {
