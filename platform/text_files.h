@@ -26,6 +26,9 @@ class TextFiles {
   bool IsOpen(int number) const;
   // Each returns 0 or a DOS result (platform/dos_errors.h).
   int Open(int number, const std::string& dos_name, FileMode mode);
+  // A file open for output that keeps nothing: its lines go nowhere, and
+  // no file is made (a dry run's output listings).
+  int OpenDiscarding(int number);
   // A file opened to be added to (kAppend), with nothing written yet, is
   // started anew instead, as if opened kReplace; it stays held throughout.
   int StartAnew(int number);

@@ -15,6 +15,7 @@
 #include "scan/area_block.h"
 #include "scan/area_notices.h"
 #include "scan/folder_files.h"
+#include "scan/area_update.h"
 #include "scan/listing_conversion.h"
 #include "scan/number_text.h"
 
@@ -183,16 +184,22 @@ void NoteAddedFiles(Context& c, int16_t area, const ConversionStatus& status) {
 // then its block in the control file, so that a block always names a
 // listing that is whole on the disk. A failure of either leaves no block.
 // False when the scan ends here.
+// An update gives a folder the control file has its old number: new_number
+// is then false, and the walk's number is not used up.
 bool MakeArea(Context& c, const std::string& found, const std::string& path, FileInfoRecord& info,
-              int16_t& abort_flag) {
+              bool& new_number, int16_t& abort_flag) {
   platform::Machine& m = c.machine;
   platform::TextFiles& files = m.files;
   const Settings& s = c.run.settings;
   const bool of_files = found.empty();
   if (!of_files) m.console.PrintLine("Found " + s.FILESBBS + ".  ");
-  const int16_t area = s.STARTAREA;
-  const std::string file_list = s.STORAGE + "FILES" + BareNumberText(area) + ".BBS";
   const std::string download = Drive(s) + path;
+  // An area made again keeps the description its block had.
+  std::string description = download;
+  const int16_t kept = c.run.Update.active ? UpdatedAreaNumber(c, download, description) : 0;
+  new_number = kept == 0;
+  const int16_t area = new_number ? s.STARTAREA : kept;
+  const std::string file_list = s.STORAGE + "FILES" + BareNumberText(area) + ".BBS";
   // Whatever the CD's names hold, the block is the nine lines it is meant
   // to be, or there is none. The paths are made once, for the test and the
   // block (the output listing is named as it will be made).
@@ -226,8 +233,11 @@ bool MakeArea(Context& c, const std::string& found, const std::string& path, Fil
     if (listing != 0) files.Close(listing);
   };
   const int output = files.FreeFile();
-  result = output == 0 ? platform::kTooManyOpenFiles
-                       : files.Open(output, file_list, platform::FileMode::kOutput);
+  // A dry run converts the listing all the same, for what it tells, into a
+  // file that keeps nothing.
+  result = output == 0     ? platform::kTooManyOpenFiles
+           : c.run.DryRun ? files.OpenDiscarding(output)
+                          : files.Open(output, file_list, platform::FileMode::kOutput);
   if (result != platform::kOk) {
     close_listing();
     StopScan(c, "The output listing can not be created:", file_list, result, abort_flag);
@@ -236,7 +246,6 @@ bool MakeArea(Context& c, const std::string& found, const std::string& path, Fil
 
   // The operator is asked before the listing is converted: the prompt comes
   // as the area starts, the block follows the listing.
-  std::string description = download;
   if (s.GETDESCRIPTION != 0) {
     PromptDescription(c, area, description, download, file_list, abort_flag);
     if (abort_flag != 0) {
@@ -256,7 +265,7 @@ bool MakeArea(Context& c, const std::string& found, const std::string& path, Fil
   if (status.result != platform::kOk || closed != platform::kOk) {
     // Neither half of an area is left: a resumed run would find a listing
     // that no block names.
-    files.Kill(file_list);
+    if (!c.run.DryRun) files.Kill(file_list);
     if (status.result != platform::kOk && !status.output) {
       StopScan(c, "The listing can not be read:", listing_name, status.result, abort_flag);
     } else {
@@ -268,7 +277,7 @@ bool MakeArea(Context& c, const std::string& found, const std::string& path, Fil
   // A block that does not fit is taken back whole.
   result = WriteAreaBlock(c, area, description, paths);
   if (result != platform::kOk) {
-    files.Kill(file_list);
+    if (!c.run.DryRun) files.Kill(file_list);
     StopScan(c, "The control file can not be written:", s.CTLFILE, result, abort_flag);
     return false;
   }
@@ -375,10 +384,13 @@ void WalkDirectory(Context& c, int16_t& depth, int16_t& abort_flag) {
                          abort_flag);
       return false;
     }
-    if (accepted && !MakeArea(c, found, path, info, abort_flag)) return false;
+    bool new_number = true;
+    if (accepted && !MakeArea(c, found, path, info, new_number, abort_flag)) return false;
     if (!CheckKeyboard(c, abort_flag)) return false;
     // Every examined name uses up a number, accepted or not; the last
-    // number is not passed, it is marked as used instead.
+    // number is not passed, it is marked as used instead. An area that
+    // kept its number in an update uses none.
+    if (!new_number) return true;
     if (s.STARTAREA == kLastAreaNumber) {
       c.run.AreaNumbersUsedUp = true;
     } else {
