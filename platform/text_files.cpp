@@ -477,4 +477,20 @@ int TextFiles::LastResult(int number) const {
   return slots_[number]->result;
 }
 
+int HeldTextFile::Open(const std::string& dos_name, FileMode mode) {
+  Close();
+  const int number = files_.FreeFile();
+  if (number == 0) return kTooManyOpenFiles;
+  const int result = files_.Open(number, dos_name, mode);
+  if (result == kOk) number_ = number;
+  return result;
+}
+
+int HeldTextFile::Close() {
+  if (number_ == 0) return kOk;
+  const int number = number_;
+  number_ = 0;
+  return files_.Close(number);
+}
+
 }  // namespace platform

@@ -93,4 +93,26 @@ class TextFiles {
   std::string line_end_ = "\r\n";
 };
 
+// One text file under the lowest free number, closed when its owner goes,
+// whatever way out a piece of work takes.
+class HeldTextFile {
+ public:
+  explicit HeldTextFile(TextFiles& files) : files_(files) {}
+  ~HeldTextFile() { Close(); }
+  HeldTextFile(const HeldTextFile&) = delete;
+  HeldTextFile& operator=(const HeldTextFile&) = delete;
+
+  // 0 or a DOS result; kTooManyOpenFiles when no number is free.
+  [[nodiscard]] int Open(const std::string& dos_name, FileMode mode);
+  // Closes it now, for the result (a write that fails on close); 0 when it
+  // was not open.
+  int Close();
+  // The file's number, 0 when none is open.
+  int number() const { return number_; }
+
+ private:
+  TextFiles& files_;
+  int number_ = 0;
+};
+
 }  // namespace platform

@@ -98,18 +98,18 @@ bool MakeArea(Context& c, const std::string& found, const std::string& path, Fil
   m.console.PrintLine("Transferring " + s.FILESBBS + " to " + file_list + " now.");
 
   const std::string listing_name = download + (download.back() == '\\' ? "" : "\\") + found;
-  const int listing = files.FreeFile();
-  int result = listing == 0 ? platform::kTooManyOpenFiles
-                            : files.Open(listing, found, platform::FileMode::kInput);
+  platform::HeldTextFile listing(files);
+  int result = listing.Open(found, platform::FileMode::kInput);
   if (result != platform::kOk) {
     StopScan(c, "The listing can not be read:", listing_name, result, abort_flag);
     return false;
   }
-  const int output = files.FreeFile();
-  result = output == 0 ? platform::kTooManyOpenFiles
-                       : files.Open(output, file_list, platform::FileMode::kOutput);
+  platform::HeldTextFile output(files);
+  result = output.Open(file_list, platform::FileMode::kOutput);
   if (result != platform::kOk) {
-    files.Close(listing);
+    // Closed before the box waits: a closing puts what the control file
+    // was given on the disk.
+    listing.Close();
     StopScan(c, "The output listing can not be created:", file_list, result, abort_flag);
     return false;
   }
@@ -119,20 +119,17 @@ bool MakeArea(Context& c, const std::string& found, const std::string& path, Fil
   std::string description = download;
   if (s.GETDESCRIPTION != 0) {
     PromptDescription(c, area, description, download, file_list, abort_flag);
-    if (abort_flag != 0) {
-      // No block for this area; its output listing stays empty.
-      files.Close(output);
-      files.Close(listing);
-      return false;
-    }
+    // No block for this area; its output listing stays empty.
+    if (abort_flag != 0) return false;
   }
-  const ConversionStatus status = s.SINGLELINE != 0
-                                      ? ConvertSingleLine(c, listing, output, download, info)
-                                      : ConvertMultiLine(c, listing, output, download, info);
+  const ConversionStatus status =
+      s.SINGLELINE != 0
+          ? ConvertSingleLine(c, listing.number(), output.number(), download, info)
+          : ConvertMultiLine(c, listing.number(), output.number(), download, info);
   // Closing puts the whole listing on the disk (and reports what the host
   // had delayed) before its block is written.
-  const int closed = files.Close(output);
-  files.Close(listing);
+  const int closed = output.Close();
+  listing.Close();
   if (status.result != platform::kOk || closed != platform::kOk) {
     // Neither half of an area is left: a resumed run would find a listing
     // that no block names.

@@ -292,6 +292,38 @@ TEST_F(TextFilesTest, OutputAppendAndNumbers) {
   EXPECT_EQ(files.FreeFile(), 1);
 }
 
+// A held file takes the lowest free number and gives it back on every way
+// out: closed early (with the result of its last write), or when its owner
+// goes; a failed opening holds nothing.
+TEST_F(TextFilesTest, AHeldFileIsClosedByItsOwner) {
+  ASSERT_EQ(files.Open(1, "C:\\FIRST.TXT", FileMode::kOutput), kOk);
+  {
+    HeldTextFile missing(files);
+    EXPECT_EQ(missing.Open("C:\\MISSING.TXT", FileMode::kInput), kFileNotFound);
+    EXPECT_EQ(missing.number(), 0);
+    EXPECT_EQ(files.FreeFile(), 2);
+    HeldTextFile output(files);
+    ASSERT_EQ(output.Open("C:\\HELD.TXT", FileMode::kOutput), kOk);
+    EXPECT_EQ(output.number(), 2);
+    EXPECT_EQ(files.WriteLine(output.number(), "held"), kOk);
+    HeldTextFile input(files);
+    ASSERT_EQ(input.Open("C:\\FIRST.TXT", FileMode::kInput), kOk);
+    EXPECT_EQ(input.number(), 3);
+    EXPECT_EQ(output.Close(), kOk);
+    EXPECT_EQ(output.number(), 0);
+    EXPECT_EQ(output.Close(), kOk);  // closing twice is no fault
+    EXPECT_FALSE(files.IsOpen(2));
+    EXPECT_EQ(folder.Read("HELD.TXT"), "held\r\n");
+  }
+  EXPECT_FALSE(files.IsOpen(3));
+  EXPECT_TRUE(files.IsOpen(1));
+  files.CloseAll();
+  for (int n = 1; n <= 255; ++n) ASSERT_EQ(files.Open(n, "C:\\HELD.TXT", FileMode::kInput), kOk);
+  HeldTextFile none(files);
+  EXPECT_EQ(none.Open("C:\\HELD.TXT", FileMode::kInput), kTooManyOpenFiles);
+  files.CloseAll();
+}
+
 // Opened to replace: the old file keeps every byte until it is closed; the
 // new lines go to a new file beside it, which then takes its name (and its
 // permissions). Closed with nothing written, the old file stays.
