@@ -1,6 +1,6 @@
 // The PC shown on the Linux terminal we were started in: raw mode, the
-// alternate screen, the signal handlers that always give the terminal back,
-// the frame writer and the key parser fed from stdin.
+// alternate screen, the signal handlers that always give the terminal back
+// (terminal_signals.h), the frame writer and the key parser fed from stdin.
 #pragma once
 
 #include <cstdint>
