@@ -16,9 +16,10 @@ constexpr size_t kBoxLines = 19;
 constexpr char kNoFlags[] = "It gives the area no flags at all (CD is Slow, Staged and NoNew).";
 constexpr char kClosed[] = "It closes the area to everybody but the sysop.";
 constexpr char kKeysMisread[] = "Maximus does not read the keys as meant.";
+constexpr char kListDates[] = "TYPE=CD DateList shows the listing's";
 
 bool ContinuesWarning(const std::string& line) {
-  return line == kNoFlags || line == kClosed || line == kKeysMisread;
+  return line == kNoFlags || line == kClosed || line == kKeysMisread || line == kListDates;
 }
 
 // The words that Maximus's control-file compiler takes on a Type line
@@ -55,24 +56,44 @@ std::string_view BeforeComment(std::string_view value) {
   return value.substr(0, std::min(value.size(), value.find_first_of("%;")));
 }
 
-void TypeWarnings(const std::string& type, std::vector<std::string>& lines) {
-  std::string unknown;
+// The words of a Type line as Maximus reads them.
+std::vector<std::string_view> TypeWords(const std::string& type) {
+  std::vector<std::string_view> words;
   const std::string_view read = BeforeComment(type);
   size_t at = 0;
   while (at < read.size()) {
     const size_t start = read.find_first_not_of(" \t", at);
     if (start == std::string_view::npos) break;
     const size_t end = std::min(read.size(), read.find_first_of(" \t", start));
-    const std::string_view word = read.substr(start, end - start);
+    words.push_back(read.substr(start, end - start));
+    at = end;
+  }
+  return words;
+}
+
+void TypeWarnings(const std::string& type, std::vector<std::string>& lines) {
+  std::string unknown;
+  for (const std::string_view word : TypeWords(type)) {
     if (!IsKnown(word, kTypeWords, std::size(kTypeWords))) {
       if (!unknown.empty()) unknown += ' ';
       unknown += word;
     }
-    at = end;
   }
   if (unknown.empty()) return;
   lines.push_back(FitBoxLine("TYPE: Maximus knows no type " + unknown + ";"));
   lines.push_back(kNoFlags);
+}
+
+// Without DateList or DateManual in its Type, Maximus shows each file's
+// size and date from the disk before the listing's text: the size and date
+// GETDATE puts in that text are shown a second time.
+void DateWarnings(const Settings& s, std::vector<std::string>& lines) {
+  if (s.GETDATE == 0) return;
+  for (const std::string_view word : TypeWords(s.TYPE)) {
+    if (word == "DATELIST" || word == "DATEMANUAL") return;
+  }
+  lines.push_back("GETDATE: Maximus shows the size and date twice;");
+  lines.push_back(kListDates);
 }
 
 void AccessWarnings(const std::string& access, std::vector<std::string>& lines) {
@@ -103,6 +124,7 @@ std::vector<std::string> MaximusWarnings(const Settings& s) {
   std::vector<std::string> lines;
   TypeWarnings(s.TYPE, lines);
   AccessWarnings(s.ACCESS, lines);
+  DateWarnings(s, lines);
   const std::pair<const char*, const std::string*> cut[] = {{"TYPE", &s.TYPE},
                                                             {"ACCESS", &s.ACCESS},
                                                             {"STORAGE", &s.STORAGE},

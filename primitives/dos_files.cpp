@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "platform/ascii.h"
@@ -197,6 +198,23 @@ void ReadFileNames(Machine& m, const std::string& pattern, NameArray& names) {
     names[stored++] = Padded(entry.name);
     result = guard.Call(m.dos.FindNext(search, entry));
   } while (result == platform::kOk);
+}
+
+bool ReadAllFileNames(Machine& m, const std::string& pattern, std::vector<std::string>& names) {
+  names.clear();
+  DosGuard guard(m);
+  std::string buffer;
+  const std::string* accepted = AcceptName(m, pattern, buffer);
+  if (accepted == nullptr) return false;
+  // The names alone: no entry is made for any of them.
+  const int result = guard.Call(m.dos.FindFileNames(*accepted, kMaskFiles, names));
+  if (result == platform::kOk || result == platform::kFileNotFound ||
+      result == platform::kNoMoreFiles) {
+    return true;
+  }
+  names.clear();
+  guard.Fail(result);
+  return false;
 }
 
 int16_t CountSubdirs(Machine& m, const std::string& pattern) {

@@ -34,6 +34,11 @@ int32_t FileSize(Machine& m, const std::string& name);
 void GetFileInfo(Machine& m, const std::string& name, FileInfoRecord& info);
 int16_t CountFiles(Machine& m, const std::string& pattern);
 void ReadFileNames(Machine& m, const std::string& pattern, NameArray& names);
+// Every file `pattern` matches, by its name as the search gives it (not
+// padded), in one search: for a caller that needs them all and no count
+// first. False, with LastError set, when the search failed for another
+// reason than finding no file; `names` then holds none.
+bool ReadAllFileNames(Machine& m, const std::string& pattern, std::vector<std::string>& names);
 int16_t CountSubdirs(Machine& m, const std::string& pattern);
 void ReadSubdirNames(Machine& m, const std::string& pattern, NameArray& names);
 void CreateEmptyFile(Machine& m, const std::string& name);

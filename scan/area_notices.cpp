@@ -38,8 +38,14 @@ void ShowAreaNotices(Context& c) {
   const std::vector<AreaNotice>& notices = c.run.AreaNotices;
   if (notices.empty()) return;
   std::string text = "Maximus will not read these areas as meant:";
-  const size_t shown = notices.size() <= kNoticeLines ? notices.size() : kNoticeLines - 1;
-  for (size_t i = 0; i < shown; ++i) text += c.run.LineSeparator + NoticeLine(notices[i]);
+  // Where no screen shows the box (a batch run), its text is written whole,
+  // a line for each paragraph: every notice is one of its own.
+  const bool screen = c.machine.backend().HasKeyboard();
+  const std::string between =
+      screen ? c.run.LineSeparator : c.run.LineSeparator + c.run.LineSeparator;
+  const size_t shown =
+      !screen || notices.size() <= kNoticeLines ? notices.size() : kNoticeLines - 1;
+  for (size_t i = 0; i < shown; ++i) text += between + NoticeLine(notices[i]);
   // The areas of the notices left out; an area shown in part counts
   // among them.
   size_t more = 0;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "dialogs/message_box.h"
 #include "platform/dos/dos_errors.h"
@@ -72,6 +73,54 @@ bool CheckKeyboard(Context& c, int16_t& abort_flag) {
   }
   WaitForKey(m);
   return true;
+}
+
+bool Accepted(const std::string& found, const std::string& pattern) {
+  if (found == pattern) return true;
+  if (pattern.find("*.") == std::string::npos) return false;
+  const std::string tail = pattern.size() > 4 ? pattern.substr(pattern.size() - 4) : pattern;
+  return found.find(tail) != std::string::npos;
+}
+
+// A count and what it counts, in the singular for one.
+std::string Counted(size_t count, const char* one, const char* more) {
+  return BareNumberText(static_cast<int16_t>(std::min<size_t>(count, 32767))) + " " +
+         (count == 1 ? one : more);
+}
+
+// What a caller of the area would miss: the lines that named no file (now
+// text), and the files of the folder that no entry names (the folder's
+// listings need none), the first of them by name, as many as one line of
+// the notices' box holds.
+void NoteEntriesAndFiles(Context& c, int16_t area, const std::string& found,
+                         const ConversionStatus& status) {
+  if (status.no_file_lines > 0) {
+    NoteArea(c, area,
+             Counted(static_cast<size_t>(status.no_file_lines), "line", "lines") + " of " + found +
+                 (status.no_file_lines == 1 ? " names" : " name") + " no file; written as text");
+  }
+  std::vector<std::string> unnamed;
+  for (const std::string& name : status.unnamed) {
+    if (!Accepted(name, c.run.settings.FILESBBS)) unnamed.push_back(name);
+  }
+  if (unnamed.empty()) return;
+  auto more = [](size_t left) { return " and " + Counted(left, "more", "more"); };
+  const std::string head = Counted(unnamed.size(), "file", "files") + " named by no entry: ";
+  // The names that fit after the area's number, with room for how many
+  // more there are.
+  const size_t room = kBoxLineLength - ("Area " + BareNumberText(area) + ": ").size();
+  std::string names = unnamed[0];
+  size_t shown = 1;
+  for (; shown < unnamed.size(); ++shown) {
+    const size_t left = unnamed.size() - shown - 1;
+    const std::string next = ", " + unnamed[shown];
+    if (head.size() + names.size() + next.size() + (left == 0 ? 0 : more(left).size()) > room) {
+      break;
+    }
+    names += next;
+  }
+  if (shown < unnamed.size()) names += more(unnamed.size() - shown);
+  NoteArea(c, area, head + names);
 }
 
 // Makes the area of one accepted listing: its progress lines, its output
@@ -151,7 +200,7 @@ bool MakeArea(Context& c, const std::string& found, const std::string& path, Fil
   }
   // The area is made all the same: the layout is not guessed at, the
   // operator is told.
-  if (status.text_lines > 0 && status.entries_written == 0) {
+  if (status.text_lines > 0 && status.entries_written == 0 && status.no_file_lines == 0) {
     NoteArea(c, area, found + " has no entry in column 1; the list is empty");
   }
   if (status.lines_cut > 0) {
@@ -160,14 +209,8 @@ bool MakeArea(Context& c, const std::string& found, const std::string& path, Fil
                  (status.lines_cut == 1 ? " line" : " lines") + " cut at " +
                  std::to_string(kLongestLine) + " characters");
   }
+  NoteEntriesAndFiles(c, area, found, status);
   return true;
-}
-
-bool Accepted(const std::string& found, const std::string& pattern) {
-  if (found == pattern) return true;
-  if (pattern.find("*.") == std::string::npos) return false;
-  const std::string tail = pattern.size() > 4 ? pattern.substr(pattern.size() - 4) : pattern;
-  return found.find(tail) != std::string::npos;
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/ascii.h"
 #include "platform/dos/dos_names.h"
 #include "primitives/strings.h"
 #include "scan/listing_fields.h"
@@ -182,6 +183,8 @@ ConversionStatus Run(Context& c, Converter& converter, int listing, int output) 
   done.lines_read = lines_read;
   done.text_lines = converter.TextLines();
   done.entries_written = converter.EntriesWritten();
+  done.no_file_lines = converter.NoFileLines();
+  done.unnamed = converter.Unnamed();
   done.lines_cut = files.CutLines(listing) + converter.EntriesCut();
   return done;
 }
@@ -201,8 +204,19 @@ size_t RemovedSizeLimit(std::string_view original, int gap) {
   const int length = static_cast<int>(original.size());
   // Columns STARTCOLUMN to ENDCOLUMN read as blanks; the text is not copied
   // to blank them, the result is built once.
-  const int blank_from = std::max<int>(1, s.STARTCOLUMN);
-  const int blank_to = std::min<int>(s.ENDCOLUMN, length);
+  int blank_from = std::max<int>(1, s.STARTCOLUMN);
+  int blank_to = std::min<int>(s.ENDCOLUMN, length);
+  // A word across either edge of the columns was read whole as a field
+  // (12:30 of "01-02-95 12:30" with column 31 on its "1"): it goes whole,
+  // so no fragment of it is left before the description.
+  if (blank_from <= blank_to) {
+    while (blank_from > 1 && original[blank_from - 1] != ' ' && original[blank_from - 2] != ' ') {
+      --blank_from;
+    }
+    while (blank_to < length && original[blank_to - 1] != ' ' && original[blank_to] != ' ') {
+      ++blank_to;
+    }
+  }
   // The first column from `from` to `to` that is past the end or holds a
   // non-blank, 0 if none; the blanked columns are stepped over whole.
   auto first_text = [&](int from, int to) {
@@ -347,6 +361,74 @@ void SizeDateInserter::Insert(std::string_view original, std::string& result) {
   Put(to, rest);
 }
 
+namespace {
+
+// The word of `text` that starts at `at` (blanks before it skipped), and
+// where it ends.
+std::string_view WordAt(std::string_view text, size_t& at) {
+  while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
+  const size_t start = at;
+  while (at < text.size() && text[at] != ' ' && text[at] != '\t') ++at;
+  return text.substr(start, at - start);
+}
+
+bool IsFolderMark(std::string_view word) {
+  return word.size() == 5 && word[0] == '<' && platform::AsciiUpper(word[1]) == 'D' &&
+         platform::AsciiUpper(word[2]) == 'I' && platform::AsciiUpper(word[3]) == 'R' &&
+         word[4] == '>';
+}
+
+// A line of DIR for a folder: its name (perhaps with an extension of its
+// own) and <DIR>.
+bool IsFolderLine(std::string_view text, size_t first_word_end) {
+  size_t at = first_word_end;
+  const std::string_view second = WordAt(text, at);
+  if (IsFolderMark(second)) return true;
+  return second.size() <= 3 && IsFolderMark(WordAt(text, at));
+}
+
+}  // namespace
+
+EntryJudge::Verdict EntryJudge::Judge(std::string_view text) {
+  if (!files_.Known() || text.empty() || static_cast<unsigned char>(text[0]) <= ' ') {
+    return Verdict::kEntry;
+  }
+  // The word Maximus takes for the name ends at a blank or a tab. A file's
+  // name has neither, nor any other character up to the blank, and is 12
+  // characters at most: looking that far tells most lines.
+  const size_t limit = std::min<size_t>(text.size(), kNameColumns + 1);
+  size_t name_end = 0;
+  while (name_end < limit && static_cast<unsigned char>(text[name_end]) > ' ') ++name_end;
+  if (name_end <= static_cast<size_t>(kNameColumns)) {
+    if (const int place = files_.Find(text.substr(0, name_end)); place >= 0) {
+      files_.MarkNamed(place);
+      return Verdict::kEntry;
+    }
+  }
+  // What follows is the way of the lines that are no entry as they stand:
+  // headings, rules, DIR's lines.
+  size_t word_end = 0;
+  while (word_end < text.size() && text[word_end] != ' ' && text[word_end] != '\t') ++word_end;
+  const std::string_view word = text.substr(0, word_end);
+  if (word == "." || word == "..") return Verdict::kLeftOut;
+  FindOtherNameForms(text, TrimmedView(text.substr(0, kNameColumns)), forms_);
+  if (!forms_.apart.empty()) {
+    if (const int place = files_.Find(forms_.apart); place >= 0) {
+      files_.MarkNamed(place);
+      // The joined name fills the columns the name took, 12 at least,
+      // never fewer than the line has: its extension may end past column
+      // 12, and no word is split.
+      const size_t width = std::min(text.size(), std::max<size_t>(kNameColumns, forms_.apart_end));
+      joined_.assign(forms_.apart);
+      joined_.resize(width, ' ');
+      joined_.append(text.substr(width));
+      return Verdict::kJoined;
+    }
+  }
+  if (IsFolderLine(text, word_end)) return Verdict::kLeftOut;
+  return Verdict::kText;
+}
+
 // --- Multi-line mode --------------------------------------------------------
 
 void LineRoom::Grow(size_t count) {
@@ -358,6 +440,7 @@ MultiLineConverter::MultiLineConverter(platform::Machine& m, const Settings& s,
                                        const std::string& download_path, FileInfoRecord& info)
     : settings_(s),
       inserter_(m, download_path, info),
+      judge_(m, download_path),
       margin_(static_cast<size_t>(std::max<int>(0, s.LEFTMARGIN))),
       line_end_(m.files.LineEnd()) {
   bar_size_ = margin_ + kBar.size();
@@ -398,7 +481,10 @@ inline void MultiLineConverter::MakeLine(size_t prefix, std::string_view text) {
   // continuation, as one indented with blanks.
   const bool file_line = !line.empty() && line[0] != ' ' && line[0] != '\t';
   if (!file_line) {
-    const std::string_view text = ContinuationText(line);
+    // A line indented with blanks is trimmed of blanks alone (a tab after
+    // them is kept); one indented with tabs loses the tabs and blanks.
+    const std::string_view text =
+        !line.empty() && line[0] == '\t' ? ContinuationText(line) : TrimmedView(line);
     text_lines_ += HoldsText(text) ? 1 : 0;
     // Everything before the first file line is a header: dropped.
     if (started_) Continuation(text);
@@ -406,9 +492,22 @@ inline void MultiLineConverter::MakeLine(size_t prefix, std::string_view text) {
   }
   started_ = true;
   const bool entry = StartsEntry(line);
-  entries_ += entry ? 1 : 0;
   text_lines_ += entry || HoldsText(line) ? 1 : 0;
   std::string_view text = TrimmedView(line);
+  switch (judge_.Judge(text)) {
+    case EntryJudge::Verdict::kLeftOut:
+      return;
+    case EntryJudge::Verdict::kText:
+      ++no_file_lines_;
+      TextLine(text);
+      return;
+    case EntryJudge::Verdict::kJoined:
+      text = judge_.Joined();
+      break;
+    case EntryJudge::Verdict::kEntry:
+      break;
+  }
+  entries_ += entry ? 1 : 0;
   // The size and date columns are blanked only where they hold a size and
   // a date (or nothing): a heading, a rule of box characters or a
   // description that starts early is text and keeps every character.
@@ -455,6 +554,32 @@ void MultiLineConverter::RemovedLine(std::string_view text) {
   }
   PutLineEnd(to + size);
   made_.Keep(at + size + line_end_.size());
+}
+
+namespace {
+
+// A text line's bytes at `to`: a blank, then the text, whose first
+// characters are no bar or plus (Maximus would join the line to the entry
+// above): such ones become blanks. Gives where it ends.
+char* PutTextLine(char* to, std::string_view text) {
+  *to = ' ';
+  char* const end = Put(to + 1, text);
+  for (char* at = to + 1; at < end && (*at == '|' || *at == '+'); ++at) *at = ' ';
+  return end;
+}
+
+}  // namespace
+
+void MultiLineConverter::TextLine(std::string_view text) {
+  // Its size and date columns go as an entry's do; it gets no size and
+  // date of a file, and is never broken into continuation lines.
+  if (On(settings_.REMOVEDATE) && text.size() >= 34 &&
+      HoldsSizeAndDate(text, settings_.STARTCOLUMN, settings_.ENDCOLUMN)) {
+    removed_.Clear();
+    char* const to = removed_.Extend(RemovedSizeLimit(text, 3));
+    text = std::string_view(to, RemoveSizeDateAt(settings_, text, 3, to));
+  }
+  PutLineEnd(PutTextLine(made_.Extend(1 + text.size() + line_end_.size()), text));
 }
 
 void MultiLineConverter::Continuation(std::string_view text) {
@@ -527,9 +652,11 @@ void SingleLineConverter::Line(std::string_view line, std::string& out) {
   if (column == 1) {
     const unsigned char ch = static_cast<unsigned char>(line[0]);
     kind = (ch > 128 || ch == 126) ? Kind::kOther : Kind::kFile;
-  } else if (column >= 13) {
+  } else if (column >= 13 || (column > 1 && line[0] == '\t')) {
     // Column 13 cannot start a file name, so it is read like 14 onward: a
-    // description carried on from the line before, when there is one.
+    // description carried on from the line before, when there is one. No
+    // file name starts with a tab either: a line that does is carried on
+    // too, wherever its tabs take its text.
     const bool carries_on = previous_ == Kind::kFile || previous_ == Kind::kContinuation;
     kind = carries_on ? Kind::kContinuation : Kind::kOther;
   }
@@ -566,6 +693,22 @@ void SingleLineConverter::FlushEntry(std::string& out) {
   // Each step writes the entry's next form into scratch_ and swaps, so both
   // buffers are kept for the next entry.
   std::string& entry = pending_;
+  bool text = false;
+  switch (judge_.Judge(entry)) {
+    case EntryJudge::Verdict::kLeftOut:
+      entry.clear();
+      return;
+    case EntryJudge::Verdict::kText:
+      text = true;
+      ++no_file_lines_;
+      break;
+    case EntryJudge::Verdict::kJoined:
+      scratch_.assign(judge_.Joined());
+      entry.swap(scratch_);
+      break;
+    case EntryJudge::Verdict::kEntry:
+      break;
+  }
   // An entry whose size and date columns hold other text (a heading, a
   // description that starts early) keeps every character: nothing is
   // blanked, and the gap after its name is neither widened nor closed.
@@ -577,8 +720,9 @@ void SingleLineConverter::FlushEntry(std::string& out) {
     RemoveSizeDate(settings_, entry, 4, scratch_);
     entry.swap(scratch_);
   }
-  // Every entry gets its size and date alike, whatever line ends it.
-  if (On(settings_.GETDATE)) {
+  // Every entry gets its size and date alike, whatever line ends it; a
+  // text line gets none.
+  if (On(settings_.GETDATE) && !text) {
     inserter_.Insert(entry, scratch_);
     entry.swap(scratch_);
   }
@@ -600,10 +744,18 @@ void SingleLineConverter::FlushEntry(std::string& out) {
       if (all_blank) entry.erase(index, 1);
     }
   }
-  if (!entry.empty()) {
+  if (text) {
+    // The blank in front takes one of the line's characters.
+    scratch_.resize(entry.size() + 1);
+    PutTextLine(scratch_.data(), entry);
+    entry.swap(scratch_);
+    if (settings_.LINELENGTH >= 1 && entry.size() > static_cast<size_t>(settings_.LINELENGTH)) {
+      entry.resize(settings_.LINELENGTH);
+    }
+  } else if (!entry.empty()) {
     entries_ += StartsEntry(entry) ? 1 : 0;
-    AppendLine(out, entry, line_end_);
   }
+  if (!entry.empty()) AppendLine(out, entry, line_end_);
   entry.clear();
 }
 

@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/machine.h"
 #include "primitives/dos_files.h"
+#include "scan/folder_files.h"
 #include "scan/listing_fields.h"
 #include "scan/run_state.h"
 
@@ -41,6 +43,38 @@ class SizeDateInserter {
   OtherNameForms forms_;
   std::string path_;    // the Download path and a backslash, then the name looked up
   size_t folder_size_;  // where the name starts in path_
+};
+
+// What Maximus makes of a line that starts in column 1: it takes the line's
+// first word for the name of a file of the area's folder. So a line whose
+// first word is a file of the folder is an entry as it stands; one whose
+// name columns hold a file's name written apart, as DIR writes names
+// (ANIMAL   BAS, VIDEO        EXE, COPYRIGH T, ANIMAL  .BAS), is an entry
+// once its name is joined; DIR's lines of folders (<DIR>, ".", "..") are
+// left out; any other line (a heading, a rule, prose, a file that is not
+// there) is text. One for a listing; it reads the folder's files once and
+// keeps which of them the entries name.
+class EntryJudge {
+ public:
+  enum class Verdict { kEntry, kJoined, kLeftOut, kText };
+  EntryJudge(platform::Machine& m, const std::string& download_path) {
+    files_.Load(m, download_path);
+  }
+  // `text` starts in column 1 (its first character is no blank). A line
+  // whose first character is a control character lists nothing and is
+  // taken as it stands, as is every line of a folder that cannot be read.
+  Verdict Judge(std::string_view text);
+  // For kJoined: the line with the joined name in place of the name as
+  // listed, padded with blanks so that every later column stays where it
+  // was.
+  std::string_view Joined() const { return joined_; }
+  // The files of the folder no entry named (empty when they are not known).
+  std::vector<std::string> Unnamed() const { return files_.Unnamed(); }
+
+ private:
+  FolderFiles files_;
+  OtherNameForms forms_;
+  std::string joined_;
 };
 
 // Lines made in place, in a buffer whose bytes past the lines made are room,
@@ -87,6 +121,8 @@ class MultiLineConverter {
   void End(std::string& out) { Pass(out); }
   int TextLines() const { return text_lines_; }
   int EntriesWritten() const { return entries_; }
+  int NoFileLines() const { return no_file_lines_; }
+  std::vector<std::string> Unnamed() const { return judge_.Unnamed(); }
   int EntriesCut() const { return 0; }
 
  private:
@@ -101,10 +137,13 @@ class MultiLineConverter {
   // The output lines of one listing line, held back.
   void MakeLines(std::string_view line);
   void RemovedLine(std::string_view text);
+  // A line in column 1 that names no file, as a line Maximus shows as text.
+  void TextLine(std::string_view text);
   void Continuation(std::string_view text);
   void BreakLongLine(std::string_view line);
   const Settings& settings_;
   SizeDateInserter inserter_;
+  EntryJudge judge_;
   bool started_ = false;
   std::string bar_;      // what starts a continuation: the margin's blanks and the bar
   size_t bar_size_;      // its length (bar_ may hold more, never written)
@@ -114,6 +153,7 @@ class MultiLineConverter {
   LineRoom made_;        // the output lines not yet passed on
   int text_lines_ = 0;
   int entries_ = 0;
+  int no_file_lines_ = 0;
   std::string_view line_end_;  // of the files written, for the whole listing
   char line_end_pair_[2] = {};  // its first two bytes (a lone LF and a zero)
 };
@@ -122,13 +162,18 @@ class SingleLineConverter {
  public:
   SingleLineConverter(platform::Machine& m, const Settings& s, const std::string& download_path,
                       FileInfoRecord& info)
-      : settings_(s), inserter_(m, download_path, info), line_end_(m.files.LineEnd()) {}
+      : settings_(s),
+        inserter_(m, download_path, info),
+        judge_(m, download_path),
+        line_end_(m.files.LineEnd()) {}
   void Line(std::string_view line, std::string& out);
   size_t Held() const { return 0; }
   void Pass(std::string&) {}
   void End(std::string& out) { FlushEntry(out); }
   int TextLines() const { return text_lines_; }
   int EntriesWritten() const { return entries_; }
+  int NoFileLines() const { return no_file_lines_; }
+  std::vector<std::string> Unnamed() const { return judge_.Unnamed(); }
   int EntriesCut() const { return entries_cut_; }
 
  private:
@@ -136,11 +181,13 @@ class SingleLineConverter {
   void FlushEntry(std::string& out);
   const Settings& settings_;
   SizeDateInserter inserter_;
+  EntryJudge judge_;
   std::string pending_;
   std::string scratch_;  // the entry's next form, swapped with pending_
   Kind previous_ = Kind::kNone;
   int text_lines_ = 0;
   int entries_ = 0;
+  int no_file_lines_ = 0;
   int entries_cut_ = 0;
   bool pending_cut_ = false;  // the pending entry reached kLongestLine
   std::string_view line_end_;  // of the files written, for the whole listing
@@ -149,14 +196,18 @@ class SingleLineConverter {
 // How a conversion ended: kOk, or the DOS result of the read or the write
 // that failed (output tells which of the two files it was); and, for one
 // that ended well, what the listing held and gave: its lines, those that
-// hold any text (a character above the blank), and the file lines written
-// that begin with such a character (a lone page break lists nothing).
+// hold any text (a character above the blank), the file lines written
+// that begin with such a character (a lone page break lists nothing), the
+// lines in column 1 that named no file and were written as text, and the
+// files of the folder that no entry named.
 struct ConversionStatus {
   int result = platform::kOk;
   bool output = false;
   int lines_read = 0;
   int text_lines = 0;
   int entries_written = 0;
+  int no_file_lines = 0;
+  std::vector<std::string> unnamed = {};
   int lines_cut = 0;  // lines, or single-line entries, cut at kLongestLine
 };
 

@@ -136,6 +136,7 @@ bool IsDosFileName(std::string_view name) {
 void FindOtherNameForms(std::string_view text, std::string_view listed, OtherNameForms& forms) {
   constexpr size_t kNameColumns = 12;
   forms.apart.clear();
+  forms.apart_end = 0;
   forms.first_word.clear();
   forms.names_a_file = IsDosFileName(listed);
 
@@ -156,8 +157,9 @@ void FindOtherNameForms(std::string_view text, std::string_view listed, OtherNam
       forms.apart.append(text.substr(ext_from, ext_size));
       if (!IsDosFileName(forms.apart) || forms.apart == listed) {
         forms.apart.clear();
-      } else if (ext_end <= kNameColumns) {
-        forms.names_a_file = true;
+      } else {
+        forms.apart_end = ext_end;
+        if (ext_end <= kNameColumns) forms.names_a_file = true;
       }
     }
   }

@@ -37,6 +37,9 @@ struct OtherNameForms {
   // COPYRIGH T give ANIMAL.BAS, VIDEO.EXE, COPYRIGH.T. Empty when the line
   // does not start so.
   std::string apart;
+  // Where the extension of `apart` ends in the text (the index past it),
+  // which may be past column 12 (VIDEO      EXE); 0 when there is none.
+  size_t apart_end = 0;
   // The first word of columns 1 to 12 when it is a valid DOS name by itself
   // (2all.zip of "2all.zip  12"); empty otherwise.
   std::string first_word;

@@ -282,15 +282,29 @@ int Dos::FindFolderNames(const std::string& pattern, uint8_t mask,
   return Find(pattern, mask, SearchKind::kFolderNames, search, entry, &folders);
 }
 
+int Dos::FindFileNames(const std::string& pattern, uint8_t mask, std::vector<std::string>& files) {
+  files.clear();
+  DosSearch search;
+  FindEntry entry;
+  return Find(pattern, mask, SearchKind::kFileNames, search, entry, &files);
+}
+
 // A folder entry of a search as FindFolderNames gives it: "." and ".."
 // (and any name starting with a dot) are not.
 static bool IsNamedFolder(uint8_t attribute, const std::string& name) {
   return (attribute & kDirectory) && !name.empty() && name[0] != '.';
 }
 
+// An entry whose name a search for names alone keeps: a named folder, or
+// a file.
+static bool IsKept(bool files, uint8_t attribute, const std::string& name) {
+  return files ? (attribute & kDirectory) == 0 : IsNamedFolder(attribute, name);
+}
+
 int Dos::Find(const std::string& pattern, uint8_t mask, SearchKind kind, DosSearch& search,
               FindEntry& entry, std::vector<std::string>* folders) {
   State& s = *state_;
+  const bool files = kind == SearchKind::kFileNames;
   const bool details = kind == SearchKind::kDetails;
   search.entries.clear();
   search.next = 0;
@@ -319,7 +333,7 @@ int Dos::Find(const std::string& pattern, uint8_t mask, SearchKind kind, DosSear
     // One named entry: the result is never kept in the search, FindNext
     // has nothing more to give.
     if (s.resolver.QuickFind(parsed, mask, details, entry)) {
-      if (folders != nullptr && IsNamedFolder(entry.attribute, entry.name)) {
+      if (folders != nullptr && IsKept(files, entry.attribute, entry.name)) {
         folders->push_back(entry.name);
       }
       return kOk;
@@ -329,7 +343,7 @@ int Dos::Find(const std::string& pattern, uint8_t mask, SearchKind kind, DosSear
     if (result != kOk) return result;
     if (!located.found || !wanted(located.item.attribute)) return kFileNotFound;
     if (folders != nullptr) {
-      if (IsNamedFolder(located.item.attribute, located.item.dos)) {
+      if (IsKept(files, located.item.attribute, located.item.dos)) {
         folders->push_back(located.item.dos);
       }
       return kOk;
@@ -386,12 +400,14 @@ int Dos::Find(const std::string& pattern, uint8_t mask, SearchKind kind, DosSear
       // Only the folders are kept, and no entry is made: the search of
       // every folder of a walk for its subfolders lists mostly files.
       bool any = dots;
+      // A folder lists mostly files: their names take one allocation.
+      if (files) folders->reserve(folder->by_dos.size());
       for (uint32_t index : folder->by_dos) {
         CachedItem& item = folder->items[index];
         uint8_t attribute = 0;
         if (!given(item, attribute, std::true_type{})) continue;
         any = true;
-        if (IsNamedFolder(attribute, item.dos)) folders->push_back(item.dos);
+        if (IsKept(files, attribute, item.dos)) folders->push_back(item.dos);
       }
       return any ? kOk : kFileNotFound;
     }

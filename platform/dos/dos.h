@@ -108,6 +108,8 @@ class Dos {
   // same order, "." and ".." left out. No entry is made for a file.
   int FindFolderNames(const std::string& pattern, uint8_t mask,
                       std::vector<std::string>& folders);
+  // The same for the files: their DOS names, in the same order.
+  int FindFileNames(const std::string& pattern, uint8_t mask, std::vector<std::string>& files);
   int CreateFile(const std::string& name, uint8_t attribute, int& handle);  // 3Ch
   // Makes the file only if nothing at all has the name, not even what the
   // folder reads leave out: kFileExists then, and nothing is touched (5Bh).
@@ -151,8 +153,9 @@ class Dos {
  private:
   // What a search gives: entries with sizes, dates and every attribute;
   // entries as the folder read knows them (names and the directory bit);
-  // the DOS names of the folders alone (into folders, no entries made).
-  enum class SearchKind { kDetails, kNames, kFolderNames };
+  // the DOS names of the folders or of the files alone (into folders, no
+  // entries made).
+  enum class SearchKind { kDetails, kNames, kFolderNames, kFileNames };
   int Find(const std::string& pattern, uint8_t mask, SearchKind kind, DosSearch& search,
            FindEntry& entry, std::vector<std::string>* folders = nullptr);
   int Resolve(const std::string& name, bool for_create, std::string& host_path, bool& exclusive,

@@ -80,8 +80,37 @@ TEST(MaximusWarnings, EachKindOfValueWithAndWithoutAFault) {
   }
 }
 
+TEST(MaximusWarnings, TrueSizesAndDatesWithATypeThatShowsTheDisksOwn) {
+  const std::vector<std::string> twice = {"GETDATE: Maximus shows the size and date twice;",
+                                          "TYPE=CD DateList shows the listing's"};
+  struct Case {
+    std::string type;
+    int16_t get_date;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {"CD", 0, {}},
+      {"CD", -1, twice},
+      {"SLOW STAGED", -1, twice},
+      {"CD DATELIST", -1, {}},
+      {"DATEMANUAL CD", -1, {}},
+      // A DateList after a comment is no word of the Type.
+      {"CD %DATELIST",
+       -1,
+       {twice[0], twice[1], "TYPE: Maximus ends a line at '%' and reads only \"CD \""}},
+  };
+  for (const Case& c : cases) {
+    Settings s = ValidSettings();
+    s.TYPE = c.type;
+    s.GETDATE = c.get_date;
+    s.REMOVEDATE = c.get_date != 0 ? 0 : -1;
+    EXPECT_EQ(MaximusWarnings(s), c.lines) << c.type << " GETDATE " << c.get_date;
+  }
+}
+
 TEST(MaximusWarnings, AllInOneBox) {
   Settings s;
+  s.GETDATE = -1;
   s.TYPE = "CD-ROM;";
   s.ACCESS = "NOR/Z;";
   s.STORAGE = "C:\\%\\";
@@ -90,7 +119,7 @@ TEST(MaximusWarnings, AllInOneBox) {
   // The most a settings record can draw, with the heading, its empty line,
   // the empty line and the request for a key: no more than a box holds.
   EXPECT_LE(MaximusWarnings(s).size() + 4, 19u);
-  EXPECT_EQ(MaximusWarnings(s).size(), 11u);
+  EXPECT_EQ(MaximusWarnings(s).size(), 13u);
 }
 
 // A rig whose C: holds the program, its settings and the BBS folders, and
@@ -100,6 +129,7 @@ struct WarningRig : DriverRig {
     c_drive.MakeFolder("MAX/FILES");
     c_drive.MakeFolder("MAX/UPLOAD");
     cd.Write("FILES.BBS", "A.ZIP  a file\r\n");
+    cd.Write("A.ZIP", "");
     machine.dos.MapDrive('D', cd.path());
   }
   void Settings(const std::string& type, const std::string& access) {

@@ -195,6 +195,7 @@ TEST(Program, TwoCdromsInOneRunGoOnWithTheAreaNumbers) {
   rig.cd.Write("GAMES/PACMAN.ZIP", "x");
   TempFolder second_cd;
   second_cd.Write("UTILS/FILES.BBS", CrLf({ListingLine("PKZIP.EXE", "The archiver")}));
+  second_cd.Write("UTILS/PKZIP.EXE", "");
   std::string first_scan, second_form, second_scan;
   rig.backend.Key(keys::kF10);
   rig.backend.After(kScanTicks).Then([&] {
@@ -224,8 +225,12 @@ TEST(Program, TwoCdromsInOneRunGoOnWithTheAreaNumbers) {
 TEST(Program, SettingsFileOnTheScannedCdromDoesNotSteerTheNextCycle) {
   ProgramRig rig;
   rig.c_drive.Write("TARVIK.CFG", SettingsFile("D"));
-  rig.cd.Write("FILES.BBS", CrLf({ListingLine("README.TXT", "About this disc")}));
-  rig.cd.Write("ZLAST/FILES.BBS", CrLf({ListingLine("PACMAN.ZIP", "The maze game")}));
+  rig.cd.Write("FILES.BBS", CrLf({ListingLine("README.TXT", "About this disc"),
+                                  ListingLine("TARVIK.CFG", "Settings of another program")}));
+  rig.cd.Write("README.TXT", "");
+  rig.cd.Write("ZLAST/FILES.BBS", CrLf({ListingLine("PACMAN.ZIP", "The maze game"),
+                                        ListingLine("TARVIK.CFG", "Settings again")}));
+  rig.cd.Write("ZLAST/PACMAN.ZIP", "");
   const std::string cd_settings =
       CrLf({"STARTAREA=500", "CTLFILE=C:\\MAX\\TAKEN.CTL", "TYPE=FROM THE CD"});
   rig.cd.Write("ZLAST/TARVIK.CFG", cd_settings);
@@ -257,7 +262,9 @@ TEST(Program, EscapeDuringTheScanEndsTheProgramThroughTheExitScreen) {
   ProgramRig rig;
   rig.c_drive.Write("TARVIK.CFG", SettingsFile("D"));
   rig.cd.Write("FILES.BBS", CrLf({ListingLine("README.TXT", "About this disc")}));
+  rig.cd.Write("README.TXT", "");
   rig.cd.Write("GAMES/FILES.BBS", CrLf({ListingLine("PACMAN.ZIP", "The maze game")}));
+  rig.cd.Write("GAMES/PACMAN.ZIP", "");
   std::string scanning, question;
   rig.backend.Key(keys::kF10);
   rig.backend.Then([&] { scanning = rig.Dump(); }).Key(keys::kEsc);
@@ -280,6 +287,7 @@ TEST(Program, ProcessingEndedInTheDescriptionPromptSkipsTheFilesFoundLine) {
   ProgramRig rig;
   rig.c_drive.Write("TARVIK.CFG", SettingsFile("D", "GETDESCRIPTION=TRUE"));
   rig.cd.Write("FILES.BBS", CrLf({ListingLine("README.TXT", "About this disc")}));
+  rig.cd.Write("README.TXT", "");
   std::string after_scan;
   rig.backend.Key(keys::kF10);
   rig.backend.Key(keys::kEsc).Key("y");  // in the description prompt
@@ -411,8 +419,10 @@ TEST(Program, NoForTheSecondCdromStartsTheFileAnewAtItsFirstArea) {
   rig.c_drive.Write("TARVIK.CFG", SettingsFile("D"));
   rig.c_drive.Write("MAX/AREAS.CTL", OldControlFile());
   rig.cd.Write("FILES.BBS", CrLf({ListingLine("README.TXT", "About this disc")}));
+  rig.cd.Write("README.TXT", "");
   TempFolder second_cd;
   second_cd.Write("UTILS/FILES.BBS", CrLf({ListingLine("PKZIP.EXE", "The archiver")}));
+  second_cd.Write("UTILS/PKZIP.EXE", "");
   std::string between;
   rig.backend.Key(keys::kF10).Key("y");
   rig.backend.After(kScanTicks).Then([&] {

@@ -15,10 +15,12 @@
 #include "tests/e2e/vterm_session.h"
 #include "tests/robustness/output_checks.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/temp_tree.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using tarvik::testing::CrLf;
 
 // Every file under BBS (the control file and the output listings), by path;
 // the dot files that keep the demo's empty folders in git left out.
@@ -152,6 +154,60 @@ TEST(BatchRun, MaximusWarningsGoToStderrAndTheScanGoesOn) {
             "meant.\n");
   EXPECT_NE(run.out.find("next area: 104"), std::string::npos) << run.out;
   EXPECT_NE(scratch.Read("BBS/FILEAREA.CTL").find("FileArea 103\r\n"), std::string::npos);
+}
+
+// Two folders of listings as CDs carry them: one a DIR of the folder, one
+// with a title, a rule, prose and a file that is not there. Every entry
+// Maximus reads names a file; what names none is text; each area tells what
+// a caller would miss.
+TEST(BatchRun, ListingsInDirFormAndWithHeadingsAreWrittenAsMaximusReadsThem) {
+  e2e::Scratch scratch("demo");
+  scratch.Write("CD/DIRDISK/FILES.BBS",
+                CrLf({" Volume in drive A is PCSIG112", " Directory of A:\\", "",
+                      ".            <DIR>      4-06-86  12:33p",
+                      "..           <DIR>      4-06-86  12:33p",
+                      "ANIMAL   BAS     12345   4-06-86  12:33p",
+                      "VIDEO    EXE      4567   4-06-86  12:33p",
+                      "COPYRIGH T         210   4-06-86  12:33p",
+                      "README             99   4-06-86  12:33p",
+                      "GAMES        <DIR>      4-06-86  12:33p",
+                      "        4 File(s)     12345 bytes free"}));
+  for (const char* name : {"ANIMAL.BAS", "VIDEO.EXE", "COPYRIGH.T", "README", "GAMES/PLAY.BAT"}) {
+    scratch.Write(std::string("CD/DIRDISK/") + name, "x");
+  }
+  scratch.Write("CD/PCSIG/FILES.BBS",
+                CrLf({"THE IBM PC SOFTWARE LIBRARY", "DISK NO 112  GAMES", std::string(50, '*'), "",
+                      "PACMAN.ZIP    123456  01-02-95  The maze game with ghosts",
+                      std::string(32, ' ') + "| and dots",
+                      "TETRIS   ZIP   4567  11-30-94  Falling blocks",
+                      "CHESS.ZIP       880  03-04-95  Chess",
+                      "This disk holds games for the whole family; register",
+                      "with the authors to get the full versions."}));
+  for (const char* name : {"PACMAN.ZIP", "TETRIS.ZIP", "ORDER.TXT", "GO.BAT"}) {
+    scratch.Write(std::string("CD/PCSIG/") + name, "x");
+  }
+  e2e::PlainRun run = Batch(scratch);
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string bar = std::string(31, ' ') + "| ";
+  // The size and date columns (14 to 31) go; DIR's time lies past them.
+  EXPECT_EQ(scratch.Read("BBS/FILES/FILES101.BBS"),
+            CrLf({"ANIMAL.BAS     12:33p", "VIDEO.EXE      12:33p", "COPYRIGH.T     12:33p",
+                  "README         12:33p", bar + "4 File(s)     12345 bytes free"}));
+  EXPECT_EQ(scratch.Read("BBS/FILES/FILES104.BBS"),
+            CrLf({" THE IBM PC SOFTWARE LIBRARY", " DISK NO 112  GAMES", " " + std::string(50, '*'),
+                  bar, "PACMAN.ZIP     The maze game with ghosts", bar + "and dots",
+                  "TETRIS.ZIP     Falling blocks", " CHESS.ZIP      Chess",
+                  " This disk holds games for the whole family; register",
+                  " with the authors to get the full versions."}));
+  // Said below the area's lines, and once more on standard error.
+  const std::string no_file = "Area 104: 6 lines of FILES.BBS name no file; written as text";
+  const std::string unnamed = "Area 104: 2 files named by no entry: GO.BAT, ORDER.TXT";
+  EXPECT_NE(run.out.find("Transferring FILES.BBS to C:\\BBS\\FILES\\FILES104.BBS now.\n" +
+                         no_file + "\n" + unnamed + "\n\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.err,
+            "Maximus will not read these areas as meant:\n" + no_file + "\n" + unnamed + "\n");
 }
 
 // An existing control file: refused without an option before anything is
@@ -325,7 +381,10 @@ TEST(BatchRun, FullDiskMidScanIsToldAndKeepsWholeBlocks) {
   // One 4 KB page: the first output listing takes it.
   std::string listing;
   for (int i = 0; listing.size() < 3000; ++i) {
-    listing += "F" + std::to_string(i) + ".ZIP      1000  01-01-96  a file on the CD\r\n";
+    const std::string name = "F" + std::to_string(i) + ".ZIP";
+    listing += name + "      1000  01-01-96  a file on the CD\r\n";
+    scratch.Write("CD/" + name, "");
+    scratch.Write("CD/GAMES/" + name, "");
   }
   scratch.Write("CD/FILES.BBS", listing);
   scratch.Write("CD/GAMES/FILES.BBS", listing);
@@ -335,7 +394,11 @@ TEST(BatchRun, FullDiskMidScanIsToldAndKeepsWholeBlocks) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
             "The output listing can not be written: C:\\BBS\\FILES\\FILES101.BBS (disk full)\n"
-            "The scan of this CD-ROM ends here.\n");
+            "The scan of this CD-ROM ends here.\n"
+            // The demo's own files of the root, which this listing does
+            // not name.
+            "Maximus will not read these areas as meant:\n"
+            "Area 100: 2 files named by no entry: CATALOG.TXT, README.TXT\n");
   EXPECT_EQ(run.out.find(" File(s) Found"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("next area: 101\n"), std::string::npos) << run.out;
   EXPECT_EQ(ctl.rfind("End FileArea\r\n\r\n"), ctl.size() - 16) << ctl;

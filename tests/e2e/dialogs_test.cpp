@@ -103,9 +103,12 @@ TEST_P(DialogsE2eTest, QuestionThenFieldThenAnswers) {
     ExpectRgb(s.Cell(13, 20).background, 0xAA, 0x00, 0x00, "field on red");
     ExpectRgb(s.Cell(13, 59).background, 0xAA, 0x00, 0x00, "field end on red");
     ExpectRgb(s.Cell(13, 60).background, 0xAA, 0x55, 0x00, "box on brown");
-    // Row 25 is the editor's: the message area and the indicators.
+    // Row 25 is the editor's: the message area and the indicators, drawn
+    // once the editor waits for its first key (a frame may show the field
+    // and its cursor before them).
+    EXPECT_TRUE(s.WaitUntil([&] { return s.Cell(25, 60).glyph == U'\u2502'; }))
+        << static_cast<uint32_t>(s.Cell(25, 60).glyph);
     ExpectRgb(s.Cell(25, 1).background, 0xAA, 0x00, 0x00, "message area on red");
-    EXPECT_EQ(s.Cell(25, 60).glyph, U'\u2502');
   }
   // Typed, not pasted: twelve keys in one burst.
   s.SendKeys("CD-ROM Gamez");

@@ -37,6 +37,7 @@ void ManyFolders(const Scratch& scratch, int folders) {
   for (int i = 0; i < folders; ++i) {
     scratch.Write("CD/MANY/F" + std::to_string(i) + "/FILES.BBS",
                   Listing("FILE" + std::to_string(i) + ".ZIP", "one of many"));
+    scratch.Write("CD/MANY/F" + std::to_string(i) + "/FILE" + std::to_string(i) + ".ZIP", "");
   }
 }
 
@@ -89,6 +90,7 @@ TEST(HostileNames, EscapeSequencesInFolderNamesNeverReachTheTerminal) {
       "tab\tand\rcr",         "\x9b" "2J c1",           "caf\xc3\xa9 \xe2\x80\xae"};
   for (const std::string& name : names) {
     scratch.Write("CD/" + name + "/FILES.BBS", Listing("X.ZIP", "a listing"));
+    scratch.Write("CD/" + name + "/X.ZIP", "");
   }
   e2e::VtermSession s;
   StartAtForm(s, scratch.Options());

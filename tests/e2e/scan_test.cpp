@@ -26,7 +26,9 @@ class ScanScratch : public e2e::Scratch {
     AddSettings(CrLf({"GETDESCRIPTION=TRUE", "DRIVE E = CD2"}));
     Write("CD2/FILES.BBS",
           CrLf({"4DOS.ZIP      456789  03-03-95  The command shell that replaces COMMAND.COM"}));
+    Write("CD2/4DOS.ZIP", "");
     Write("CD2/TOOLS/FILES.BBS", CrLf({"ARJ241.EXE    245000  05-05-94  ARJ archiver"}));
+    Write("CD2/TOOLS/ARJ241.EXE", "");
     // Every entry indented by one blank: nothing starts in column 1.
     Write("CD2/VARIOUS/FILES.BBS",
           CrLf({" VARIOUS UTILITIES", "", " LHA213.EXE    70000  02-02-93  LHA archiver",

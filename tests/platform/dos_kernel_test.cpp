@@ -157,7 +157,7 @@ TEST_F(DosKernelTest, AttributeMasksFollowDosRules) {
 
 // The folders-only search is the full names search with its files and dot
 // entries left out, and says what that search says when nothing is found.
-TEST_F(DosKernelTest, FolderNamesSearchGivesTheFoldersOfTheNamesSearch) {
+TEST_F(DosKernelTest, FolderAndFileNamesSearchesGiveTheirPartOfTheNamesSearch) {
   folder.Write("SUB/PLAIN.TXT", "p");
   folder.Write("SUB/.hidden", "h");
   folder.Write("SUB/INNER/X", "x");
@@ -174,10 +174,11 @@ TEST_F(DosKernelTest, FolderNamesSearchGivesTheFoldersOfTheNamesSearch) {
       "D:\\*.*",           "D:\\FILEONLY\\*.*",   "D:\\EMPTY\\*.*",    "D:\\EMPTY\\X*.*",
       "D:\\NOWHERE\\*.*",  "Q:\\*.*",             "D:\\SUB\\",         "D:\\SUB\\INNER\\X\\*.*",
   };
-  for (uint8_t mask : {uint8_t{kMaskSubdirs}, uint8_t{0x10}, uint8_t{0x00}, uint8_t{kMaskAnything}}) {
+  for (uint8_t mask : {uint8_t{kMaskSubdirs}, uint8_t{0x10}, uint8_t{0x00}, uint8_t{kMaskAnything},
+                       uint8_t{kMaskFiles}}) {
     for (const std::string& pattern : patterns) {
       SCOPED_TRACE(pattern + " mask " + std::to_string(mask));
-      std::vector<std::string> expected;
+      std::vector<std::string> expected, expected_files;
       DosSearch search;
       FindEntry entry;
       const int first = dos.FindFirstNames(pattern, mask, search, entry);
@@ -185,15 +186,22 @@ TEST_F(DosKernelTest, FolderNamesSearchGivesTheFoldersOfTheNamesSearch) {
         if ((entry.attribute & kDirectory) && entry.name[0] != '.') {
           expected.push_back(entry.name);
         }
+        if ((entry.attribute & kDirectory) == 0) expected_files.push_back(entry.name);
       }
       std::vector<std::string> folders = {"LEFT OVER"};
       EXPECT_EQ(dos.FindFolderNames(pattern, mask, folders), first);
       EXPECT_EQ(folders, expected);
+      std::vector<std::string> files = {"LEFT OVER"};
+      EXPECT_EQ(dos.FindFileNames(pattern, mask, files), first);
+      EXPECT_EQ(files, expected_files);
     }
   }
   std::vector<std::string> folders;
   ASSERT_EQ(dos.FindFolderNames("D:\\SUB\\*.*", kMaskSubdirs, folders), kOk);
   EXPECT_EQ(folders, (std::vector<std::string>{"HDIR~1", "INNER", "ZED"}));
+  std::vector<std::string> files;
+  ASSERT_EQ(dos.FindFileNames("D:\\SUB\\*.*", kMaskFiles, files), kOk);
+  EXPECT_EQ(files, (std::vector<std::string>{"HIDDEN~1", "PLAIN.TXT"}));
 }
 
 TEST_F(DosKernelTest, LinksAreFollowedAndBrokenOnesLeftOut) {

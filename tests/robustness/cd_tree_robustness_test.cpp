@@ -47,6 +47,7 @@ TEST(HostileFolderNames, ControlFileAndScreenGetDosNamesOnly) {
   };
   for (const std::string& name : names) {
     rig.cd.Write(name + "/FILES.BBS", CrLf({ListingLine("X.ZIP", "in " + name)}));
+    rig.cd.Write(name + "/X.ZIP", "");
   }
   ASSERT_EQ(rig.RunOneScan(GoodSettingsFile()), 0);
   const std::string count = " " + std::to_string(names.size()) + " File(s) Found";
@@ -78,6 +79,7 @@ TEST(HostileFolderNames, ControlFileAndScreenGetDosNamesOnly) {
 TEST(SymbolicLinkLoop, WalkEndsAtTheDepthLimit) {
   RobustRig rig;
   rig.cd.Write("FILES.BBS", CrLf({ListingLine("ROOT.ZIP", "at the root")}));
+  rig.cd.Write("ROOT.ZIP", "");
   rig.cd.MakeFolder("LOOP");
   fs::create_directory_symlink("..", rig.cd / "LOOP/BACK");
   ASSERT_EQ(rig.RunOneScan(GoodSettingsFile()), 0);
@@ -99,7 +101,9 @@ TEST(SymbolicLinkLoop, WalkEndsAtTheDepthLimit) {
 TEST(SymbolicLinkLoop, BrokenLinksLeaveTheirFolderReadable) {
   RobustRig rig;
   rig.cd.Write("FILES.BBS", CrLf({ListingLine("ROOT.ZIP", "at the root")}));
+  rig.cd.Write("ROOT.ZIP", "");
   rig.cd.Write("SUB/FILES.BBS", CrLf({ListingLine("SUB.ZIP", "below")}));
+  rig.cd.Write("SUB/SUB.ZIP", "");
   fs::create_directory_symlink("SELF", rig.cd / "SELF");
   fs::create_directory_symlink("GONE", rig.cd / "SUB/DANGLING");
   ASSERT_EQ(rig.RunOneScan(GoodSettingsFile()), 0);
@@ -118,6 +122,7 @@ TEST(FolderGone, StorageAndControlFileFolderRemovedDuringTheScan) {
   for (char folder = 'A'; folder <= 'D'; ++folder) {
     rig.cd.Write(std::string(1, folder) + "/FILES.BBS",
                  CrLf({ListingLine("X.ZIP", "in " + std::string(1, folder))}));
+    rig.cd.Write(std::string(1, folder) + "/X.ZIP", "");
   }
   rig.c_drive.Write("TARVIK.CFG", GoodSettingsFile());
   std::string message, question;
@@ -144,6 +149,7 @@ TEST(FolderGone, CdRemovedDuringTheScan) {
   for (char folder = 'A'; folder <= 'D'; ++folder) {
     rig.cd.Write(std::string(1, folder) + "/FILES.BBS",
                  CrLf({ListingLine("X.ZIP", "in " + std::string(1, folder))}));
+    rig.cd.Write(std::string(1, folder) + "/X.ZIP", "");
   }
   rig.c_drive.Write("TARVIK.CFG", GoodSettingsFile());
   std::string message, question;
@@ -201,8 +207,11 @@ TEST_P(Unreadable, ScanStopsWithAMessageNamingItAndKeepsWholeBlocks) {
   const UnreadableCase& c = GetParam();
   RobustRig rig;
   rig.cd.Write("A/FILES.BBS", CrLf({ListingLine("FIRST.ZIP", "before")}));
+  rig.cd.Write("A/FIRST.ZIP", "");
   rig.cd.Write("B/SECRET/FILES.BBS", CrLf({ListingLine("HIDDEN.ZIP", "locked away")}));
+  rig.cd.Write("B/SECRET/HIDDEN.ZIP", "");
   rig.cd.Write("B/FILES.BBS", CrLf({ListingLine("SECOND.ZIP", "beside")}));
+  rig.cd.Write("B/SECOND.ZIP", "");
   rig.c_drive.Write("TARVIK.CFG", GoodSettingsFile());
   for (const std::string& p : {rig.cd.path(), rig.c_drive.path()}) {
     OpenTo(p, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
@@ -260,11 +269,14 @@ class BbsOnTmpfs : public ::testing::Test {
 // 4 KB pages, so the second area's output listing finds the disk full.
 void EightAreasOfThreeKilobytes(const TempFolder& cd) {
   std::string listing;
+  std::vector<std::string> names;
   for (int i = 0; listing.size() < 3000; ++i) {
-    listing += CrLf({ListingLine("F" + std::to_string(i) + ".ZIP", "a file on the CD")});
+    names.push_back("F" + std::to_string(i) + ".ZIP");
+    listing += CrLf({ListingLine(names.back(), "a file on the CD")});
   }
   for (char folder = 'A'; folder <= 'H'; ++folder) {
     cd.Write(std::string(1, folder) + "/FILES.BBS", listing);
+    for (const std::string& name : names) cd.Write(std::string(1, folder) + "/" + name, "");
   }
 }
 
@@ -321,6 +333,7 @@ TEST_F(BbsOnTmpfs, ReadOnlyStorageIsRefusedBeforeTheScan) {
                   nullptr),
             0);
   rig_.cd.Write("FILES.BBS", CrLf({ListingLine("X.ZIP", "a file")}));
+  rig_.cd.Write("X.ZIP", "");
   rig_.c_drive.Write("TARVIK.CFG", GoodSettingsFile());
   rig_.backend.Key(keys::kF10);
   // Every refused setting shows its box; a key takes each away.

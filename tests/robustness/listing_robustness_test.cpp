@@ -25,6 +25,10 @@ struct ListingCase {
   bool empty_list = false;
   // A notice the area gets for a line too long to take whole.
   const char* cut_notice = nullptr;
+  // Lines in column 1 name no file of the CD: the scan says so for its area.
+  bool no_file_lines = false;
+  // The files the listing names, made on the CD beside it.
+  std::vector<std::string> files = {};
 };
 
 // Named in test output by its case name.
@@ -49,19 +53,21 @@ std::vector<ListingCase> Cases() {
   std::string words;
   while (words.size() < 1024 * 1024) words += "word ";
   return {
-      {"RandomBytes", RandomBytes(256 * 1024, 386), false, nullptr},
+      {"RandomBytes", RandomBytes(256 * 1024, 386), false, nullptr, false, false, nullptr, true},
       // Its Ctrl-Z comes early: one line, whose first byte (84h) makes it a
       // header in single-line mode, so the list is empty.
       {"RandomBytesSingleLine", RandomBytes(256 * 1024, 486), true,
        [](const std::vector<std::string>& lines) { EXPECT_TRUE(lines.empty()); }, false, true},
       // Each random "file name" is looked up on the CD for its size and date.
-      {"RandomBytesWithTrueDates", RandomBytes(64 * 1024, 586), false, nullptr, true},
+      {"RandomBytesWithTrueDates", RandomBytes(64 * 1024, 586), false, nullptr, true, false,
+       nullptr, true},
       {"HostileNamesWithTrueDates",
        CrLf({ListingLine("..\\..\\..\\ETC", "up and out"), ListingLine("\x1b[2J", "escape"),
              ListingLine("A:\\X", "another drive"), ListingLine("*.*", "a pattern"),
              ListingLine(std::string("\0\0\0", 3), "NULs"), ListingLine("CON", "a device")}),
        false,
-       [](const std::vector<std::string>& lines) { EXPECT_EQ(lines.size(), 6u); }, true},
+       [](const std::vector<std::string>& lines) { EXPECT_EQ(lines.size(), 6u); }, true, false,
+       nullptr, true},
       {"NulsInLines",
        CrLf({ListingLine("NUL.ZIP", std::string("before\0after", 12)),
              std::string(64, '\0'), ListingLine("NEXT.ZIP", "still here")}),
@@ -69,7 +75,8 @@ std::vector<ListingCase> Cases() {
        [](const std::vector<std::string>& lines) {
          EXPECT_TRUE(AnyLineHas(lines, "NUL.ZIP"));
          EXPECT_TRUE(AnyLineHas(lines, "NEXT.ZIP"));
-       }},
+       },
+       false, false, nullptr, false, {"NUL.ZIP", "NEXT.ZIP"}},
       // A file line of a megabyte of words: broken into continuation lines
       // that each fit on the screen.
       {"MegabyteLineMultiLine", CrLf({ListingLine("BIG.ZIP", words), ListingLine("AFTER.ZIP", "x")}),
@@ -80,7 +87,7 @@ std::vector<ListingCase> Cases() {
          EXPECT_GT(lines.size(), 1000u);
          EXPECT_LE(LongestLine(lines), 79u);
        },
-       false, false, kCut},
+       false, false, kCut, false, {"BIG.ZIP", "AFTER.ZIP"}},
       // The same without a blank to break at.
       {"MegabyteWordMultiLine",
        CrLf({ListingLine("BIG.ZIP", megabyte_text), ListingLine("AFTER.ZIP", "x")}), false,
@@ -91,7 +98,7 @@ std::vector<ListingCase> Cases() {
          // size and date leave): no more.
          EXPECT_LT(LongestLine(lines), 65u * 1024);
        },
-       false, false, kCut},
+       false, false, kCut, false, {"BIG.ZIP", "AFTER.ZIP"}},
       // Single-line mode cuts every line to LINELENGTH (70).
       {"MegabyteLineSingleLine",
        CrLf({ListingLine("BIG.ZIP", words), ListingLine("AFTER.ZIP", "x")}), true,
@@ -100,19 +107,21 @@ std::vector<ListingCase> Cases() {
          EXPECT_LE(LongestLine(lines), 70u);
          EXPECT_TRUE(AnyLineHas(lines, "AFTER.ZIP"));
        },
-       false, false, kCut},
+       false, false, kCut, false, {"BIG.ZIP", "AFTER.ZIP"}},
       {"NoLineEnd", ListingLine("LAST.ZIP", "no line end"), false,
        [](const std::vector<std::string>& lines) {
          ASSERT_EQ(lines.size(), 1u);
          EXPECT_NE(lines[0].find("LAST.ZIP"), std::string::npos);
          EXPECT_NE(lines[0].find("no line end"), std::string::npos);
-       }},
+       },
+       false, false, nullptr, false, {"LAST.ZIP"}},
       {"OnlyLoneCarriageReturns",
        ListingLine("ONE.ZIP", "first") + "\r" + ListingLine("TWO.ZIP", "second") + "\r", false,
        [](const std::vector<std::string>& lines) {
          EXPECT_EQ(lines.size(), 2u);
          EXPECT_TRUE(AnyLineHas(lines, "TWO.ZIP"));
-       }},
+       },
+       false, false, nullptr, false, {"ONE.ZIP", "TWO.ZIP"}},
       // DOS text files end at Ctrl-Z: what follows is not part of the listing.
       {"CtrlZInTheMiddle",
        CrLf({ListingLine("SEEN.ZIP", "before the end")}) + "\x1a" +
@@ -122,7 +131,8 @@ std::vector<ListingCase> Cases() {
          EXPECT_TRUE(AnyLineHas(lines, "SEEN.ZIP"));
          EXPECT_FALSE(AnyLineHas(lines, "HIDDEN.ZIP"));
          EXPECT_FALSE(AnyLineHas(lines, "\x1a"));
-       }},
+       },
+       false, false, nullptr, false, {"SEEN.ZIP"}},
       {"Empty", "", false,
        [](const std::vector<std::string>& lines) { EXPECT_TRUE(lines.empty()); }},
   };
@@ -135,12 +145,21 @@ TEST_P(BadListing, ScanCompletesWithOneWholeBlockAndWholeLines) {
   RobustRig rig;
   rig.cd.Write("FILES.BBS", c.listing);
   rig.cd.Write("NEXT/FILES.BBS", CrLf({ListingLine("OK.ZIP", "the next area")}));
+  rig.cd.Write("NEXT/OK.ZIP", "");
+  for (const std::string& file : c.files) rig.cd.Write(file, "");
   std::string extra = c.single_line ? CrLf({"MAKEMULTI=FALSE", "SINGLELINE=TRUE"}) : "";
-  if (c.get_date) extra += CrLf({"GETDATE=TRUE"});
-  EXPECT_EQ(rig.RunOneScan(GoodSettingsFile(extra), c.empty_list || c.cut_notice != nullptr), 0);
+  // With the listing's dates for Maximus to show, as the settings' warning
+  // advises.
+  if (c.get_date) extra += CrLf({"GETDATE=TRUE", "TYPE=CD DATELIST"});
+  EXPECT_EQ(rig.RunOneScan(GoodSettingsFile(extra),
+                           c.empty_list || c.cut_notice != nullptr || c.no_file_lines),
+            0);
   EXPECT_EQ(rig.notice_screen.find("Area 12: FILES.BBS has no entry in column 1") !=
                 std::string::npos,
             c.empty_list)
+      << rig.notice_screen;
+  EXPECT_EQ(rig.notice_screen.find("no file; written as text") != std::string::npos,
+            c.no_file_lines)
       << rig.notice_screen;
   if (c.cut_notice != nullptr) {
     EXPECT_NE(rig.notice_screen.find(c.cut_notice), std::string::npos) << rig.notice_screen;
@@ -169,9 +188,11 @@ INSTANTIATE_TEST_SUITE_P(Listings, BadListing, ::testing::ValuesIn(Cases()),
 TEST(NotAListing, FolderAndPipeNamedLikeTheListing) {
   RobustRig rig;
   rig.cd.Write("A/FILES.BBS/FILES.BBS", CrLf({ListingLine("INNER.ZIP", "inside")}));
+  rig.cd.Write("A/FILES.BBS/INNER.ZIP", "");
   rig.cd.MakeFolder("B");
   ASSERT_EQ(mkfifo((rig.cd / "B/FILES.BBS").c_str(), 0644), 0);
   rig.cd.Write("C/FILES.BBS", CrLf({ListingLine("LAST.ZIP", "a real one")}));
+  rig.cd.Write("C/LAST.ZIP", "");
   EXPECT_EQ(rig.RunOneScan(GoodSettingsFile()), 0);
   EXPECT_TRUE(rig.backend.ScriptDone());
   std::vector<std::string> downloads;

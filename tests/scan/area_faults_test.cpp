@@ -20,7 +20,9 @@ class AreaFaultsTest : public ScanTest {
   // Two areas: 12 in the root, 13 in \GAMES, each with a short listing.
   void TwoAreas() {
     cd.Write("FILES.BBS", "ROOT.ZIP     a file in the root\r\n");
+    cd.Write("ROOT.ZIP", "");
     cd.Write("GAMES/FILES.BBS", "GAME.ZIP     a game\r\n");
+    cd.Write("GAMES/GAME.ZIP", "");
   }
 };
 
@@ -104,6 +106,7 @@ TEST_F(AreaFaultsTest, ABlockThatFailsLeavesAnAppendedFileByteForByte) {
     for (const bool part_way : {false, true}) {
       bbs.Write("MAX/AREAS.CTL", c.before);
       cd.Write("FILES.BBS", "ROOT.ZIP     a file in the root\r\n");
+      cd.Write("ROOT.ZIP", "");
       run.settings.STARTAREA = 12;
       run.AbortFlag = 0;
       host.Clear();

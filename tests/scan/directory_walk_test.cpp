@@ -17,7 +17,9 @@ using WalkTest = ScanTest;
 
 TEST_F(WalkTest, ScreenLinesAndAreasOfTheExampleCd) {
   cd.Write("FILES.BBS", "ROOT.ZIP  in the root\r\n");
+  cd.Write("ROOT.ZIP", "");
   cd.Write("GAMES/FILES.BBS", "GAME.ZIP  a game\r\n");
+  cd.Write("GAMES/GAME.ZIP", "");
   Walk();
   EXPECT_EQ(Rows(1, 9), (std::vector<std::string>{
                             "D:\\", "Found FILES.BBS.",
@@ -67,8 +69,8 @@ TEST_F(WalkTest, NineLevelsAreScannedAndTheTenthIsTooDeep) {
 
 TEST_F(WalkTest, PatternWithTwoMatchesMakesTwoAreasAndFourMakeNone) {
   run.settings.FILESBBS = "*.TXT";
-  cd.Write("README.TXT", "README line\r\n");
-  cd.Write("FILES.TXT", "FILES line\r\n");
+  cd.Write("README.TXT", "README.TXT line\r\n");
+  cd.Write("FILES.TXT", "FILES.TXT line\r\n");
   cd.Write("FOUR/A.TXT", "");
   cd.Write("FOUR/B.TXT", "");
   cd.Write("FOUR/C.TXT", "");
@@ -76,8 +78,8 @@ TEST_F(WalkTest, PatternWithTwoMatchesMakesTwoAreasAndFourMakeNone) {
   cd.Write("FOUR/E.DOC", "");
   Walk();
   // Search order is name order: FILES.TXT first.
-  EXPECT_EQ(Listing(12), "FILES line\r\n");
-  EXPECT_EQ(Listing(13), "README line\r\n");
+  EXPECT_EQ(Listing(12), "FILES.TXT line\r\n");
+  EXPECT_EQ(Listing(13), "README.TXT line\r\n");
   EXPECT_FALSE(HasListing(14));
   EXPECT_EQ(Row(2), "Found *.TXT.");
   EXPECT_EQ(Row(3), "Transferring *.TXT to C:\\MAX\\CD\\FILES12.BBS now.");
@@ -127,6 +129,7 @@ TEST_F(WalkTest, EscapeThenNoGoesOn) {
 
 TEST_F(WalkTest, EscapeThenYesEndsTheProgramAtOnce) {
   cd.Write("FILES.BBS", "ROOT.ZIP x\r\n");
+  cd.Write("ROOT.ZIP", "");
   cd.Write("GAMES/FILES.BBS", "");
   backend.Key(keys::kEsc).Key("Y");
   Walk();
@@ -139,6 +142,7 @@ TEST_F(WalkTest, EscapeThenYesEndsTheProgramAtOnce) {
 
 TEST_F(WalkTest, AnyOtherKeyPausesAfterTheCurrentListing) {
   cd.Write("FILES.BBS", "ROOT.ZIP x\r\n");
+  cd.Write("ROOT.ZIP", "");
   cd.Write("GAMES/FILES.BBS", "");
   bool paused = false;
   backend.Key(keys::kF10).Then([&] {
@@ -157,6 +161,8 @@ TEST_F(WalkTest, EndingProcessingInTheSecondAreaOfAFolder) {
   run.settings.GETDESCRIPTION = -1;
   cd.Write("FILES.TXT", "ONE.ZIP first\r\n");
   cd.Write("README.TXT", "TWO.ZIP second\r\n");
+  cd.Write("ONE.ZIP", "");
+  cd.Write("TWO.ZIP", "");
   cd.Write("MORE/NEXT.TXT", "");
   // The delay keeps Escape from the keyboard check between the two prompts.
   backend.Key(keys::kEnter).After(1).Key(keys::kEsc).Key("y");
@@ -177,6 +183,7 @@ TEST_F(WalkTest, EndingProcessingInTheSecondAreaOfAFolder) {
 
 TEST_F(WalkTest, StorageFolderGoneStopsTheScanWithAMessage) {
   cd.Write("FILES.BBS", "ROOT.ZIP x\r\n");
+  cd.Write("ROOT.ZIP", "");
   cd.Write("GAMES/FILES.BBS", "");
   std::filesystem::remove_all(bbs / "MAX/CD");
   bool shown = false;
@@ -220,7 +227,9 @@ TEST_F(WalkTest, FullDiskWhileWritingAnOutputListing) {
 
 TEST_F(WalkTest, FullDiskWhileWritingTheControlFile) {
   cd.Write("FILES.BBS", "ROOT.ZIP x\r\n");
+  cd.Write("ROOT.ZIP", "");
   cd.Write("GAMES/FILES.BBS", "GAME.ZIP y\r\n");
+  cd.Write("GAMES/GAME.ZIP", "");
   const std::string first = Block(12, "D:\\", "D:\\");
   bool shown = false;
   backend.After(1).Then([&] {
@@ -255,6 +264,7 @@ TEST_F(WalkTest, FolderGoneBeforeItIsEntered) {
 TEST_F(WalkTest, ListingGoneBeforeItIsRead) {
   run.settings.FILESBBS = "*.TXT";
   cd.Write("FILES.TXT", "ONE.ZIP x\r\n");
+  cd.Write("ONE.ZIP", "");
   cd.Write("README.TXT", "");
   bool shown = false;
   backend.Key("p").Then([&] { std::filesystem::remove(cd / "README.TXT"); }).Key("p");

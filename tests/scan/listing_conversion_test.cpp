@@ -65,8 +65,9 @@ class ConversionTest : public ScanTest {
 TEST_F(ConversionTest, WorkedListingInMultiLineModeWithSizeAndDateRemoved) {
   MakeGames();
   Walk();
+  // GAMES FOR DOS names no file: Maximus is to show it as text.
   EXPECT_EQ(Listing(12),
-            CrLf({"GAMES FOR DOS", Spaces(31) + "| ",
+            CrLf({" GAMES FOR DOS", Spaces(31) + "| ",
                   "PACMAN.ZIP     The classic maze game with ghosts and",
                   Spaces(31) + "| dots, for EGA and VGA screens",
                   "TETRIS.ZIP     A falling blocks puzzle",
@@ -80,10 +81,10 @@ TEST_F(ConversionTest, WorkedListingInMultiLineModeWithTrueSizesAndDates) {
   run.settings.MAKEMULTI = 0;
   MakeGames();
   Walk();
-  // GAMES FOR DOS names no file: it is written as it stands, not split by
-  // an inserted size field.
+  // GAMES FOR DOS names no file: it is text, not split by an inserted
+  // size field.
   EXPECT_EQ(Listing(12),
-            CrLf({"GAMES FOR DOS", Spaces(31) + "| ",
+            CrLf({" GAMES FOR DOS", Spaces(31) + "| ",
                   "PACMAN.ZIP     123456  01-02-95  123456  01-02-95  The classic maze game "
                   "with ghosts and",
                   Spaces(31) + "| dots, for EGA and VGA screens",
@@ -97,7 +98,7 @@ TEST_F(ConversionTest, WorkedListingInSingleLineMode) {
   MakeGames();
   Walk();
   EXPECT_EQ(Listing(12),
-            CrLf({"GAMES FOR DOS",
+            CrLf({" GAMES FOR DOS",
                   "PACMAN.ZIP     The classic maze game with ghosts and dots, for EGA an",
                   "TETRIS.ZIP     A falling blocks puzzle",
                   "CHESS.ZIP      Chess program with a strong opponent, an openings book"}));
@@ -130,15 +131,20 @@ std::string Dated(const std::string& name_column, const std::string& size, const
 TEST_F(ConversionTest, MultiLineRules) {
   run.settings.REMOVEDATE = 0;
   run.settings.LEFTMARGIN = 5;  // continuation width 70
+  cd.Write("A.ZIP", "");
+  cd.Write("F.ZIP", "");
   const std::string m = Spaces(5) + "| ";
-  const std::string l78 = Word('a', 40) + " " + Word('b', 37);
-  const std::string l79 = Word('a', 40) + " " + Word('b', 38);
-  const std::string no_blank = Word('x', 90) + " tail";
+  const std::string l78 = "A.ZIP " + Word('a', 34) + " " + Word('b', 37);
+  const std::string l79 = "A.ZIP " + Word('a', 34) + " " + Word('b', 38);
+  // A tab ends the name as a blank does, but no line is broken at it.
+  const std::string no_blank = "A.ZIP\t" + Word('x', 84) + " tail";
   const std::string long_text =
       "F.ZIP " + Word('w', 60) + " " + Word('v', 60) + " " + Word('u', 60) + " end";
   const std::vector<Case> cases = {
       {"78 characters are written whole", {l78}, {l78}},
-      {"79 characters break at the last blank", {l79}, {Word('a', 40), m + Word('b', 38)}},
+      {"79 characters break at the last blank",
+       {l79},
+       {"A.ZIP " + Word('a', 34), m + Word('b', 38)}},
       {"no blank in the first 78 columns: whole, once", {no_blank}, {no_blank}},
       {"a long line breaks into continuation pieces",
        {long_text},
@@ -158,6 +164,7 @@ TEST_F(ConversionTest, LeftMarginSetsTheContinuationWidth) {
   // more leaves none, and the rest goes whole. A negative margin writes no
   // blanks but widens the pieces.
   run.settings.REMOVEDATE = 0;
+  cd.Write("F.ZIP", "");
   const std::string first = "F.ZIP " + Word('w', 60);
   const std::string line = first + " " + Word('x', 70) + " yyyyyy";
   const std::string cont = Spaces(8) + "more";
@@ -186,6 +193,7 @@ TEST_F(ConversionTest, LeftMarginSetsTheContinuationWidth) {
 
 TEST_F(ConversionTest, RemoveSizeDateRules) {
   run.settings.MAKEMULTI = 0;
+  for (const char* name : {"A.ZIP", "B.ZIP", "C.ZIP"}) cd.Write(name, "");
   const std::string l33 = Listed("A.ZIP", "1234", "01-01-95", "a");  // 33 characters
   const std::string l34 = l33 + "b";
   const std::string wide = "A.ZIP" + Spaces(40) + "Far out";
@@ -218,6 +226,8 @@ TEST_F(ConversionTest, RemoveSizeDateRules) {
 TEST_F(ConversionTest, SingleLineRules) {
   run.settings.REMOVEDATE = 0;
   run.settings.MAKEMULTI = 0;
+  cd.Write("A.ZIP", "");
+  cd.Write("B.ZIP", "");
   const std::vector<Case> cases = {
       {"a \"| \" continuation adds a blank and its text",
        {"A.ZIP first", Spaces(20) + "| second"},
@@ -236,9 +246,10 @@ TEST_F(ConversionTest, SingleLineRules) {
        {"A.ZIP a"}},
       {"column 13 carries a description on", {"A.ZIP a", Spaces(12) + "more"}, {"A.ZIP a more"}},
       {"column 13 after an other line is dropped", {"", Spaces(12) + "more"}, {}},
+      // Code 128 starts a file line, which names no file: text.
       {"a tilde or a code above 128 makes a header",
        {"~~~~ header", "\xC9\xCD\xCD\xBB", "\x80 is a file", Spaces(20) + "too"},
-       {"\x80 is a file too"}},
+       {" \x80 is a file too"}},
       {"entries are cut to the line length",
        {"A.ZIP " + Word('z', 80)},
        {"A.ZIP " + Word('z', 64)}},
@@ -248,6 +259,7 @@ TEST_F(ConversionTest, SingleLineRules) {
 
 TEST_F(ConversionTest, SingleLineGapIsClosedToColumn16) {
   run.settings.MAKEMULTI = 0;
+  for (const char* name : {"A.ZIP", "B.ZIP", "LONG.ZIP"}) cd.Write(name, "");
   const std::vector<Case> cases = {
       {"a short line's text moves from column 13 to 16",
        {"A.ZIP       Short text"},
@@ -274,10 +286,11 @@ TEST_F(ConversionTest, TrueSizesAndDates) {
   std::filesystem::resize_file(cd / "BIG.DAT", 123456789);  // sparse: no disk space
   cd.Stamp("BIG.DAT", 1997, 7, 8);
   cd.WriteDated("SUB/IN.ZIP", 42, 1996, 5, 6);
+  cd.Write("SHORT.ZIP", "");
   const std::vector<Case> cases = {
-      {"a name written with a blank for the dot",
+      {"a name written with a blank for the dot is joined",
        {"PACMAN   ZIP  old text"},
-       {Dated("PACMAN   ZIP", "5", "01-02-95", "old text")}},
+       {Dated("PACMAN.ZIP  ", "5", "01-02-95", "old text")}},
       {"a nine-digit size moves the date one column",
        {"BIG.DAT      x"},
        {"BIG.DAT      123456789  07-08-97  x"}},
@@ -287,15 +300,13 @@ TEST_F(ConversionTest, TrueSizesAndDates) {
       {"names match without regard to case",
        {"lower.zip    t"},
        {Dated("lower.zip   ", "3", "06-09-99", "t")}},
-      {"a missing file gets blank fields",
-       {"GONE.ZIP    text"},
-       {"GONE.ZIP    " + Spaces(21) + "text"}},
+      {"a missing file is text", {"GONE.ZIP    text"}, {" GONE.ZIP    text"}},
       {"a missing file after a found one gets nothing of that one",
        {"PACMAN.ZIP  a", "GONE.ZIP    b"},
-       {Dated("PACMAN.ZIP  ", "5", "01-02-95", "a"), "GONE.ZIP    " + Spaces(21) + "b"}},
-      {"a header of stars is not looked up and stays as it is",
+       {Dated("PACMAN.ZIP  ", "5", "01-02-95", "a"), " GONE.ZIP    b"}},
+      {"a header of stars is not looked up and is text",
        {"************ NEW ****"},
-       {"************ NEW ****"}},
+       {" ************ NEW ****"}},
       {"12 characters or fewer are only trimmed", {"SHORT.ZIP  "}, {"SHORT.ZIP"}},
   };
   for (const Case& c : cases) EXPECT_EQ(Multi(c.in), c.out) << c.what;
@@ -352,6 +363,7 @@ TEST_F(ConversionTest, WhatIsPastTheLongestLineIsLeftOutAndCounted) {
   // A file line longer than the conversion takes, and a single-line entry
   // that its continuation lines would make longer; each between ordinary
   // entries, which come out as always.
+  for (const char* name : {"A.ZIP", "Z.ZIP", "BIG.ZIP", "LONG.ZIP"}) cd.Write(name, "");
   const std::string words_past = [] {
     std::string words = "BIG.ZIP     ";
     while (words.size() < kLongestLine + 5000) words += "word ";
@@ -454,13 +466,15 @@ const std::string kHeading = "VORLANDIS DEMO CD - files in the root directory";
 
 TEST_F(ConversionTest, SizeAndDateColumnsAreBlankedOnlyWhereTheyHoldThem) {
   run.settings.MAKEMULTI = 0;
+  for (const char* name : {"PACMAN.ZIP", "A.ZIP", "B.ZIP", "C.ZIP", "D.ZIP"}) cd.Write(name, "");
   // Columns 14 to 31 hold text, not a size and a date: the line is kept
-  // whole; the fields as listings write them are still taken out.
+  // whole (a line that names no file as text); the fields as listings
+  // write them are still taken out.
   const std::vector<Case> kept = {
-      {"a heading in column 1", {kHeading}, {kHeading}},
+      {"a heading in column 1", {kHeading}, {" " + kHeading}},
       {"a date line",
        {"List created on 12/03/93 at 14:39:05"},
-       {"List created on 12/03/93 at 14:39:05"}},
+       {" List created on 12/03/93 at 14:39:05"}},
       {"a description from column 13, no size or date",
        {"PACMAN.ZIP  The classic maze game with ghosts"},
        {"PACMAN.ZIP  The classic maze game with ghosts"}},
@@ -489,10 +503,10 @@ TEST_F(ConversionTest, SizeAndDateColumnsAreBlankedOnlyWhereTheyHoldThem) {
     }
   }
   // Single-line mode drops a line of box characters as a header.
-  EXPECT_EQ(Multi({kBoxRule}), (std::vector<std::string>{kBoxRule}));
+  EXPECT_EQ(Multi({kBoxRule}), (std::vector<std::string>{" " + kBoxRule}));
   // One line with the columns' text does not change how the next is read.
   EXPECT_EQ(Multi({kHeading, Listed("D.ZIP", "1", "01-01-95", "after the heading")}),
-            (std::vector<std::string>{kHeading, "D.ZIP" + Spaces(10) + "after the heading"}));
+            (std::vector<std::string>{" " + kHeading, "D.ZIP" + Spaces(10) + "after the heading"}));
 }
 
 // What the conversion tells of a listing: its lines, those with text, and
@@ -507,6 +521,7 @@ struct CountCase {
 };
 
 TEST_F(ConversionTest, ConversionCountsLinesAndEntries) {
+  cd.Write("PACMAN.ZIP", "");
   const std::string entry = Listed("PACMAN.ZIP", "123456", "01-02-95", "The classic maze game");
   const std::vector<CountCase> cases = {
       {"an empty listing", false, {}, 0, 0, 0},
@@ -539,6 +554,7 @@ TEST_F(ConversionTest, ConversionCountsLinesAndEntries) {
 TEST_F(ConversionTest, AListingWhoseEntriesAreAllIndentedIsNoted) {
   const std::string entry = Listed("PACMAN.ZIP", "123456", "01-02-95", "The classic maze game");
   cd.Write("FILES.BBS", CrLf({entry}));
+  cd.Write("PACMAN.ZIP", "");
   cd.Write("INDENT/FILES.BBS", CrLf({" GAMES FOR DOS", "", " " + entry, " " + entry}));
   cd.Write("BLANK/FILES.BBS", CrLf({"", "  "}));
   Walk();
@@ -578,6 +594,39 @@ TEST_F(ConversionTest, TheNoticeNamesTheListingFound) {
   EXPECT_TRUE(ScreenHas(line)) << Dump();
 }
 
+TEST_F(ConversionTest, EachAreaTellsTheLinesThatNameNoFileAndTheFilesNoEntryNames) {
+  // A title and a missing file in one area; a folder of many files that
+  // its listing does not name in the next; a listing whose every line
+  // names a file of its folder, beside another listing of the pattern.
+  run.settings.FILESBBS = "*.BBS";
+  cd.Write("FILES.BBS", CrLf({"SHAREWARE", "PACMAN.ZIP  maze", "GONE.ZIP  lost"}));
+  cd.Write("PACMAN.ZIP", "");
+  cd.Write("TETRIS.ZIP", "");
+  for (int i = 0; i < 40; ++i) cd.Write("MANY/FILE" + std::to_string(1000 + i) + ".ZIP", "");
+  cd.Write("MANY/FILES.BBS", CrLf({"FILE1000.ZIP  the first"}));
+  cd.Write("ONE/FILES.BBS", CrLf({"A.ZIP  a"}));
+  cd.Write("ONE/OTHER.BBS", CrLf({"A.ZIP  a"}));
+  cd.Write("ONE/A.ZIP", "");
+  Walk();
+  std::vector<std::string> notices;
+  for (const AreaNotice& notice : run.AreaNotices) {
+    notices.push_back(std::to_string(notice.area) + ": " + notice.reason);
+  }
+  ASSERT_EQ(notices.size(), 3u) << ::testing::PrintToString(notices);
+  EXPECT_EQ(notices[0], "12: 2 lines of FILES.BBS name no file; written as text");
+  EXPECT_EQ(notices[1], "12: 1 file named by no entry: TETRIS.ZIP");
+  // As many names as one line of the box holds, then how many more.
+  const std::string line = "Area " + notices[2];
+  EXPECT_EQ(line.substr(0, 49), "Area 13: 39 files named by no entry: FILE1001.ZIP");
+  EXPECT_LE(line.size(), 72u) << line;
+  const size_t shown = static_cast<size_t>(std::count(line.begin(), line.end(), ',')) + 1;
+  EXPECT_EQ(line.substr(line.rfind(" and ")), " and " + std::to_string(39 - shown) + " more")
+      << line;
+  EXPECT_TRUE(ScreenHas("Area 12: 1 file named by no entry: TETRIS.ZIP")) << Dump();
+  // The text lines of area 12.
+  EXPECT_EQ(Listing(12), CrLf({" SHAREWARE", "PACMAN.ZIP  maze", " GONE.ZIP  lost"}));
+}
+
 TEST_F(ConversionTest, TrueSizesForNamesWrittenOtherwise) {
   run.settings.REMOVEDATE = 0;
   run.settings.GETDATE = -1;
@@ -596,15 +645,16 @@ TEST_F(ConversionTest, TrueSizesForNamesWrittenOtherwise) {
       {"base and extension apart, the dot kept",
        {"ANIMAL  .BAS  1234  sounds"},
        {Dated("ANIMAL  .BAS", "11", "01-02-95", "1234  sounds")}},
-      {"the extension past column 12; the columns stay where they are",
+      // The name joined, as Maximus is to read it.
+      {"the extension past column 12",
        {"VIDEO        EXE  1234  player"},
-       {Dated("VIDEO       ", "22", "03-04-94", "EXE  1234  player")}},
+       {Dated("VIDEO.EXE   ", "22", "03-04-94", "1234  player")}},
       {"an eight-plus-three name with a one-letter extension",
        {"COPYRIGH T    1234  notice"},
-       {Dated("COPYRIGH T  ", "33", "05-06-93", "1234  notice")}},
+       {Dated("COPYRIGH.T  ", "33", "05-06-93", "1234  notice")}},
       {"a two-letter extension",
        {"DCMOT1   K1   1234  motor"},
-       {Dated("DCMOT1   K1 ", "44", "07-08-92", "1234  motor")}},
+       {Dated("DCMOT1.K1   ", "44", "07-08-92", "1234  motor")}},
       {"a name followed by a size from column 11",
        {"2all.zip  12345  01-02-95  all in one"},
        {Dated("2all.zip  12", "55", "09-10-96", "345  01-02-95  all in one")}},
@@ -613,8 +663,8 @@ TEST_F(ConversionTest, TrueSizesForNamesWrittenOtherwise) {
        {Dated("PACMAN   ZIP", "5", "01-02-95", "1234  maze")}},
       {"a folder of the first word's name is no file",
        {"TOOLS  1234  the tools"},
-       {"TOOLS  1234 " + Spaces(21) + "the tools"}},
-      {"never a wildcard", {"AB?     .ZIP  12  text"}, {"AB?     .ZIP  12  text"}},
+       {" TOOLS  1234  the tools"}},
+      {"never a wildcard", {"AB?     .ZIP  12  text"}, {" AB?     .ZIP  12  text"}},
   };
   for (const Case& c : cases) EXPECT_EQ(Multi(c.in), c.out) << c.what;
 }
@@ -624,24 +674,20 @@ TEST_F(ConversionTest, LinesThatNameNoFileGetNoSizeField) {
   run.settings.GETDATE = -1;
   run.settings.MAKEMULTI = 0;
   const std::vector<Case> cases = {
-      {"a heading", {"GAMES FOR DOS"}, {"GAMES FOR DOS"}},
+      {"a heading", {"GAMES FOR DOS"}, {" GAMES FOR DOS"}},
       {"a heading with a short word past column 9",
        {"CATEGORY  ART AND MUSIC"},
-       {"CATEGORY  ART AND MUSIC"}},
-      {"a long heading", {kHeading}, {kHeading}},
-      // Named files that are not there keep the blank fields.
-      {"a name with its extension apart",
-       {"MISSING .BAS  text"},
-       {"MISSING .BAS" + Spaces(21) + "text"}},
-      {"a name and a size from column 11",
-       {"2gone.zip 12345  x"},
-       {"2gone.zip 12" + Spaces(21) + "345  x"}},
+       {" CATEGORY  ART AND MUSIC"}},
+      {"a long heading", {kHeading}, {" " + kHeading}},
+      // Named files that are not there are text as well.
+      {"a name with its extension apart", {"MISSING .BAS  text"}, {" MISSING .BAS  text"}},
+      {"a name and a size from column 11", {"2gone.zip 12345  x"}, {" 2gone.zip 12345  x"}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Multi(c.in), c.out) << c.what;
     EXPECT_EQ(Single(c.in), c.out) << c.what << " (single-line)";
   }
-  EXPECT_EQ(Multi({kBoxRule}), (std::vector<std::string>{kBoxRule}));
+  EXPECT_EQ(Multi({kBoxRule}), (std::vector<std::string>{" " + kBoxRule}));
 }
 
 TEST_F(ConversionTest, TabIndentedLinesContinueTheEntry) {
@@ -655,14 +701,17 @@ TEST_F(ConversionTest, TabIndentedLinesContinueTheEntry) {
   const std::vector<Case> multi = {
       {"tabs, then text", {"A.ZIP       first", "\t\t\t\tmore text"}, {a, m + "more text"}},
       {"tabs, then a bar", {"A.ZIP       first", "\t| barred"}, {a, Spaces(5) + "| barred"}},
-      {"blanks and tabs mixed", {"A.ZIP       first", "  \t \tmixed"}, {a, m + "mixed"}},
+      {"tabs and blanks mixed", {"A.ZIP       first", "\t  \tmixed"}, {a, m + "mixed"}},
+      // Indented with blanks: only they go, as Trim takes them.
+      {"blanks, then tabs", {"A.ZIP       first", "  \t \tmixed"}, {a, m + "\t \tmixed"}},
       {"a line of tabs", {"A.ZIP       first", "\t\t"}, {a, m}},
       {"before the first entry", {"\tintroduction", "A.ZIP       first"}, {a}},
   };
   for (const Case& c : multi) EXPECT_EQ(Multi(c.in), c.out) << c.what;
   // Single-line mode reads a tab to the next stop of eight columns: four
-  // reach column 33, two column 17, one only column 9 (an other line, as a
-  // text indented by blanks to there).
+  // reach column 33, two column 17, one only column 9, which a line that
+  // begins with a tab carries on all the same; one that begins with blanks
+  // is read by the column its text reaches.
   const std::vector<Case> single = {
       {"four tabs and a bar",
        {"A.ZIP       first", "\t\t\t\t| more"},
@@ -673,10 +722,205 @@ TEST_F(ConversionTest, TabIndentedLinesContinueTheEntry) {
       {"blanks, then a tab, then blanks to column 13",
        {"A.ZIP       first", "   \t    more"},
        {Dated("A.ZIP       ", "10", "01-02-95", "first more")}},
-      {"one tab", {"A.ZIP       first", "\tlost", Spaces(20) + "lost too"}, {a}},
+      {"one tab",
+       {"A.ZIP       first", "\tmore", Spaces(20) + "and more"},
+       {Dated("A.ZIP       ", "10", "01-02-95", "first more and more")}},
+      {"blanks, then a tab to column 9",
+       {"A.ZIP       first", "  \tlost", Spaces(20) + "lost too"},
+       {a}},
       {"a tab before the entry", {"\tA.ZIP       first"}, {}},
   };
   for (const Case& c : single) EXPECT_EQ(Single(c.in), c.out) << c.what;
+}
+
+// Lines in column 1 as Maximus reads them: its first word names the file.
+// The folder of these cases holds the files below and a folder GAMES.
+class EntryTest : public ConversionTest {
+ protected:
+  EntryTest() {
+    for (const char* name :
+         {"ANIMAL.BAS", "VIDEO.EXE", "COPYRIGH.T", "DCMOT1.K1", "2.MAT", "PACMAN.ZIP", "A+B.ZIP"}) {
+      cd.WriteDated(name, 7, 1995, 1, 2);
+    }
+    cd.MakeFolder("GAMES");
+    run.settings.REMOVEDATE = 0;
+    run.settings.MAKEMULTI = 0;
+    run.settings.LEFTMARGIN = 5;
+  }
+  // An entry as GETDATE makes it of these files.
+  static std::string D(const std::string& name_column, const std::string& rest) {
+    return Dated(name_column, "7", "01-02-95", rest);
+  }
+  // Each case in both modes, with GETDATE off (`plain`) and on (`dated`;
+  // the same as plain when empty).
+  struct JudgeCase {
+    const char* what;
+    std::string in;
+    std::vector<std::string> plain;
+    std::vector<std::string> dated = {};
+  };
+  void Check(const std::vector<JudgeCase>& cases) {
+    for (const int16_t get_date : {0, -1}) {
+      run.settings.GETDATE = get_date;
+      for (const JudgeCase& c : cases) {
+        const std::vector<std::string>& out = get_date != 0 && !c.dated.empty() ? c.dated : c.plain;
+        const std::string label = std::string(c.what) + (get_date != 0 ? " (GETDATE)" : "");
+        EXPECT_EQ(Multi({c.in}), out) << label;
+        EXPECT_EQ(Single({c.in}), out) << label << " (single-line)";
+      }
+    }
+  }
+};
+
+TEST_F(EntryTest, NamesWrittenAsDirWritesThemAreJoinedWhenTheFileIsThere) {
+  Check({
+      {"base and extension in columns 1 to 12",
+       "ANIMAL   BAS     1234  01-02-95  sounds",
+       {"ANIMAL.BAS       1234  01-02-95  sounds"},
+       {D("ANIMAL.BAS  ", "1234  01-02-95  sounds")}},
+      {"the extension past column 12: the later columns stay",
+       "VIDEO        EXE  player",
+       {"VIDEO.EXE" + Spaces(7) + "  player"},
+       {D("VIDEO.EXE   ", "player")}},
+      {"the extension across column 12 is never split",
+       "VIDEO      EXE 1234 player",
+       {"VIDEO.EXE" + Spaces(6) + "1234 player"},
+       {D("VIDEO.EXE   ", "1234 player")}},
+      {"a one-letter extension",
+       "COPYRIGH T  notice",
+       {"COPYRIGH.T  notice"},
+       {D("COPYRIGH.T  ", "notice")}},
+      {"a two-letter extension",
+       "DCMOT1   K1  motor",
+       {"DCMOT1.K1    motor"},
+       {D("DCMOT1.K1   ", "motor")}},
+      {"a one-letter base",
+       "2        MAT  maths",
+       {"2.MAT         maths"},
+       {D("2.MAT       ", "maths")}},
+      {"the dot after the blanks",
+       "ANIMAL  .BAS sounds",
+       {"ANIMAL.BAS   sounds"},
+       {D("ANIMAL.BAS  ", "sounds")}},
+      {"letters of either case", "animal   bas  x", {"animal.bas    x"}, {D("animal.bas  ", "x")}},
+      // A good entry as it was, byte for byte.
+      {"a name that is a file of the folder",
+       "PACMAN.ZIP    123456  01-02-95  The maze",
+       {"PACMAN.ZIP    123456  01-02-95  The maze"},
+       {D("PACMAN.ZIP  ", "123456  01-02-95  The maze")}},
+      {"a name with a plus that is there",
+       "A+B.ZIP     both",
+       {"A+B.ZIP     both"},
+       {D("A+B.ZIP     ", "both")}},
+  });
+}
+
+TEST_F(EntryTest, LinesThatNameNoFileAreTextAndDirFolderLinesAreLeftOut) {
+  Check({
+      {"a name written apart whose file is not there",
+       "GONE     ZIP  1234  lost",
+       {" GONE     ZIP  1234  lost"}},
+      {"a name with a plus that is not there", "N+B.ZIP     neither", {" N+B.ZIP     neither"}},
+      {"a heading", "DISK NO 112", {" DISK NO 112"}},
+      {"a title", "THE IBM PC SOFTWARE LIBRARY", {" THE IBM PC SOFTWARE LIBRARY"}},
+      {"a rule of stars", Word('*', 40), {" " + Word('*', 40)}},
+      {"a rule of underscores", Word('_', 40), {" " + Word('_', 40)}},
+      {"a rule of equals signs", Word('=', 40), {" " + Word('=', 40)}},
+      {"a rule of dashes and equals signs", "-=-=-=-=-=", {" -=-=-=-=-="}},
+      {"a date line", "File listing date: 01-02-95", {" File listing date: 01-02-95"}},
+      {"prose",
+       "This disk holds games for the whole family.",
+       {" This disk holds games for the whole family."}},
+      {"a folder's name is no file", "GAMES   the games folder", {" GAMES   the games folder"}},
+      {"DIR's count of files",
+       "5 File(s)     12345 bytes free",
+       {" 5 File(s)     12345 bytes free"}},
+      // Maximus would join a line whose first non-blank is | or + to the
+      // entry above.
+      {"a bar first becomes a blank", "|  DISK 1  |", {Spaces(4) + "DISK 1  |"}},
+      {"pluses first become blanks", "++-----+", {Spaces(3) + "-----+"}},
+      {"DIR's . line", ".            <DIR>      4-06-86  12:33p", {}},
+      {"DIR's .. line", "..           <DIR>      4-06-86  12:33p", {}},
+      {"DIR's line of a folder", "GAMES        <DIR>      4-06-86  12:33p", {}},
+      {"DIR's line of a folder with an extension", "SUB      DIR  <DIR>     4-06-86  12:33p", {}},
+      // A line of control characters lists nothing: as it was.
+      {"a page break", "\f", {"\f"}},
+  });
+}
+
+TEST_F(EntryTest, TextLinesLoseTheSizeAndDateColumnsAndAreNeverBroken) {
+  run.settings.REMOVEDATE = -1;
+  const std::string gone = Listed("GONE.ZIP", "1234", "01-02-95", "lost");
+  EXPECT_EQ(Multi({gone}), (std::vector<std::string>{" GONE.ZIP       lost"}));
+  EXPECT_EQ(Single({gone}), (std::vector<std::string>{" GONE.ZIP       lost"}));
+  run.settings.REMOVEDATE = 0;
+  run.settings.MAKEMULTI = -1;
+  std::string prose = "THE LIBRARY";
+  while (prose.size() < 120) prose += " of shareware";
+  EXPECT_EQ(Multi({prose}), (std::vector<std::string>{" " + prose}));
+  // Single-line mode cuts it to the line length, its blank in front
+  // counted.
+  run.settings.MAKEMULTI = 0;
+  EXPECT_EQ(Single({prose}), (std::vector<std::string>{" " + prose.substr(0, 69)}));
+}
+
+TEST_F(EntryTest, ADirListingAndAListingWithHeadingsAndProse) {
+  // What DIR writes: its own lines begin with a blank and are read as ever.
+  const std::vector<std::string> dir = {" Volume in drive A is DISK1",
+                                        " Directory of A:\\",
+                                        "",
+                                        ".            <DIR>      4-06-86  12:33p",
+                                        "..           <DIR>      4-06-86  12:33p",
+                                        "ANIMAL   BAS      1234   4-06-86  12:33p",
+                                        "GAMES        <DIR>      4-06-86  12:33p",
+                                        "        3 File(s)     12345 bytes free"};
+  const std::string animal = "ANIMAL.BAS        1234   4-06-86  12:33p";
+  EXPECT_EQ(Multi(dir),
+            (std::vector<std::string>{animal, Spaces(5) + "| 3 File(s)     12345 bytes free"}));
+  EXPECT_EQ(Single(dir), (std::vector<std::string>{animal}));
+  const std::vector<std::string> prose = {"THE IBM PC SOFTWARE LIBRARY",
+                                          "DISK NO 112",
+                                          "",
+                                          "PACMAN.ZIP  The maze game",
+                                          Spaces(12) + "| with ghosts",
+                                          "This disk holds games for",
+                                          "the whole family."};
+  EXPECT_EQ(Multi(prose), (std::vector<std::string>{
+                              " THE IBM PC SOFTWARE LIBRARY", " DISK NO 112", Spaces(5) + "| ",
+                              "PACMAN.ZIP  The maze game", Spaces(5) + "| with ghosts",
+                              " This disk holds games for", " the whole family."}));
+  EXPECT_EQ(Single(prose),
+            (std::vector<std::string>{" THE IBM PC SOFTWARE LIBRARY", " DISK NO 112",
+                                      "PACMAN.ZIP  The maze game with ghosts",
+                                      " This disk holds games for", " the whole family."}));
+}
+
+TEST_F(EntryTest, AFieldAcrossAnEdgeOfTheColumnsIsBlankedWhole) {
+  run.settings.REMOVEDATE = -1;  // columns 14 to 31
+  run.settings.MAKEMULTI = 0;
+  cd.Write("2ALL.ZIP", "");
+  const std::vector<Case> cases = {
+      {"a time across the end column",
+       {"PACMAN.ZIP   123456 01-02-95 12:30 The game"},
+       {"PACMAN.ZIP" + Spaces(5) + "The game"}},
+      {"a time with pm across the end column",
+       {"PACMAN.ZIP   123456 01-02-95 10:00pm The game"},
+       {"PACMAN.ZIP" + Spaces(5) + "The game"}},
+      {"a size across the start column",
+       {"2all.zip  12345  01-02-95      all in one"},
+       {"2all.zip" + Spaces(7) + "all in one"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Multi(c.in), c.out) << c.what;
+    EXPECT_EQ(Single(c.in), c.out) << c.what << " (single-line)";
+  }
+}
+
+TEST_F(EntryTest, DirLinesOfTheFolderAndItsParentGetNoSizeField) {
+  run.settings.GETDATE = -1;
+  EXPECT_EQ(Multi({".            <DIR>      4-06-86  12:33p",
+                   "..           <DIR>      4-06-86  12:33p", "A+B.ZIP     x", "N+B.ZIP     y"}),
+            (std::vector<std::string>{D("A+B.ZIP     ", "x"), " N+B.ZIP     y"}));
 }
 
 }  // namespace

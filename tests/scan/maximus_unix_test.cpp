@@ -53,8 +53,11 @@ class UnixOutputTest : public ScanTest {
   // shows under an alias.
   void ThreeFolders() {
     cd.Write("FILES.BBS", Line("ROOT.ZIP", "in the root"));
+    cd.Write("ROOT.ZIP", "");
     cd.Write("games/FILES.BBS", Line("GAME.ZIP", "a game"));
+    cd.Write("games/GAME.ZIP", "");
     cd.Write("Long Folder Name/FILES.BBS", Line("LONG.ZIP", "a long one"));
+    cd.Write("Long Folder Name/LONG.ZIP", "");
   }
   void ExpectThreeAreas() {
     EXPECT_EQ(Control(), UnixBlock(12, "D:\\", cd.path() + "/") +
@@ -106,6 +109,8 @@ TEST_F(UnixOutputTest, EveryConversionEndsItsLinesInLfAlone) {
                                   "                  no bar here"}) +
                             Line("B.ZIP", std::string(50, 'x') + " " + std::string(40, 'y')) +
                             "\r\n" + Line("FILES.BBS", "the listing itself"));
+  cd.Write("A.ZIP", "");
+  cd.Write("B.ZIP", "");
   struct Mode {
     const char* name;
     int16_t single_line;
@@ -215,7 +220,9 @@ TEST_F(UnixOutputTest, FolderNamesMaximusWouldMisreadGetNoArea) {
     // A drive of its own for each name, and a good folder after it.
     const std::string drive = cd / ("c" + std::to_string(i));
     cd.Write("c" + std::to_string(i) + "/" + c.folder + "/FILES.BBS", Line("A.ZIP", "a file"));
+    cd.Write("c" + std::to_string(i) + "/" + c.folder + "/A.ZIP", "");
     cd.Write("c" + std::to_string(i) + "/~LAST/FILES.BBS", Line("B.ZIP", "b file"));
+    cd.Write("c" + std::to_string(i) + "/~LAST/B.ZIP", "");
     machine.dos.MapDrive('D', drive);
     run.settings.STARTAREA = 12;
     Walk();
@@ -297,6 +304,7 @@ TEST_F(ScanTest, DosOutputOfTheSameNamesIsNineLinesPerArea) {
     SCOPED_TRACE(c.what);
     const std::string drive = cd / ("c" + std::to_string(i));
     cd.Write("c" + std::to_string(i) + "/" + c.folder + "/FILES.BBS", Line("A.ZIP", "a file"));
+    cd.Write("c" + std::to_string(i) + "/" + c.folder + "/A.ZIP", "");
     machine.dos.MapDrive('D', drive);
     run.settings.STARTAREA = 12;
     Walk();
@@ -318,6 +326,7 @@ TEST_F(ScanTest, DosOutputOfTheSameNamesIsNineLinesPerArea) {
 // Any value but UNIX is a DOS Maximus: today's output, byte for byte.
 TEST_F(ScanTest, EveryOtherMaximusValueGivesDosOutput) {
   cd.Write("games/FILES.BBS", Line("GAME.ZIP", "a game"));
+  cd.Write("games/GAME.ZIP", "");
   for (const char* value : {"", "DOS", "OS2", "LINUX", "UNIX "}) {
     run.settings.MAXIMUS = value;
     run.settings.STARTAREA = 12;
