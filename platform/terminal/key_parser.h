@@ -58,13 +58,13 @@ class KeyParser {
   void DropPaste() { dropping_paste_ = in_paste_; }
 
  private:
-  enum class Scan { kIncomplete, kComplete, kInvalid };
-  // How many bytes at the front of pending_ form one unit, or incomplete.
-  Scan Measure(size_t& length) const;
   void Decode(std::string_view unit, std::vector<std::string>& keys);
   // A unit that is not a sequence: a character or a control byte.
   void DecodeCharacter(std::string_view unit, std::vector<std::string>& keys);
+  // A unit that starts with Escape: the key, Alt with a character, or a
+  // key's sequence (read whole first, then interpreted).
   void DecodeEscape(std::string_view unit, std::vector<std::string>& keys);
+  void DecodeAlt(char c, std::vector<std::string>& keys);
   void EndPaste(std::vector<std::string>& keys);
   void Emit(std::vector<std::string>& keys, int scan_code, int modifiers);
   int QueryModifiers() const { return modifiers_ ? modifiers_() : 0; }
