@@ -149,6 +149,7 @@ double RunScan(platform::Backend& backend, const std::string& cd, const std::str
   machine.console.SetColour(15, 1);
   machine.console.ClearScreen();
   machine.dos.SelectDrive(3);
+  machine.dos.KeepWithinFolder(3);
   machine.dos.ChangeDirectory("\\");
   int16_t depth = 5;
   WalkDirectory(c, depth, run.AbortFlag);

@@ -98,10 +98,13 @@ bool RunScan(Context& c) {
     m.console.ShowCursor(false);
     return false;
   }
+  // What the CD-ROM holds is read from inside its folder only, links or not.
+  m.dos.KeepWithinFolder(m.dos.CurrentDrive());
   int16_t depth = 5;
   WalkDirectory(c, depth, c.run.AbortFlag);
   // Nothing of this CD stays open: it can be taken out at the question.
   m.dos.LetFolderGo();
+  m.dos.KeepWithinFolder(-1);
   if (c.run.ProgramEnded) return false;
   // The scan is done with the control file: one started anew takes the old
   // one's place now, whole, and another run may have the file.

@@ -1,6 +1,7 @@
 #include "scan/area_notices.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "dialogs/message_box.h"

@@ -144,11 +144,16 @@ bool MakeArea(Context& c, const std::string& found, const std::string& path, Fil
     NoteSkippedArea(c, area, reason);
     return true;
   }
-  m.console.PrintLine("Transferring " + s.FILESBBS + " to " + file_list + " now.");
-
   const std::string listing_name = download + (download.back() == '\\' ? "" : "\\") + found;
   platform::HeldTextFile listing(files);
   int result = listing.Open(found, platform::FileMode::kInput);
+  // What a link leads to outside the CD-ROM's folder is not read: no area
+  // is made of it, and the scan goes on.
+  if (result == platform::kNotSameDevice) {
+    NoteSkippedArea(c, area, listing_name + " is a link out of drive " + Drive(s));
+    return true;
+  }
+  m.console.PrintLine("Transferring " + s.FILESBBS + " to " + file_list + " now.");
   if (result != platform::kOk) {
     StopScan(c, "The listing can not be read:", listing_name, result, abort_flag);
     return false;
@@ -241,6 +246,20 @@ void WalkDirectory(Context& c, int16_t& depth, int16_t& abort_flag) {
   }
   const std::string shown = Drive(s) + path;
 
+  // Links can lead into a folder by many paths, and back into a folder from
+  // inside it: each folder is walked once, as the first path that reaches
+  // it; the others are one line each.
+  if (depth == kDepthStep) c.run.WalkedFolders.clear();
+  platform::FolderIdentity identity;
+  if (const int result = m.dos.GetDirectoryIdentity(0, identity); result != platform::kOk) {
+    StopScan(c, "The folder can not be read:", shown, result, abort_flag);
+    return;
+  }
+  if (const auto [walked, first] = c.run.WalkedFolders.try_emplace(identity, shown); !first) {
+    m.console.PrintLine(shown + ": walked already as " + walked->second);
+    return;
+  }
+
   SetLastError(m, 0);
   const int16_t count = CountFiles(m, s.FILESBBS);
   if (LastCallFailed(m)) {
@@ -296,6 +315,10 @@ void WalkDirectory(Context& c, int16_t& depth, int16_t& abort_flag) {
   for (const std::string& name : names_below) {
     const std::string below = base + "\\" + Trim(name);
     const int result = m.dos.ChangeDirectory(below);
+    if (result == platform::kNotSameDevice) {
+      m.console.PrintLine(Drive(s) + below + ": a link out of drive " + Drive(s) + ", not walked");
+      continue;
+    }
     if (result != platform::kOk) {
       StopScan(c, "The folder can not be entered:", Drive(s) + below, result, abort_flag);
       return;

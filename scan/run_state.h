@@ -7,6 +7,7 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "dialogs/dialogs.h"
@@ -81,6 +82,11 @@ struct RunState {
   bool ControlFileInUse = false;
   // The notices of the CD-ROM being scanned, in the order the areas were made.
   std::vector<AreaNotice> AreaNotices;
+  // Every folder the scan of this CD-ROM has walked, by what it really is,
+  // with the path it was walked as: links may lead to one folder by many
+  // paths, and into a folder from inside it.
+  std::unordered_map<platform::FolderIdentity, std::string, platform::FolderIdentityHash>
+      WalkedFolders;
 };
 
 // A message text: the lines joined by the run's LineSeparator.

@@ -352,6 +352,7 @@ bool DirectoryCache::Load(const std::string& host_folder, CachedFolder& folder, 
       const char* const text = d->d_name;
       if (is_dots(text)) continue;
       bool is_dir = false;
+      bool is_link = d->d_type == DT_LNK;
       // Filled only for entries the folder read gives no type for.
       struct stat target;
       const struct stat* stat_now = nullptr;
@@ -364,9 +365,16 @@ bool DirectoryCache::Load(const std::string& host_folder, CachedFolder& folder, 
         case DT_LNK:
         case DT_UNKNOWN: {
           target = {};
+          // An entry without a type is asked what it is itself first (one
+          // stat, as for the type alone): a link is told apart from what
+          // it points at, as the boundary of a drive needs.
+          if (!is_link) {
+            if (host_.FstatAt(fd, d->d_name, target, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            is_link = S_ISLNK(target.st_mode);
+          }
           // Links are followed; what they point at decides. One that
           // cannot be followed is left out, and only it.
-          if (host_.FstatAt(fd, d->d_name, target, 0) != 0) continue;
+          if (is_link && host_.FstatAt(fd, d->d_name, target, 0) != 0) continue;
           if (S_ISDIR(target.st_mode)) {
             is_dir = true;
           } else if (!S_ISREG(target.st_mode)) {
@@ -394,6 +402,7 @@ bool DirectoryCache::Load(const std::string& host_folder, CachedFolder& folder, 
       CachedItem& item = items.emplace_back();
       item.host.assign(text, size);
       item.is_dir = is_dir;
+      item.is_link = is_link;
       item.hidden = text[0] == '.';
       if (stat_now != nullptr) {
         HostStat hs;

@@ -31,6 +31,7 @@ struct CachedItem {
   std::string dos;       // its DOS name (upper case, 8.3)
   bool is_dir = false;
   bool hidden = false;   // host dot-files
+  bool is_link = false;  // a symbolic link (is_dir and the stat are its target's)
   bool have_stat = false;
   // The stat is the one the folder read made (for an entry without a type)
   // and no look that wants a fresh one has used it yet.

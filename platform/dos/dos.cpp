@@ -264,6 +264,13 @@ int Dos::ChangeDirectory(const std::string& path) {
   return kOk;
 }
 
+int Dos::GetDirectoryIdentity(int drive, FolderIdentity& identity) {
+  State& s = *state_;
+  const int d = drive == 0 ? s.drives.Current() : drive - 1;
+  if (!s.drives.Mapped(d)) return kInvalidDrive;
+  return s.resolver.Identity(d, s.drives.Directory(d), identity);
+}
+
 int Dos::FindFirst(const std::string& pattern, uint8_t mask, DosSearch& search,
                    FindEntry& entry) {
   return Find(pattern, mask, SearchKind::kDetails, search, entry);
@@ -387,6 +394,9 @@ int Dos::Find(const std::string& pattern, uint8_t mask, SearchKind kind, DosSear
         // Names and the directory bit come with the folder itself.
         attribute = FolderAttribute(item);
         return true;
+      }
+      if (details && s.resolver.LeadsOut(parsed.drive, located.folder_host, *folder, item)) {
+        return false;
       }
       if (!item.have_stat && !s.resolver.cache().StatItem(JoinHost(located.folder_host, item.host),
                                                *folder, item, false, error_number)) {
@@ -573,18 +583,24 @@ std::string Dos::SettingsPath() const { return state_->settings_path; }
 
 int Dos::Resolve(const std::string& name, bool for_create, std::string& host_path) {
   bool exclusive = false;
-  return Resolve(name, for_create, host_path, exclusive, false);
+  return Resolve(name, for_create, host_path, exclusive, false, false);
+}
+
+int Dos::ResolveAgainToRead(const std::string& name, std::string& host_path) {
+  bool exclusive = false;
+  return Resolve(name, false, host_path, exclusive, false, true);
 }
 
 int Dos::ResolveToCreate(const std::string& name, std::string& host_path, bool& exclusive) {
-  return Resolve(name, true, host_path, exclusive, true);
+  return Resolve(name, true, host_path, exclusive, true, false);
 }
 
 int Dos::Resolve(const std::string& name, bool for_create, std::string& host_path,
-                 bool& exclusive, bool exclusive_ok) {
+                 bool& exclusive, bool exclusive_ok, bool reading) {
   State& s = *state_;
   Located& located = s.resolve_located;
-  int result = s.resolver.Locate(name, located, {.for_create = for_create, .exclusive = exclusive_ok});
+  int result = s.resolver.Locate(
+      name, located, {.for_create = for_create, .exclusive = exclusive_ok, .writing = !reading});
   // Only a look that succeeded has set the flag for this name: a failed one
   // leaves what an earlier call put in the Located kept between calls.
   exclusive = result == kOk && located.missing_unchecked;
@@ -615,6 +631,9 @@ int Dos::ResolveToRead(const std::string& name, std::string& host_path) {
     CachedFolder* folder = nullptr;
     if (const CachedItem* item = s.resolver.MemoItem(parsed, true, folder)) {
       if (item->is_dir) return kAccessDenied;
+      if (s.resolver.LeadsOut(parsed.drive, s.resolver.MemoHost(), *folder, *item)) {
+        return kNotSameDevice;
+      }
       host_path.assign(s.resolver.MemoHost());
       AppendHostName(host_path, item->host);
       return kOk;
@@ -627,7 +646,7 @@ int Dos::ResolveToRead(const std::string& name, std::string& host_path) {
     host_path = located.host;
     return kOk;
   }
-  result = Resolve(name, false, host_path);
+  result = ResolveAgainToRead(name, host_path);
   // A folder is no file to read (its opening would succeed on the host).
   const Located& resolved = s.resolve_located;
   if (result == kOk && (resolved.last.empty() || resolved.item.is_dir)) return kAccessDenied;
@@ -743,7 +762,7 @@ int Dos::Open(const std::string& name, FileMode mode, DosFile& file) {
   if (fd < 0 && input && (errno == ENOENT || errno == ENOTDIR)) {
     // Gone since the folder was read: the walk, asking the host, says what
     // became of it (or finds it again under its new host name).
-    result = Resolve(name, false, host);
+    result = ResolveAgainToRead(name, host);
     if (result != kOk) return result;
     fd = open_host(0);
   }
@@ -766,6 +785,8 @@ int Dos::Open(const std::string& name, FileMode mode, DosFile& file) {
 }
 
 void Dos::LetFolderGo() { state_->resolver.CloseMemoFolder(); }
+
+void Dos::KeepWithinFolder(int drive) { state_->resolver.KeepWithinFolder(drive); }
 
 size_t Dos::CacheBytes() const { return state_->resolver.cache().Bytes(); }
 size_t Dos::CachedFolders() const { return state_->resolver.cache().Folders(); }

@@ -51,6 +51,20 @@ struct FindEntry {
   std::string name;   // 8.3, upper case, with the dot when there is an extension
 };
 
+// What tells a host folder from every other, whatever path reaches it: its
+// device and inode.
+struct FolderIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  bool operator==(const FolderIdentity&) const = default;
+};
+
+struct FolderIdentityHash {
+  size_t operator()(const FolderIdentity& id) const {
+    return static_cast<size_t>(id.inode * 0x9E3779B97F4A7C15u ^ id.device);
+  }
+};
+
 // One search: its own snapshot of the matching entries, so searches never
 // disturb each other.
 struct DosSearch {
@@ -94,6 +108,9 @@ class Dos {
   void SelectDrive(int drive);         // 0 = A (0Eh); an unknown drive is ignored
   int GetCurrentDirectory(int drive, std::string& path);  // 1 = A, 0 = current (47h); path without leading backslash
   int ChangeDirectory(const std::string& path);           // 3Bh
+  // The identity of a drive's current directory (1 = A, 0 = current), as
+  // its folder was read: no call of the host when it is held.
+  int GetDirectoryIdentity(int drive, FolderIdentity& identity);
   int FindFirst(const std::string& pattern, uint8_t mask, DosSearch& search,
                 FindEntry& entry);                         // 4Eh
   int FindNext(DosSearch& search, FindEntry& entry);       // 4Fh
@@ -141,8 +158,15 @@ class Dos {
   // Closes the folder held open for a run of lookups in it, so that the
   // medium it is on can be taken out (at the end of a scan).
   void LetFolderGo();
+  // Keeps the reads of one drive (0 = A; -1: of none) within its folder:
+  // a folder or a file of it that a link leads out of that folder to is not
+  // read (the call fails with kNotSameDevice), though its name is found.
+  // Writes are not bound. A drive whose folder is the host's root holds
+  // everything.
+  void KeepWithinFolder(int drive);
   // Resolves a DOS name to a host path. For_create allows the last component
-  // not to exist yet (its DOS name then becomes the host name).
+  // not to exist yet (its DOS name then becomes the host name). It names the
+  // file and reads nothing: a drive kept within its folder does not bound it.
   int Resolve(const std::string& name, bool for_create, std::string& host_path);
 
   // --- For measurements ------------------------------------------------------
@@ -158,9 +182,12 @@ class Dos {
   enum class SearchKind { kDetails, kNames, kFolderNames, kFileNames };
   int Find(const std::string& pattern, uint8_t mask, SearchKind kind, DosSearch& search,
            FindEntry& entry, std::vector<std::string>* folders = nullptr);
+  // Reading names within the boundary of a drive kept within its folder.
   int Resolve(const std::string& name, bool for_create, std::string& host_path, bool& exclusive,
-              bool exclusive_ok);
+              bool exclusive_ok, bool reading);
   int ResolveToRead(const std::string& name, std::string& host_path);
+  // Resolve for a file to read, the cache not trusted where it misses.
+  int ResolveAgainToRead(const std::string& name, std::string& host_path);
   int ResolveToCreate(const std::string& name, std::string& host_path, bool& exclusive);
   int Create(const std::string& name, uint8_t attribute, bool only_new, int& handle);
   int OpenHeld(std::string host_path, DosFile& file);

@@ -13,6 +13,7 @@ std::string DescribeDosResult(int result) {
     case kAccessDenied: return "access denied";
     case kInvalidHandle: return "invalid handle";
     case kInvalidDrive: return "invalid drive";
+    case kNotSameDevice: return "not same device";
     case kNoMoreFiles: return "no more files";
     case kSharingViolation: return "in use";
     case kDiskFull: return "disk full";

@@ -13,6 +13,8 @@ inline constexpr int kTooManyOpenFiles = 4;
 inline constexpr int kAccessDenied = 5;
 inline constexpr int kInvalidHandle = 6;
 inline constexpr int kInvalidDrive = 15;
+// A name of a drive kept within its folder that a link leads out of it.
+inline constexpr int kNotSameDevice = 17;
 inline constexpr int kNoMoreFiles = 18;
 // Another open file holds the lock on it (another run writing the file).
 inline constexpr int kSharingViolation = 32;

@@ -12,6 +12,14 @@
 
 namespace platform {
 
+namespace {
+
+FolderIdentity IdentityOf(const CachedFolder& folder) {
+  return {static_cast<uint64_t>(folder.device), static_cast<uint64_t>(folder.inode)};
+}
+
+}  // namespace
+
 // The item of a folder that a component names: the exact host name first,
 // then the DOS name, then a host name differing only in case.
 CachedItem* FindComponent(CachedFolder& folder, const std::string& component,
@@ -64,8 +72,63 @@ void Resolver::ForgetWalks() {
   CloseMemoFolder();
 }
 
+void Resolver::KeepWithinFolder(int drive) {
+  // A walk kept from before was not tested against this boundary.
+  ForgetWalks();
+  links_.clear();
+  bound_drive_ = -1;
+  bound_root_.clear();
+  if (!drives_.Mapped(drive)) return;
+  // Links are judged by where they really lead, so the folder is taken as
+  // it really is too (it may lie behind a link itself). One that cannot be
+  // found cannot be read either: its own path stands in.
+  if (host_.RealPath(drives_.Root(drive).c_str(), bound_root_) != 0) {
+    bound_root_ = drives_.Root(drive);
+  }
+  // The host's root holds everything: nothing to keep out.
+  if (bound_root_ != "/") bound_drive_ = drive;
+}
+
+bool Resolver::LinkLeadsOut(std::string_view folder_host, const CachedFolder& folder,
+                            const CachedItem& item) {
+  link_path_.assign(folder_host);
+  AppendHostName(link_path_, item.host);
+  // A CD of many links keeps no more verdicts than a few folders' worth:
+  // one forgotten costs one more question of the host.
+  constexpr size_t kMostVerdicts = 4096;
+  if (links_.size() >= kMostVerdicts && links_.find(link_path_) == links_.end()) links_.clear();
+  LinkVerdict& verdict = links_[link_path_];
+  if (verdict.names_version != folder.names_version) {
+    verdict.names_version = folder.names_version;
+    const std::string& root = bound_root_;
+    verdict.inside = host_.RealPath(link_path_.c_str(), link_real_) == 0 &&
+                     link_real_.compare(0, root.size(), root) == 0 &&
+                     (link_real_.size() == root.size() || link_real_[root.size()] == '/');
+  }
+  return !verdict.inside;
+}
+
+int Resolver::Identity(int drive, const std::vector<std::string>& parts,
+                       FolderIdentity& identity) {
+  // Asked of the folder just entered, most often: its entry is at hand.
+  if (memo_drive_ == drive && memo_generation_ == cache_.Generation() && memo_parts_ == parts) {
+    if (const CachedFolder* held = cache_.Held(memo_host_, memo_mark_)) {
+      identity = IdentityOf(*held);
+      return kOk;
+    }
+  }
+  Located& located = identity_located_;
+  int result = WalkFolders(drive, parts, parts.size(), false, located);
+  if (result != kOk) return result;
+  int error_number = 0;
+  const CachedFolder* folder = cache_.Get(located.folder_host, false, error_number);
+  if (folder == nullptr) return FolderError(parts.size(), error_number);
+  identity = IdentityOf(*folder);
+  return kOk;
+}
+
 CachedFolder* Resolver::MemoFolder() {
-  if (memo_drive_ < 0 || memo_generation_ != cache_.Generation()) return nullptr;
+  if (memo_drive_ < 0 || !memo_within_ || memo_generation_ != cache_.Generation()) return nullptr;
   return cache_.Held(memo_host_, memo_mark_);
 }
 
@@ -98,11 +161,11 @@ int Resolver::FolderError(size_t level, int error_number) {
 }
 
 int Resolver::WalkFolders(int drive, const std::vector<std::string>& parts, size_t count, bool strict,
-                Located& out) {
+                Located& out, bool writing) {
   // Calls on the files of one folder come in runs: the last walk is kept
   // for as long as the cache has not changed.
   if (!strict && memo_generation_ == cache_.Generation() && memo_drive_ == drive &&
-      memo_parts_.size() == count) {
+      memo_parts_.size() == count && (writing || memo_within_)) {
     // From the deepest folder up: walks of one drive differ most at their ends.
     bool found = true;
     for (size_t i = count; found && i > 0; --i) found = memo_parts_[i - 1] == parts[i - 1];
@@ -113,8 +176,9 @@ int Resolver::WalkFolders(int drive, const std::vector<std::string>& parts, size
       return kOk;
     }
   }
-  int result = WalkFoldersUncached(drive, parts, count, strict, out);
+  int result = WalkFoldersUncached(drive, parts, count, strict, out, writing);
   if (result == kOk) {
+    memo_within_ = !writing || drive != bound_drive_;
     memo_drive_ = drive;
     memo_parts_.assign(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(count));
     memo_host_ = out.folder_host;
@@ -128,7 +192,7 @@ int Resolver::WalkFolders(int drive, const std::vector<std::string>& parts, size
 }
 
 int Resolver::WalkFoldersUncached(int drive, const std::vector<std::string>& parts, size_t count,
-                        bool strict, Located& out) {
+                        bool strict, Located& out, bool writing) {
   out.drive = drive;
   out.folder_host.reserve(drives_.Root(drive).size() + 16 * count);
   out.folder_host = drives_.Root(drive);
@@ -146,6 +210,7 @@ int Resolver::WalkFoldersUncached(int drive, const std::vector<std::string>& par
       item = FindComponent(*folder, parts[level]);
     }
     if (item == nullptr || !item->is_dir) return kPathNotFound;
+    if (!writing && LeadsOut(drive, out.folder_host, *folder, *item)) return kNotSameDevice;
     out.folder_dos.push_back(item->dos);
     // The path grows in place: one allocation for the whole walk.
     AppendHostName(out.folder_host, item->host);
@@ -157,10 +222,11 @@ int Resolver::LocateOnce(const DosPath& parsed, const LocateOptions& options, Lo
   const bool strict = options.strict, for_create = options.for_create;
   const bool stat_found = options.stat_found, names_only = options.names_only;
   const bool exclusive = options.exclusive;
+  const bool writing = options.writing || for_create;
   size_t count = parsed.parts.size();
   bool folder_only = count == 0 || parsed.ends_with_separator;
   size_t folders = folder_only ? count : count - 1;
-  int result = WalkFolders(parsed.drive, parsed.parts, folders, strict, out);
+  int result = WalkFolders(parsed.drive, parsed.parts, folders, strict, out, writing);
   if (result != kOk) return result;
   out.found = false;
   out.missing_confirmed = false;
@@ -195,6 +261,11 @@ int Resolver::LocateOnce(const DosPath& parsed, const LocateOptions& options, Lo
     if (item == nullptr) out.missing_confirmed = true;
   }
   if (item == nullptr) return kOk;
+  // What a link out of the drive's folder leads to is not read; its name
+  // alone is given.
+  if (!writing && !names_only && LeadsOut(out.drive, out.folder_host, *folder, *item)) {
+    return kNotSameDevice;
+  }
   std::string host = JoinHost(out.folder_host, item->host);
   if (names_only && folder->read_only_fs && !item->have_stat) {
     out.found = true;
@@ -270,6 +341,8 @@ bool Resolver::QuickFind(const DosPath& parsed, uint8_t mask, bool details, Find
     entry.size = 0;
     return true;
   }
+  // A link out of the drive's folder: the full way says so.
+  if (LeadsOut(memo_drive_, memo_host_, *folder, *item)) return false;
   int error_number = 0;
   const bool fresh = !folder->read_only_fs;
   // A fresh stat the folder read has just made (of an entry without a
@@ -328,6 +401,7 @@ bool Resolver::HostNameTaken(const std::string& folder, const std::string& name)
 }
 
 int Resolver::LocateToWrite(const std::string& name, Located& out, LocateOptions options) {
+  options.writing = true;
   int result = Locate(name, out, options);
   if (result == kOk && out.read_only_fs && !cache_.StillReadOnly(out.folder_host)) {
     result = Locate(name, out, options);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/dos/directory_cache.h"
@@ -51,6 +52,10 @@ struct LocateOptions {
   // The caller creates a new name with O_EXCL (and looks again when that
   // finds it there after all), so the host need not be asked first.
   bool exclusive = false;
+  // The name is looked up to be written, deleted or named (its host path),
+  // not read: the boundary of a drive kept within its folder does not hold
+  // for it.
+  bool writing = false;
 };
 
 // The item of a folder that a component names: the exact host name first,
@@ -107,6 +112,24 @@ class Resolver final : public FileChanges {
   // The walk kept is forgotten (the drives changed).
   void ForgetWalks();
 
+  // Keeps every read of this drive (-1: of none) within the real path of
+  // its folder: a walk that would pass a link leading out of it fails with
+  // kNotSameDevice, and so does a look at the details or the content of
+  // such a link's target; its name is still given. Writes are not bound:
+  // the operator's own folders may lie behind links.
+  void KeepWithinFolder(int drive);
+
+  // Whether the item, of the host folder folder_host on drive, is a link
+  // that leads out of the folder of the drive kept within (only links can:
+  // every other entry is where its folder is).
+  bool LeadsOut(int drive, std::string_view folder_host, const CachedFolder& folder,
+                const CachedItem& item) {
+    return item.is_link && drive == bound_drive_ && LinkLeadsOut(folder_host, folder, item);
+  }
+
+  // The identity of the folder that parts names on drive.
+  int Identity(int drive, const std::vector<std::string>& parts, FolderIdentity& identity);
+
   // After a change of the cache that moved its generation from before by
   // one and touched no entry but those of host_path and the folder holding
   // it (our own note of a file, or a read of that folder alone): a walk
@@ -121,9 +144,10 @@ class Resolver final : public FileChanges {
 
   // Walks the folders of parts[0, count) from the drive's root. Strict
   // revalidates every folder; otherwise a cached folder is trusted unless
-  // the name looked for is missing from it.
+  // the name looked for is missing from it. A walk for writing is not kept
+  // within the drive's folder (see KeepWithinFolder).
   int WalkFolders(int drive, const std::vector<std::string>& parts, size_t count, bool strict,
-                  Located& out);
+                  Located& out, bool writing = false);
 
   // Locates a DOS name: its folder, and its last part when that exists (and
   // has no wildcards), as the options say.
@@ -175,7 +199,14 @@ class Resolver final : public FileChanges {
   void NoteOwn(const std::string& host_path, Note note);
 
   int WalkFoldersUncached(int drive, const std::vector<std::string>& parts, size_t count,
-                          bool strict, Located& out);
+                          bool strict, Located& out, bool writing);
+
+  // LeadsOut for a link on the drive kept within: its real path, asked of
+  // the host once while its folder's names stay as they are, is tested
+  // against the real path of the drive's folder. A link whose real path
+  // cannot be found leads out.
+  bool LinkLeadsOut(std::string_view folder_host, const CachedFolder& folder,
+                    const CachedItem& item);
 
   bool HostNameTaken(const std::string& folder, const std::string& name);
 
@@ -194,6 +225,9 @@ class Resolver final : public FileChanges {
   std::string memo_host_;
   std::vector<std::string> memo_dos_;
   uint64_t memo_generation_ = 0;
+  // The last walk was kept within its drive's folder (a read's walk, or
+  // one on a drive not kept within): only such a walk serves a read.
+  bool memo_within_ = false;
   // The walked folder held open once a run of lookups in it has begun, so
   // that each lookup walks one name instead of the whole path; opened by
   // its path when the run begins, so it is the folder that path names.
@@ -211,6 +245,19 @@ class Resolver final : public FileChanges {
   size_t memo_next_ = 0;
   uint64_t memo_next_version_ = 0;
   DosPath locate_parsed_;  // Locate's, its room kept
+  Located identity_located_;  // Identity's, its room kept
+  // The drive kept within its folder (-1: none), that folder's real path,
+  // and what the links met on it were found to be: inside or not, while
+  // their folder's names_version stands.
+  int bound_drive_ = -1;
+  std::string bound_root_;
+  struct LinkVerdict {
+    uint64_t names_version = 0;
+    bool inside = false;
+  };
+  std::unordered_map<std::string, LinkVerdict> links_;
+  std::string link_path_;  // LinkLeadsOut's, its room kept
+  std::string link_real_;
 };
 
 }  // namespace platform

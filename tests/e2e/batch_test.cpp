@@ -487,4 +487,67 @@ TEST(BatchRun, SettingsFileLargerThanAMegabyteIsRefused) {
   EXPECT_TRUE(BbsFiles(scratch).empty());
 }
 
+// The demo CD with links of the kind a stranger's CD may hold: a listing
+// that leads to a file outside the CD, a folder that leads to another tree,
+// a loop back to the root, a second way into a folder, and thirty links to
+// one folder. Nothing outside is read, every folder is walked once, and the
+// run is over at once.
+TEST(BatchRun, LinksOutOfTheCdAreNotReadAndEachFolderIsWalkedOnce) {
+  e2e::Scratch scratch("demo");
+  scratch.Write("SECRET.TXT", "root:x:0:0 secret\r\n");
+  scratch.Write("OTHER/FILES.BBS", "OTHER.ZIP  another tree's secret\r\n");
+  const fs::path cd = scratch.path() / "CD";
+  fs::create_directories(cd / "AAA");
+  fs::create_symlink("../../SECRET.TXT", cd / "AAA/FILES.BBS");
+  fs::create_directory_symlink("../OTHER", cd / "ETC");
+  fs::create_directory_symlink("../..", cd / "GAMES/ARCADE/UP");
+  fs::create_directory_symlink("ARCADE", cd / "GAMES/ZZZ");
+  std::string fan;
+  for (int i = 10; i < 40; ++i) {
+    fs::create_directory_symlink(".", cd / ("UTILS/L" + std::to_string(i)));
+    fan += "D:\\UTILS\\L" + std::to_string(i) + ": walked already as D:\\UTILS\n";
+  }
+  e2e::PlainRun run = Batch(scratch);
+  // Not every area was made: a script is told so.
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(run.out,
+            "D:\\\n"
+            "Found FILES.BBS.  \n"
+            "Transferring FILES.BBS to C:\\BBS\\FILES\\FILES100.BBS now.\n"
+            "\n"
+            "D:\\AAA\n"
+            "Found FILES.BBS.  \n"
+            "Area skipped: D:\\AAA\\FILES.BBS is a link out of drive D:\n"
+            "\n"
+            "D:\\ETC: a link out of drive D:, not walked\n"
+            "D:\\GAMES\n"
+            "Found FILES.BBS.  \n"
+            "Transferring FILES.BBS to C:\\BBS\\FILES\\FILES102.BBS now.\n"
+            "\n"
+            "D:\\GAMES\\ARCADE\n"
+            "Found FILES.BBS.  \n"
+            "Transferring FILES.BBS to C:\\BBS\\FILES\\FILES103.BBS now.\n"
+            "\n"
+            "D:\\GAMES\\ARCADE\\UP: walked already as D:\\\n"
+            "D:\\GAMES\\ZZZ: walked already as D:\\GAMES\\ARCADE\n"
+            "D:\\PICTURES\n"
+            "\n"
+            "D:\\UTILS\n"
+            "Found FILES.BBS.  \n"
+            "Transferring FILES.BBS to C:\\BBS\\FILES\\FILES104.BBS now.\n"
+            "\n" +
+                fan +
+                " 5 File(s) Found\n"
+                "next area: 105\n");
+  EXPECT_EQ(run.err,
+            "Maximus will not read these areas as meant:\n"
+            "Area skipped: D:\\AAA\\FILES.BBS is a link out of drive D:\n");
+  const auto written = BbsFiles(scratch);
+  EXPECT_EQ(written.count("BBS/FILES/FILES101.BBS"), 0u);
+  for (const auto& [name, bytes] : written) {
+    EXPECT_EQ(bytes.find("secret"), std::string::npos) << name;
+    EXPECT_EQ(bytes.find("OTHER"), std::string::npos) << name;
+  }
+}
+
 }  // namespace

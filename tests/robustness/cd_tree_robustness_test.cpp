@@ -74,25 +74,21 @@ TEST(HostileFolderNames, ControlFileAndScreenGetDosNamesOnly) {
   }
 }
 
-// A link from deep in the tree back to the root: the walk ends at the depth
-// limit, however many times the loop would lead round.
-TEST(SymbolicLinkLoop, WalkEndsAtTheDepthLimit) {
+// A link from deep in the tree back to the root: the root is walked once,
+// and the link that leads back into it is one line.
+TEST(SymbolicLinkLoop, WalkEndsWhereTheLoopMeetsTheRootAgain) {
   RobustRig rig;
   rig.cd.Write("FILES.BBS", CrLf({ListingLine("ROOT.ZIP", "at the root")}));
   rig.cd.Write("ROOT.ZIP", "");
   rig.cd.MakeFolder("LOOP");
   fs::create_directory_symlink("..", rig.cd / "LOOP/BACK");
   ASSERT_EQ(rig.RunOneScan(GoodSettingsFile()), 0);
-  EXPECT_TRUE(rig.backend.Showed("Too many levels"));
-  EXPECT_NE(rig.question_screen.find("File(s) Found"), std::string::npos) << rig.question_screen;
+  EXPECT_TRUE(rig.backend.Showed("D:\\LOOP\\BACK: walked already as D:\\"));
+  EXPECT_FALSE(rig.backend.Showed("Too many levels"));
+  EXPECT_NE(rig.question_screen.find(" 1 File(s) Found"), std::string::npos) << rig.question_screen;
   std::vector<std::string> downloads;
   ASSERT_TRUE(WholeBlocks(rig.Control(), &downloads));
-  // The root, and the root again every second level of the loop: D:\,
-  // D:\LOOP\BACK, ... down to the ninth level.
-  EXPECT_EQ(downloads, (std::vector<std::string>{"D:\\", "D:\\LOOP\\BACK",
-                                                 "D:\\LOOP\\BACK\\LOOP\\BACK",
-                                                 "D:\\LOOP\\BACK\\LOOP\\BACK\\LOOP\\BACK",
-                                                 "D:\\LOOP\\BACK\\LOOP\\BACK\\LOOP\\BACK\\LOOP\\BACK"}));
+  EXPECT_EQ(downloads, (std::vector<std::string>{"D:\\"}));
 }
 
 // A link to itself and a link to nothing are entries that cannot be

@@ -64,6 +64,7 @@ class ScanTest : public ::testing::Test {
     machine.console.SetColour(15, 1);
     machine.console.ClearScreen();
     machine.dos.SelectDrive(3);
+    machine.dos.KeepWithinFolder(3);
     ASSERT_EQ(machine.dos.ChangeDirectory("\\"), platform::kOk);
     run.FilesFound = 0;
     int16_t depth = 5;

@@ -20,7 +20,8 @@ namespace tarvik::testing {
 class FaultHost : public platform::Host {
  public:
   enum class Call {
-    kOpen, kStat, kFstat, kGetDents, kRead, kWrite, kUnlink, kLock, kRename, kSync
+    kOpen, kStat, kFstat, kGetDents, kRead, kWrite, kUnlink, kLock, kRename, kSync,
+    kRealPath
   };
 
   // Calls of this kind on a path ending in `path_end` (for a call on a
@@ -57,6 +58,9 @@ class FaultHost : public platform::Host {
     for (const std::string& path : stats_) count += EndsWith(path, path_end);
     return count;
   }
+
+  // How many times the host was asked where a path really leads.
+  int RealPaths() const { return real_paths_; }
 
   // How many opens asked for a path ending in path_end.
   int OpensOf(const std::string& path_end) const {
@@ -156,6 +160,11 @@ class FaultHost : public platform::Host {
     paths_.erase(fd);
     return Host::Close(fd);
   }
+  int RealPath(const char* path, std::string& real) override {
+    ++real_paths_;
+    if (Failing(Call::kRealPath, path)) return -1;
+    return Host::RealPath(path, real);
+  }
 
  private:
   struct Fault {
@@ -192,6 +201,7 @@ class FaultHost : public platform::Host {
   bool read_only_ = false;
   bool hide_types_ = false;
   int file_system_questions_ = 0;
+  int real_paths_ = 0;
 };
 
 }  // namespace tarvik::testing
