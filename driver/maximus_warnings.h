@@ -12,7 +12,7 @@ namespace tarvik {
 
 // The warnings' lines, each at most as wide as a message box holds; none
 // when Maximus reads the settings as meant.
-std::vector<std::string> MaximusWarnings(const Settings& s);
+[[nodiscard]] std::vector<std::string> MaximusWarnings(const Settings& s);
 
 // When there are any: one box listing them all, dismissed by a key.
 void ShowMaximusWarnings(Context& c);

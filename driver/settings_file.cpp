@@ -147,7 +147,7 @@ bool LoadSettings(Context& c, const std::string& name) {
         std::string value = Trim(text.substr(equals + 1));
         StoreSetting(read, key, value);
       }
-      m.files.Close(number);
+      static_cast<void>(m.files.Close(number));  // a file read has nothing to report
       if (whole) s = std::move(read);
     }
   }

@@ -40,7 +40,8 @@ bool ProveCreatable(platform::Machine& m, const std::string& dir) {
     const int result = m.dos.CreateNewFile(probe, platform::kArchive, handle);
     if (result == platform::kOk) {
       m.dos.CloseFile(handle);
-      m.files.Kill(probe);
+      // The folder takes new files, whatever becomes of the probe.
+      static_cast<void>(m.files.Kill(probe));
       return true;
     }
     if (result != platform::kFileExists) return false;
@@ -121,7 +122,8 @@ void TestControlFile(Context& c, const Setting& setting, std::string& value, int
   platform::Machine& m = c.machine;
   const int number = c.run.ControlFileNumber;
   const std::string title = setting.title;
-  if (m.files.IsOpen(number)) m.files.Close(number);
+  // Held from an earlier test, with nothing written to it yet.
+  if (m.files.IsOpen(number)) static_cast<void>(m.files.Close(number));
   c.run.ControlFileInUse = false;
   std::string t = value;
   MakeUpper(t);
@@ -200,7 +202,7 @@ void TestControlFile(Context& c, const Setting& setting, std::string& value, int
   // or a kill leave it as it was.
   if (!add) result = m.files.StartAnew(number);
   if (result != platform::kOk) {
-    m.files.Close(number);
+    static_cast<void>(m.files.Close(number));  // nothing was written to it
     SetMessage(c, {"The control file can not be opened for writing (" +
                        platform::DescribeDosResult(result) + ").",
                    PleaseEdit(title)});

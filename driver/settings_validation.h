@@ -56,7 +56,7 @@ struct Setting {
 extern const std::array<Setting, 17> kSettings;
 
 // The setting of that name (exact, upper case); null when there is none.
-const Setting* FindSetting(std::string_view name);
+[[nodiscard]] const Setting* FindSetting(std::string_view name);
 
 // Runs the test of that name on value (a field of Settings for the text
 // settings, else the field's text), shows its message, and sets ok to -1 when
@@ -66,7 +66,7 @@ void ValidateSetting(Context& c, const std::string& name, std::string& value, in
 void ValidateSetting(Context& c, const Setting& setting, std::string& value, int16_t& ok);
 
 // All seventeen tests in their fixed order; -1 when every one passed.
-int16_t ValidateAll(Context& c);
+[[nodiscard]] int16_t ValidateAll(Context& c);
 
 // Waits for a key and removes the message box of MessageBuffer.
 void AwaitKeyAndClose(Context& c);

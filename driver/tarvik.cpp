@@ -186,7 +186,8 @@ int RunProgram(Context& c, const std::string& settings_file) {
     // The form's box is closed before the scan, so that a run of many
     // CD-ROMs does not fill the stack of saved regions.
     CloseSettingsForm(c);
-    RunScan(c);
+    // On the screen the scan has told its outcome itself.
+    static_cast<void>(RunScan(c));
     if (run.ProgramEnded) return kExitNormal;
     if (!AnotherCdrom(c)) {
       ExitProgram(c);

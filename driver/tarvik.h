@@ -14,7 +14,7 @@ namespace tarvik {
 // for TARVIK.CFG in the program's folder); each later cycle starts from the
 // settings of the run before.
 // Returns the exit status.
-int RunTarvik(platform::Machine& machine, const std::string& settings_file = "");
+[[nodiscard]] int RunTarvik(platform::Machine& machine, const std::string& settings_file = "");
 
 // Notes the drive and directory current at start and makes the directory of
 // the program's own file current.
@@ -27,9 +27,9 @@ void ExitProgram(Context& c);
 // One scan of the CDROM drive from its root, with the files-found line.
 // True when the walk went through the whole drive and every listing found
 // has its area (none was skipped for what Maximus would misread).
-bool RunScan(Context& c);
+[[nodiscard]] bool RunScan(Context& c);
 
 // Start-up and the settings cycle, on state that the caller owns.
-int RunProgram(Context& c, const std::string& settings_file = "");
+[[nodiscard]] int RunProgram(Context& c, const std::string& settings_file = "");
 
 }  // namespace tarvik

@@ -76,7 +76,7 @@ inline constexpr char kEscCode = 27;
 inline constexpr char kBackspaceCode = 8;
 
 // The text of an extended key.
-inline std::string Extended(int scan_code) {
+[[nodiscard]] inline std::string Extended(int scan_code) {
   return std::string(1, '\0') + static_cast<char>(scan_code);
 }
 

@@ -451,8 +451,10 @@ void TextFiles::KeepBuffer(std::string& out) {
 }
 
 void TextFiles::CloseAll() {
+  // The last resort at the end of a run, which has no one left to tell: a
+  // file whose result matters is closed by its own work first.
   for (int number = 1; number <= highest_opened_; ++number) {
-    if (slots_[number]) Close(number);
+    if (slots_[number]) static_cast<void>(Close(number));
   }
 }
 
@@ -478,7 +480,7 @@ int TextFiles::LastResult(int number) const {
 }
 
 int HeldTextFile::Open(const std::string& dos_name, FileMode mode) {
-  Close();
+  if (number_ != 0) return kAccessDenied;  // already open
   const int number = files_.FreeFile();
   if (number == 0) return kTooManyOpenFiles;
   const int result = files_.Open(number, dos_name, mode);

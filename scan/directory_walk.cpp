@@ -162,8 +162,8 @@ bool MakeArea(Context& c, const std::string& found, const std::string& path, Fil
   result = output.Open(file_list, platform::FileMode::kOutput);
   if (result != platform::kOk) {
     // Closed before the box waits: a closing puts what the control file
-    // was given on the disk.
-    listing.Close();
+    // was given on the disk. (A file read has nothing to report.)
+    static_cast<void>(listing.Close());
     StopScan(c, "The output listing can not be created:", file_list, result, abort_flag);
     return false;
   }
@@ -183,11 +183,12 @@ bool MakeArea(Context& c, const std::string& found, const std::string& path, Fil
   // Closing puts the whole listing on the disk (and reports what the host
   // had delayed) before its block is written.
   const int closed = output.Close();
-  listing.Close();
+  static_cast<void>(listing.Close());
   if (status.result != platform::kOk || closed != platform::kOk) {
     // Neither half of an area is left: a resumed run would find a listing
-    // that no block names.
-    files.Kill(file_list);
+    // that no block names. (One that cannot be taken back is written over
+    // by the next run that gives this area number.)
+    static_cast<void>(files.Kill(file_list));
     if (status.result != platform::kOk && !status.output) {
       StopScan(c, "The listing can not be read:", listing_name, status.result, abort_flag);
     } else {
@@ -199,7 +200,7 @@ bool MakeArea(Context& c, const std::string& found, const std::string& path, Fil
   // A block that does not fit is taken back whole.
   result = WriteAreaBlock(c, area, description, paths);
   if (result != platform::kOk) {
-    files.Kill(file_list);
+    static_cast<void>(files.Kill(file_list));
     StopScan(c, "The control file can not be written:", s.CTLFILE, result, abort_flag);
     return false;
   }

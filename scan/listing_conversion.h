@@ -35,9 +35,9 @@ class SizeDateInserter {
 
  private:
   // GetFileInfo of path_; a folder found counts only when !files_only.
-  bool LookUp(bool files_only);
+  [[nodiscard]] bool LookUp(bool files_only);
   // The file `name` (none when empty) in the listing's folder.
-  bool LookUp(const std::string& name);
+  [[nodiscard]] bool LookUp(const std::string& name);
   platform::Machine& machine_;
   FileInfoRecord& info_;
   OtherNameForms forms_;
@@ -63,13 +63,13 @@ class EntryJudge {
   // `text` starts in column 1 (its first character is no blank). A line
   // whose first character is a control character lists nothing and is
   // taken as it stands, as is every line of a folder that cannot be read.
-  Verdict Judge(std::string_view text);
+  [[nodiscard]] Verdict Judge(std::string_view text);
   // For kJoined: the line with the joined name in place of the name as
   // listed, padded with blanks so that every later column stays where it
   // was.
-  std::string_view Joined() const { return joined_; }
+  [[nodiscard]] std::string_view Joined() const { return joined_; }
   // The files of the folder no entry named (empty when they are not known).
-  std::vector<std::string> Unnamed() const { return files_.Unnamed(); }
+  [[nodiscard]] std::vector<std::string> Unnamed() const { return files_.Unnamed(); }
 
  private:
   FolderFiles files_;
@@ -91,7 +91,7 @@ class LineRoom {
     size_ += count;
     return at;
   }
-  std::string_view Lines() const { return {room_.data(), size_}; }
+  [[nodiscard]] std::string_view Lines() const { return {room_.data(), size_}; }
   void Clear() { size_ = 0; }
   // Keeps the first `size` bytes made (no more than there are).
   void Keep(size_t size) { size_ = size; }
@@ -113,17 +113,17 @@ class MultiLineConverter {
   MultiLineConverter(platform::Machine& m, const Settings& s, const std::string& download_path,
                      FileInfoRecord& info);
   void Line(std::string_view line, std::string& out);
-  size_t Held() const { return made_.Lines().size(); }
+  [[nodiscard]] size_t Held() const { return made_.Lines().size(); }
   void Pass(std::string& out) {
     out.append(made_.Lines());
     made_.Clear();
   }
   void End(std::string& out) { Pass(out); }
-  int TextLines() const { return text_lines_; }
-  int EntriesWritten() const { return entries_; }
-  int NoFileLines() const { return no_file_lines_; }
-  std::vector<std::string> Unnamed() const { return judge_.Unnamed(); }
-  int EntriesCut() const { return 0; }
+  [[nodiscard]] int TextLines() const { return text_lines_; }
+  [[nodiscard]] int EntriesWritten() const { return entries_; }
+  [[nodiscard]] int NoFileLines() const { return no_file_lines_; }
+  [[nodiscard]] std::vector<std::string> Unnamed() const { return judge_.Unnamed(); }
+  [[nodiscard]] int EntriesCut() const { return 0; }
 
  private:
   // Lines are passed on half a kilobyte or so at a time: one append for
@@ -167,14 +167,14 @@ class SingleLineConverter {
         judge_(m, download_path),
         line_end_(m.files.LineEnd()) {}
   void Line(std::string_view line, std::string& out);
-  size_t Held() const { return 0; }
+  [[nodiscard]] size_t Held() const { return 0; }
   void Pass(std::string&) {}
   void End(std::string& out) { FlushEntry(out); }
-  int TextLines() const { return text_lines_; }
-  int EntriesWritten() const { return entries_; }
-  int NoFileLines() const { return no_file_lines_; }
-  std::vector<std::string> Unnamed() const { return judge_.Unnamed(); }
-  int EntriesCut() const { return entries_cut_; }
+  [[nodiscard]] int TextLines() const { return text_lines_; }
+  [[nodiscard]] int EntriesWritten() const { return entries_; }
+  [[nodiscard]] int NoFileLines() const { return no_file_lines_; }
+  [[nodiscard]] std::vector<std::string> Unnamed() const { return judge_.Unnamed(); }
+  [[nodiscard]] int EntriesCut() const { return entries_cut_; }
 
  private:
   enum class Kind { kNone, kFile, kContinuation, kOther };
@@ -222,9 +222,9 @@ constexpr size_t kLongestLine = 64 * 1024;
 
 // Read the open listing to its end and write the open output listing; the
 // walk opens and closes both files.
-ConversionStatus ConvertMultiLine(Context& c, int listing, int output,
+[[nodiscard]] ConversionStatus ConvertMultiLine(Context& c, int listing, int output,
                                   const std::string& download_path, FileInfoRecord& info);
-ConversionStatus ConvertSingleLine(Context& c, int listing, int output,
+[[nodiscard]] ConversionStatus ConvertSingleLine(Context& c, int listing, int output,
                                    const std::string& download_path, FileInfoRecord& info);
 
 }  // namespace tarvik

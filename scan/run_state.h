@@ -90,7 +90,7 @@ struct RunState {
 };
 
 // A message text: the lines joined by the run's LineSeparator.
-inline std::string JoinLines(const RunState& run, std::initializer_list<std::string> lines) {
+[[nodiscard]] inline std::string JoinLines(const RunState& run, std::initializer_list<std::string> lines) {
   std::string text;
   for (const std::string& line : lines) {
     if (&line != lines.begin()) text += run.LineSeparator;

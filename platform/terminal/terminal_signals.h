@@ -27,7 +27,7 @@ struct Terminal {
 inline constexpr size_t kLongestReset = 512;
 
 // True while a terminal is held (between Enable and Disable).
-bool InUse();
+[[nodiscard]] bool InUse();
 // Holds the terminal and installs the handlers. A signal that was ignored
 // stays ignored (nohup's SIGHUP, a shell's SIGTSTP without job control): it
 // cannot end or stop us, so there is no terminal to give back for it.
@@ -36,10 +36,10 @@ void Enable(const Terminal& terminal);
 // handler installed after us, which may call ours in turn, is left). True
 // when the terminal is still to be given back (no handler did it), which is
 // then the caller's work.
-bool Disable();
+[[nodiscard]] bool Disable();
 // Whether SIGCONT (the process stopped and went on, or an earlier handler
 // chose to go on after a fatal signal) or SIGWINCH came since the last ask.
-bool TakeContinued();
-bool TakeResized();
+[[nodiscard]] bool TakeContinued();
+[[nodiscard]] bool TakeResized();
 
 }  // namespace platform::terminal_signals

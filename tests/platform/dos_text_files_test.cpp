@@ -73,7 +73,7 @@ class TextFilesTest : public ::testing::Test {
     EXPECT_FALSE(files.ReadLine(number, line));
     EXPECT_TRUE(files.AtEnd(number));
     EXPECT_EQ(files.LastResult(number), kOk);
-    files.Close(number);
+    EXPECT_EQ(files.Close(number), kOk);
     return lines;
   }
 
@@ -148,7 +148,7 @@ TEST_F(TextFilesTest, LimitedLinesAreCutAndTheRestReadPast) {
     EXPECT_EQ(lines, expected);
     // What a line read past may take: the limit, not the line.
     EXPECT_LE(spill.capacity(), 4 * kLimit);
-    files.Close(number);
+    EXPECT_EQ(files.Close(number), kOk);
   }
 }
 
@@ -596,7 +596,7 @@ TEST_F(TextFilesTest, KillDeletesOnlyWhatIsNotOpen) {
   folder.Write("TEST.$$$", "");
   ASSERT_EQ(files.Open(1, "C:\\TEST.$$$", FileMode::kInput), kOk);
   EXPECT_EQ(files.Kill("C:\\TEST.$$$"), kAccessDenied);
-  files.Close(1);
+  EXPECT_EQ(files.Close(1), kOk);
   EXPECT_EQ(files.Kill("C:\\TEST.$$$"), kOk);
   EXPECT_FALSE(folder.Exists("TEST.$$$"));
   EXPECT_EQ(files.Kill("C:\\TEST.$$$"), kFileNotFound);
