@@ -6,7 +6,7 @@ namespace tarvik {
 
 namespace {
 
-enum LongOnly { kBatch = 256, kAppend, kOverwrite, kNoPrompt, kVersion };
+enum LongOnly { kBatch = 256, kAppend, kOverwrite, kNoPrompt, kVersion, kStartArea, kListDrives };
 
 constexpr option kOptions[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -16,6 +16,8 @@ constexpr option kOptions[] = {
     {"append", no_argument, nullptr, kAppend},
     {"overwrite", no_argument, nullptr, kOverwrite},
     {"no-prompt", no_argument, nullptr, kNoPrompt},
+    {"start-area", required_argument, nullptr, kStartArea},
+    {"list-drives", no_argument, nullptr, kListDrives},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -24,6 +26,20 @@ CommandLine WrongUse(std::string error) {
   wrong.action = CommandLine::Action::kWrongUse;
   wrong.error = std::move(error);
   return wrong;
+}
+
+constexpr int kLastAreaNumber = 32767;
+
+// The area number of --start-area's value (1 to 32767, digits only); 0 for
+// anything else.
+int AreaNumber(const std::string& value) {
+  if (value.empty() || value.size() > 5) return 0;
+  int n = 0;
+  for (const char ch : value) {
+    if (ch < '0' || ch > '9') return 0;
+    n = n * 10 + (ch - '0');
+  }
+  return n <= kLastAreaNumber ? n : 0;
 }
 
 // The option as it was written, for a message about it.
@@ -65,7 +81,19 @@ CommandLine ReadCommandLine(int argc, char** argv) {
       case kNoPrompt:
         line.no_prompt = true;
         break;
+      case kListDrives:
+        line.list_drives = true;
+        break;
+      case kStartArea:
+        line.start_area_next = std::string(optarg) == "next";
+        line.start_area = line.start_area_next ? 0 : AreaNumber(optarg);
+        if (!line.start_area_next && line.start_area == 0) {
+          return WrongUse("option '--start-area' needs a number from 1 to 32767 or 'next', not '" +
+                          std::string(optarg) + "'");
+        }
+        break;
       case ':':
+        if (optopt == kStartArea) return WrongUse("option '--start-area' needs a number or 'next'");
         return WrongUse("option '" + Written(argc, argv, optind) + "' needs a file name");
       default:
         if (optopt != 0) return WrongUse(std::string("unknown option '-") + char(optopt) + "'");
@@ -97,11 +125,17 @@ std::string UsageText() {
          "      --overwrite    batch run: start an existing control file anew\n"
          "      --no-prompt    batch run: with GETDESCRIPTION on, describe each area by\n"
          "                     its folder path\n"
+         "      --start-area=N|next\n"
+         "                     the first area number instead of STARTAREA; next is one\n"
+         "                     above the highest area of the control file\n"
+         "      --list-drives  show the drive letters, their folders and file systems,\n"
+         "                     and exit\n"
          "  -h, --help         show this help and exit\n"
          "      --version      show the version and exit\n"
          "\n"
-         "Exit status: 0 when every area was made, 1 when a setting failed or the scan\n"
-         "ended early, 2 for a wrong use or when the run needs a terminal or an option.\n";
+         "Exit status: 0 when every area was made, 1 when a setting failed, the scan\n"
+         "ended early or left a folder without an area, 2 for a wrong use or when the\n"
+         "run needs a terminal or an option.\n";
 }
 
 }  // namespace tarvik

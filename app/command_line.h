@@ -14,15 +14,20 @@ struct CommandLine {
   bool append = false;
   bool overwrite = false;
   bool no_prompt = false;
+  // --start-area: 0 when not given, else the number; or next.
+  int start_area = 0;
+  bool start_area_next = false;
+  // --list-drives: print the drive map and exit.
+  bool list_drives = false;
   // kWrongUse: the one line that names what was wrong.
   std::string error;
 };
 
 // Reads the options. Help and version are taken as soon as they are met;
 // the first wrong use ends the reading.
-CommandLine ReadCommandLine(int argc, char** argv);
+[[nodiscard]] CommandLine ReadCommandLine(int argc, char** argv);
 
 // The usage text, ending in a newline.
-std::string UsageText();
+[[nodiscard]] std::string UsageText();
 
 }  // namespace tarvik

@@ -10,13 +10,17 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <exception>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "app/command_line.h"
 #include "driver/batch_run.h"
 #include "driver/tarvik.h"
 #include "platform/batch/batch_backend.h"
+#include "platform/dos/dos.h"
 #include "platform/dos/drive_map.h"
 #include "platform/machine.h"
 #include "platform/terminal/terminal_session.h"
@@ -63,6 +67,54 @@ std::string SettingsFileProblem(const std::string& path) {
   return problem;
 }
 
+tarvik::StartAreaOption StartArea(const tarvik::CommandLine& line) {
+  tarvik::StartAreaOption option;
+  if (line.start_area_next) {
+    option.kind = tarvik::StartAreaOption::Kind::kNext;
+  } else if (line.start_area > 0) {
+    option.kind = tarvik::StartAreaOption::Kind::kNumber;
+    option.number = static_cast<int16_t>(line.start_area);
+  }
+  return option;
+}
+
+std::string ReadMountTable() {
+  std::ifstream in("/proc/self/mounts", std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// --list-drives: the drive map as a run would have it, one drive a line.
+int ListDrives(const tarvik::CommandLine& line, const char* argv0) {
+  platform::Dos dos;
+  dos.ConfigureFromHost(argv0, HostCurrentDirectory(), line.config_file);
+  const std::string mounts = ReadMountTable();
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    const std::string folder = dos.DriveFolder(letter);
+    if (!folder.empty()) {
+      std::printf("%s\n", platform::DriveListLine(letter, folder, mounts).c_str());
+    }
+  }
+  return 0;
+}
+
+// The batch run's first line: which settings file it read, or where it
+// looked for one in vain.
+std::string SettingsLine(platform::Dos& dos, const char* argv0) {
+  const std::string settings = dos.SettingsPath();
+  std::string host;
+  if (!settings.empty() && dos.Resolve(settings, false, host) == platform::kOk) {
+    return "settings: " + settings + " (" + host + ")";
+  }
+  const char* path_env = std::getenv("PATH");
+  const std::string cwd = HostCurrentDirectory();
+  const std::string program = platform::FindProgramFile(argv0, cwd, path_env ? path_env : "");
+  return "settings: none; no TARVIK.CFG beside the program (" +
+         (program.empty() ? std::string("not found") : platform::HostDirName(program)) +
+         ") or in the current folder (" + cwd + ")";
+}
+
 // The batch run on the standard streams.
 int RunWithoutScreen(const tarvik::CommandLine& line, const char* argv0) {
   // A reader of standard output that has gone (`| head -1`) is a failed
@@ -82,6 +134,8 @@ int RunWithoutScreen(const tarvik::CommandLine& line, const char* argv0) {
       options.append = line.append;
       options.overwrite = line.overwrite;
       options.no_prompt = line.no_prompt;
+      options.start_area = StartArea(line);
+      options.settings_line = SettingsLine(m.dos, argv0);
       result = tarvik::RunBatch(m, options);
     }
   } catch (const std::exception& e) {
@@ -121,9 +175,10 @@ int main(int argc, char** argv) {
     }
   }
   const char* argv0 = argv[0] != nullptr ? argv[0] : "tarvik";
+  if (line.list_drives) return ListDrives(line, argv0);
   if (line.batch) return RunWithoutScreen(line, argv0);
   return platform::RunOnTerminal("tarvik", [&line, argv0](platform::Machine& m) {
     m.dos.ConfigureFromHost(argv0, HostCurrentDirectory(), line.config_file);
-    return tarvik::RunTarvik(m, m.dos.SettingsPath());
+    return tarvik::RunTarvik(m, m.dos.SettingsPath(), StartArea(line));
   });
 }

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "driver/tarvik.h"
 #include "platform/machine.h"
 #include "scan/run_state.h"
 
@@ -20,6 +21,12 @@ struct BatchOptions {
   bool overwrite = false;
   // GETDESCRIPTION on: the areas take their folder paths as descriptions.
   bool no_prompt = false;
+  // The first line of standard output once the settings are read: which
+  // file they came from, or where none was found.
+  std::string settings_line;
+  // --start-area: a number for STARTAREA, or next. Without next, a scan
+  // that would give a number the control file has is refused.
+  StartAreaOption start_area;
 };
 
 inline constexpr int kBatchMade = 0;     // every area was made

@@ -4,6 +4,7 @@
 
 #include "dialogs/message_box.h"
 #include "driver/settings_validation.h"
+#include "primitives/keyboard_timer.h"
 
 namespace tarvik {
 
@@ -140,9 +141,10 @@ std::vector<std::string> MaximusWarnings(const Settings& s) {
   return lines;
 }
 
-void ShowMaximusWarnings(Context& c) {
+bool ShowMaximusWarnings(Context& c) {
+  platform::Machine& m = c.machine;
   const std::vector<std::string> lines = MaximusWarnings(c.run.settings);
-  if (lines.empty()) return;
+  if (lines.empty()) return true;
   std::string& text = c.run.MessageBuffer;
   // An empty line between two warnings where the box has room for them, so
   // that each warning stands apart (and is one line of its own where the
@@ -156,9 +158,16 @@ void ShowMaximusWarnings(Context& c) {
     if (apart && &line != &lines.front() && !ContinuesWarning(line)) text += c.run.LineSeparator;
     text += c.run.LineSeparator + line;
   }
-  text += c.run.LineSeparator + c.run.LineSeparator + "Press <ANY KEY> to continue.";
+  // Where nobody can press a key (a batch run) the box only informs.
+  text += c.run.LineSeparator + c.run.LineSeparator +
+          (m.backend().HasKeyboard() ? "Press <ESC> to edit the settings, <ANY KEY> to scan."
+                                     : "Press <ANY KEY> to continue.");
   ShowMessage(c.dialogs, text, kSchemeWarning, kModeKeep);
-  AwaitKeyAndClose(c);
+  m.console.Locate(1, 1);
+  m.console.ShowCursor(false);
+  const bool scan = WaitForKeyText(m) != "\x1b";
+  ShowMessage(c.dialogs, text, kSchemeWarning, kModeRemove);
+  return scan;
 }
 
 }  // namespace tarvik

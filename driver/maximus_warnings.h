@@ -14,7 +14,9 @@ namespace tarvik {
 // when Maximus reads the settings as meant.
 [[nodiscard]] std::vector<std::string> MaximusWarnings(const Settings& s);
 
-// When there are any: one box listing them all, dismissed by a key.
-void ShowMaximusWarnings(Context& c);
+// When there are any: one box listing them all, dismissed by a key. False
+// when that key was Escape: the operator goes back to the settings instead
+// of starting the scan.
+[[nodiscard]] bool ShowMaximusWarnings(Context& c);
 
 }  // namespace tarvik

@@ -59,6 +59,12 @@ void StoreSetting(Settings& s, const std::string& key, const std::string& value)
   }
 }
 
+// The settings that may name a host path (/srv/bbs/FILES/), which the
+// settings test takes through the drive map.
+bool IsHostPathKey(const std::string& key) {
+  return key == "STORAGE" || key == "UPLOAD" || key == "CTLFILE";
+}
+
 void ApplySwitchRules(Settings& s) {
   if (s.MAKEMULTI == -1) s.SINGLELINE = 0;
   if (s.GETDATE == -1) s.REMOVEDATE = 0;
@@ -138,13 +144,15 @@ bool LoadSettings(Context& c, const std::string& name) {
       while (whole && m.files.ReadLine(number, line)) {
         bytes += line.size() + 1;
         whole = bytes <= platform::kMostSettingsBytes;
-        std::string text = Trim(line);
-        MakeUpper(text);
+        const std::string text = Trim(line);
         if (text.empty() || text[0] == '%') continue;
         size_t equals = text.find('=');
         if (equals == std::string::npos) continue;
         std::string key = Trim(text.substr(0, equals));
+        MakeUpper(key);
         std::string value = Trim(text.substr(equals + 1));
+        // A host path keeps its case: the host's names are not DOS names.
+        if (!IsHostPathKey(key) || value.empty() || value.front() != '/') MakeUpper(value);
         StoreSetting(read, key, value);
       }
       static_cast<void>(m.files.Close(number));  // a file read has nothing to report

@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "dialogs/message_box.h"
+#include "driver/free_areas.h"
 #include "driver/settings_file.h"
 #include "platform/dos/dos_errors.h"
 #include "primitives/dos_files.h"
@@ -72,6 +73,30 @@ std::string NotAFile(platform::Machine& m, const std::string& name) {
   return {};
 }
 
+// A host path given for a folder or the control file (/srv/bbs/FILES/) is
+// taken as the DOS path of the drive whose folder holds it. False, with the
+// message, when no drive holds it; the message names the DRIVE line that
+// would serve it.
+bool TakeHostPath(Context& c, std::string& value, bool folder, const std::string& title,
+                  int16_t& ok) {
+  platform::Machine& m = c.machine;
+  if (value.empty() || value.front() != '/') return true;
+  if (std::string dos = m.dos.ShowHostPath(value); !dos.empty()) {
+    value = std::move(dos);
+    return true;
+  }
+  std::string served = folder ? value : value.substr(0, value.rfind('/'));
+  while (served.size() > 1 && served.back() == '/') served.pop_back();
+  const char letter = m.dos.FreeDriveLetter();
+  SetMessage(c, {value + " is on no drive.",
+                 letter != '\0' ? std::string("A line DRIVE ") + letter + " = " + served +
+                                       " in the settings file would serve it."
+                                 : std::string("No drive letter is left for it."),
+                 PleaseEdit(title)});
+  ok = 0;
+  return false;
+}
+
 void TestCdrom(Context& c, const Setting& setting, std::string& value, int16_t& ok) {
   value = Trim(value);
   if (!DriveValid(c.machine, value)) {
@@ -92,6 +117,7 @@ void TestType(Context& c, const Setting& /*setting*/, std::string& value, int16_
 
 void TestDirectory(Context& c, const Setting& setting, std::string& value, int16_t& ok) {
   value = Trim(value);
+  if (!TakeHostPath(c, value, true, setting.title, ok)) return;
   if (value.empty() || value.back() != '\\') value += '\\';
   if (!ValidPathName(value + kProbeFileName)) {
     SetMessage(c, {kInvalidNames, PleaseEdit(setting.title)});
@@ -124,6 +150,7 @@ void TestControlFile(Context& c, const Setting& setting, std::string& value, int
   const std::string title = setting.title;
   // Held from an earlier test, with nothing written to it yet.
   if (m.files.IsOpen(number)) static_cast<void>(m.files.Close(number));
+  if (!TakeHostPath(c, value, false, title, ok)) return;
   c.run.ControlFileInUse = false;
   std::string t = value;
   MakeUpper(t);
@@ -196,6 +223,7 @@ void TestControlFile(Context& c, const Setting& setting, std::string& value, int
         break;
     }
   }
+  NoteControlFileAreas(c, value, add);
   // A file not added to is started anew beside itself and takes its place
   // when the scan ends, if the scan wrote an area: leaving the program,
   // going back to the form, naming another file, a scan that makes no area

@@ -6,6 +6,7 @@
 #include "dialogs/field_editor.h"
 #include "dialogs/field_step.h"
 #include "dialogs/message_box.h"
+#include "driver/free_areas.h"
 #include "driver/maximus_warnings.h"
 #include "driver/settings_file.h"
 #include "driver/settings_form.h"
@@ -87,6 +88,7 @@ bool RunScan(Context& c) {
   ChangeDir(m, letter + ":\\");
   c.run.FilesFound = 0;
   c.run.AreaNotices.clear();
+  c.run.SkippedFolders.clear();
   if (LastCallFailed(m)) {
     // The root cannot be entered (no disc, drive not ready): walking the
     // directory that happens to be current would scan the wrong tree.
@@ -113,7 +115,7 @@ bool RunScan(Context& c) {
   if (const int closed = m.files.Close(c.run.ControlFileNumber);
       closed != platform::kOk && told == platform::kOk) {
     c.run.MessageBuffer =
-        JoinLines(c.run, {"The control file can not be written:", s.CTLFILE,
+        JoinLines(c.run, {"The control file can not be written:", ShownName(c.run, s.CTLFILE),
                           "(" + platform::DescribeDosResult(closed) + ")", "",
                           "Press <ANY KEY> to continue."});
     ShowUntilKey(c.dialogs, c.run.MessageBuffer, kSchemeWarning);
@@ -133,7 +135,36 @@ bool RunScan(Context& c) {
   return whole_drive && none_skipped;
 }
 
-int RunProgram(Context& c, const std::string& settings_file) {
+std::vector<std::string> NoListingLines(Context& c, bool made_all) {
+  const Settings& s = c.run.settings;
+  auto name = [&c](const std::string& dos_name) { return ShownName(c.run, dos_name); };
+  // Folders skipped are told of on their own: the listing may be in them.
+  if (!made_all || c.run.FilesFound != 0 || !c.run.SkippedFolders.empty()) return {};
+  std::vector<std::string> lines = {"No listing (" + s.FILESBBS + ") was found on " +
+                                    name(s.CDROM.substr(0, 1) + ":\\") +
+                                    ", so no area was made."};
+  // Added to or to be started anew, it has not been written.
+  if (FileExists(c.machine, s.CTLFILE) && FileSize(c.machine, s.CTLFILE) > 1) {
+    lines.push_back(name(s.CTLFILE) + " is left as it was.");
+  }
+  return lines;
+}
+
+void ApplyStartArea(Context& c, const StartAreaOption& start_area) {
+  switch (start_area.kind) {
+    case StartAreaOption::Kind::kNone:
+      break;
+    case StartAreaOption::Kind::kNumber:
+      c.run.settings.STARTAREA = start_area.number;
+      break;
+    case StartAreaOption::Kind::kNext:
+      StartAfterLastArea(c);
+      break;
+  }
+}
+
+int RunProgram(Context& c, const std::string& settings_file,
+               const StartAreaOption& start_area) {
   platform::Machine& m = c.machine;
   RunState& run = c.run;
   run.LineSeparator = std::string(1, '\x0c');
@@ -164,6 +195,7 @@ int RunProgram(Context& c, const std::string& settings_file) {
     ExitProgram(c);
     return kExitSettingsRefused;
   }
+  ApplyStartArea(c, start_area);
   while (true) {
     DrawSettingsForm(c);
     while (true) {
@@ -173,7 +205,11 @@ int RunProgram(Context& c, const std::string& settings_file) {
         ExitProgram(c);
         return kExitNormal;
       }
-      if (ValidateAll(c)) break;
+      if (!ValidateAll(c)) continue;
+      if (m.keyboard.InputEnded()) break;
+      // A collision of area numbers answered N, and Escape on the warnings
+      // box, go back to the form, as a failed setting does.
+      if (AskForFreeNumbers(c) && ShowMaximusWarnings(c)) break;
     }
     if (m.keyboard.InputEnded()) {
       // The terminal hung up during the tests: nobody is there to watch a
@@ -182,13 +218,20 @@ int RunProgram(Context& c, const std::string& settings_file) {
       ExitProgram(c);
       return kExitNormal;
     }
-    ShowMaximusWarnings(c);
     // The form's box is closed before the scan, so that a run of many
     // CD-ROMs does not fill the stack of saved regions.
     CloseSettingsForm(c);
-    // On the screen the scan has told its outcome itself.
-    static_cast<void>(RunScan(c));
+    const bool made_all = RunScan(c);
     if (run.ProgramEnded) return kExitNormal;
+    ShowSkippedFolders(c);
+    if (const auto lines = NoListingLines(c, made_all); !lines.empty()) {
+      run.MessageBuffer.clear();
+      for (const std::string& line : lines) {
+        run.MessageBuffer += FitBoxLine(line) + run.LineSeparator;
+      }
+      run.MessageBuffer += run.LineSeparator + "Press <ANY KEY> to continue.";
+      ShowUntilKey(c.dialogs, run.MessageBuffer, kSchemeWarning);
+    }
     if (!AnotherCdrom(c)) {
       ExitProgram(c);
       return kExitNormal;
@@ -198,11 +241,12 @@ int RunProgram(Context& c, const std::string& settings_file) {
   }
 }
 
-int RunTarvik(platform::Machine& machine, const std::string& settings_file) {
+int RunTarvik(platform::Machine& machine, const std::string& settings_file,
+              const StartAreaOption& start_area) {
   Dialogs dialogs(machine);
   RunState run;
   Context c{machine, dialogs, run};
-  return RunProgram(c, settings_file);
+  return RunProgram(c, settings_file, start_area);
 }
 
 }  // namespace tarvik

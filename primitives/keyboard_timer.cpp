@@ -12,13 +12,17 @@ void ClearKeyBuffer(platform::Machine& m) {
 
 void ClearPaste(platform::Machine& m) { m.keyboard.ClearPaste(); }
 
-void WaitForKey(platform::Machine& m) {
-  if (!m.backend().HasKeyboard()) return;
+void WaitForKey(platform::Machine& m) { static_cast<void>(WaitForKeyText(m)); }
+
+std::string WaitForKeyText(platform::Machine& m) {
+  std::string key;
+  if (!m.backend().HasKeyboard()) return key;
   // An empty read after an empty read sleeps for a tick: no busy loop.
-  while (m.keyboard.ReadKey().empty()) {
+  while ((key = m.keyboard.ReadKey()).empty()) {
     // A terminal that hung up sends no key: nobody is there to wait for.
-    if (m.keyboard.InputEnded()) return;
+    if (m.keyboard.InputEnded()) return key;
   }
+  return key;
 }
 
 void WaitTicks(platform::Machine& m, int16_t count) {

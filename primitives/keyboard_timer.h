@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/machine.h"
 
@@ -16,6 +17,8 @@ void ClearPaste(platform::Machine& m);
 // run), or once the terminal's input has ended, nobody could press one: it
 // returns at once.
 void WaitForKey(platform::Machine& m);
+// The same, giving the key taken; "" on a machine without a keyboard.
+[[nodiscard]] std::string WaitForKeyText(platform::Machine& m);
 void WaitTicks(platform::Machine& m, int16_t count);
 void Tone(platform::Machine& m, int16_t frequency, int16_t ticks);
 

@@ -17,6 +17,24 @@ namespace {
 // screen, where its progress lines stand).
 constexpr size_t kNoticeLines = 16;
 
+// The last of the lines of a box that lists more than it holds: how many
+// more there are.
+std::string AndMore(size_t more, const char* one, const char* many) {
+  return "... and " + BareNumberText(static_cast<int16_t>(std::min<size_t>(more, 32767))) +
+         (more == 1 ? one : many);
+}
+
+// How many of `count` lines a box shows: all that fit, else one line fewer
+// for the count of the rest.
+size_t ShownLines(size_t count) { return count <= kNoticeLines ? count : kNoticeLines - 1; }
+
+// The box of a heading and its lines, dismissed by a key.
+void ShowListUntilKey(Context& c, std::string text) {
+  text += c.run.LineSeparator + c.run.LineSeparator + "Press <ANY KEY> to continue.";
+  c.run.MessageBuffer = text;
+  ShowUntilKey(c.dialogs, c.run.MessageBuffer, kSchemeWarning);
+}
+
 std::string NoticeLine(const AreaNotice& notice) {
   if (notice.skipped) return "Area skipped: " + notice.reason;
   return "Area " + BareNumberText(notice.area) + ": " + notice.reason;
@@ -53,15 +71,27 @@ void ShowAreaNotices(Context& c) {
   for (size_t i = shown; i < notices.size(); ++i) {
     if (i == shown || notices[i].area != notices[i - 1].area) ++more;
   }
-  if (more > 0) {
-    text += c.run.LineSeparator + "... and " +
-            BareNumberText(static_cast<int16_t>(std::min<size_t>(more, 32767))) +
-            (more == 1 ? " more area" : " more areas");
-  }
-  text += c.run.LineSeparator + c.run.LineSeparator + "Press <ANY KEY> to continue.";
+  if (more > 0) text += c.run.LineSeparator + AndMore(more, " more area", " more areas");
   c.run.AreaNotices.clear();
-  c.run.MessageBuffer = text;
-  ShowUntilKey(c.dialogs, c.run.MessageBuffer, kSchemeWarning);
+  ShowListUntilKey(c, text);
+}
+
+void NoteSkippedFolder(Context& c, const std::string& folder, const std::string& reason) {
+  c.run.SkippedFolders.push_back({folder, reason});
+}
+
+void ShowSkippedFolders(Context& c) {
+  const std::vector<SkippedFolder>& folders = c.run.SkippedFolders;
+  if (folders.empty()) return;
+  std::string text = "No area was made of these folders of the CD-ROM:";
+  const size_t shown = ShownLines(folders.size());
+  for (size_t i = 0; i < shown; ++i) {
+    text += c.run.LineSeparator + FitBoxLine(folders[i].folder + ": " + folders[i].reason);
+  }
+  if (shown < folders.size()) {
+    text += c.run.LineSeparator + AndMore(folders.size() - shown, " more folder", " more folders");
+  }
+  ShowListUntilKey(c, text);
 }
 
 }  // namespace tarvik

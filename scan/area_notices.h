@@ -1,5 +1,6 @@
 // Notices about the areas of one scan: a progress line when the area is made,
-// and one box that lists them all when the CD-ROM is done.
+// and one box that lists them all when the CD-ROM is done; the same for the
+// folders that gave no area.
 #pragma once
 
 #include <cstdint>
@@ -19,5 +20,13 @@ void NoteSkippedArea(Context& c, int16_t area, const std::string& reason);
 // When the scan noted any area: one box listing every noted area with its
 // number and reason, dismissed by a key. Clears the notices.
 void ShowAreaNotices(Context& c);
+
+// Keeps a folder that gave no area for the end of the CD-ROM; the walk has
+// said so in its progress lines.
+void NoteSkippedFolder(Context& c, const std::string& folder, const std::string& reason);
+
+// When the scan skipped any folder: one box listing them, dismissed by a
+// key. The list stays, for the caller's summary.
+void ShowSkippedFolders(Context& c);
 
 }  // namespace tarvik

@@ -50,7 +50,8 @@ void EndScanWithMessage(Context& c, std::initializer_list<std::string> lines,
 void StopScan(Context& c, const std::string& what, const std::string& name, int result,
               int16_t& abort_flag) {
   EndScanWithMessage(c,
-                     {what, name, "(" + platform::DescribeDosResult(result) + ")", "",
+                     {what, ShownName(c.run, name),
+                      "(" + platform::DescribeDosResult(result) + ")", "",
                       "The scan of this CD-ROM ends here.", "", "Press <ANY KEY> to continue."},
                      abort_flag);
 }
@@ -232,7 +233,10 @@ void WalkDirectory(Context& c, int16_t& depth, int16_t& abort_flag) {
     return;
   }
   if (depth > kDepthLimit) {
-    m.console.PrintLine("Too many levels");
+    // Named, so that the operator knows which part of the CD has no areas.
+    const std::string folder = Drive(s) + CurrentDir(m, "");
+    m.console.PrintLine("Too many levels: " + folder + " is not scanned");
+    NoteSkippedFolder(c, folder, "more than 8 levels below the root");
     return;
   }
   if (depth == kDepthStep && s.STARTAREA != kLastAreaNumber) c.run.AreaNumbersUsedUp = false;
@@ -276,7 +280,13 @@ void WalkDirectory(Context& c, int16_t& depth, int16_t& abort_flag) {
   m.console.PrintLine(shown);
 
   FileInfoRecord info;
-  if (count <= kMostListings) {
+  if (count > kMostListings) {
+    const std::string matches = BareNumberText(count) + " files match " + s.FILESBBS;
+    m.console.PrintLine(matches + ", more than " + BareNumberText(kMostListings) +
+                        ": no area is made here");
+    NoteSkippedFolder(c, shown,
+                      matches + " (" + BareNumberText(kMostListings) + " at most make areas)");
+  } else {
     for (int16_t i = 0; i < count; ++i) {
       if (c.run.AreaNumbersUsedUp) {
         EndScanWithMessage(c,

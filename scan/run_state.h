@@ -48,6 +48,14 @@ struct AreaNotice {
   bool skipped = false;  // the listing got no area
 };
 
+// A folder of the CD-ROM that gave no area although it may hold listings:
+// too deep, or with more listings than a folder may have. Said on the scan
+// screen and listed again when the CD-ROM is done.
+struct SkippedFolder {
+  std::string folder;  // its DOS name, D:\GAMES
+  std::string reason;
+};
+
 // What the control-file test does with a control file that is already
 // there and not empty: ask the operator (on the screen), or, for a batch run,
 // add the new areas to it, start it anew with the scan's first area, or
@@ -70,6 +78,9 @@ struct RunState {
   // every caller returns at once.
   std::function<void()> ExitProgram;
   bool ProgramEnded = false;
+  // How a message names a file by its DOS name; unset, as it is. The batch
+  // run adds the host path, for the operator who looks for the file.
+  std::function<std::string(const std::string&)> ShowName;
   // Area number 32767 has been given out: the numbers are not wrapped to
   // negative ones, the next area stops the scan with a message instead.
   bool AreaNumbersUsedUp = false;
@@ -80,14 +91,25 @@ struct RunState {
   // The control-file test found the file held by another run, which writes
   // it: this run must not.
   bool ControlFileInUse = false;
+  // The control-file test chose to add to the file; the numbers of its
+  // FileArea blocks, sorted, which the scan must not give again.
+  bool AddingToControlFile = false;
+  std::vector<int16_t> ControlFileAreas;
   // The notices of the CD-ROM being scanned, in the order the areas were made.
   std::vector<AreaNotice> AreaNotices;
+  // The folders of that CD-ROM that gave no area, in the order walked.
+  std::vector<SkippedFolder> SkippedFolders;
   // Every folder the scan of this CD-ROM has walked, by what it really is,
   // with the path it was walked as: links may lead to one folder by many
   // paths, and into a folder from inside it.
   std::unordered_map<platform::FolderIdentity, std::string, platform::FolderIdentityHash>
       WalkedFolders;
 };
+
+// A DOS name as the run's messages show it (RunState::ShowName).
+[[nodiscard]] inline std::string ShownName(const RunState& run, const std::string& dos_name) {
+  return run.ShowName ? run.ShowName(dos_name) : dos_name;
+}
 
 // A message text: the lines joined by the run's LineSeparator.
 [[nodiscard]] inline std::string JoinLines(const RunState& run, std::initializer_list<std::string> lines) {

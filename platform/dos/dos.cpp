@@ -579,6 +579,41 @@ int Dos::GetAttributes(const std::string& name, uint8_t& attribute) {
 
 std::string Dos::ProgramPath() const { return state_->program_path; }
 
+std::string Dos::ShowHostPath(const std::string& host_path) {
+  State& s = *state_;
+  if (host_path.empty() || host_path.front() != '/') return {};
+  const std::string path = NormalizeHostPath(host_path, "/");
+  std::string_view rest;
+  const int drive = s.drives.Holding(path, rest);
+  if (drive < 0) return {};
+  std::string folder = s.drives.Root(drive);
+  std::vector<std::string> parts;
+  bool there = true;
+  while (!rest.empty()) {
+    const size_t slash = rest.find('/');
+    const std::string_view component = rest.substr(0, slash);
+    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+    if (component.empty()) continue;
+    CachedItem* item = nullptr;
+    if (there) {
+      int error_number = 0;
+      CachedFolder* cached = s.resolver.cache().Get(folder, true, error_number);
+      item = cached ? cached->FindHost(std::string(component)) : nullptr;
+    }
+    there = item != nullptr;
+    parts.push_back(there ? item->dos : DosUpper(component));
+    if (there) folder = JoinHost(folder, item->host);
+  }
+  std::string name = std::string(1, static_cast<char>('A' + drive)) + ":\\" + JoinDosParts(parts);
+  if (host_path.back() == '/' && name.back() != '\\') name += '\\';
+  return name;
+}
+
+char Dos::FreeDriveLetter() const {
+  const int drive = state_->drives.FreeDrive();
+  return drive < 0 ? '\0' : static_cast<char>('A' + drive);
+}
+
 std::string Dos::SettingsPath() const { return state_->settings_path; }
 
 int Dos::Resolve(const std::string& name, bool for_create, std::string& host_path) {

@@ -138,6 +138,13 @@ class Dos {
   int Version() const { return 5; }                                         // 30h
   // The program's path as DOS started it; "" when no drive holds it.
   std::string ProgramPath() const;
+  // The DOS name of a host path (an absolute one) through the drive map:
+  // the deepest drive whose folder holds it, the folders that are there by
+  // their DOS names, the rest upper-cased; a trailing slash becomes a
+  // backslash. "" when no drive holds it: no letter is given out for it.
+  std::string ShowHostPath(const std::string& host_path);
+  // The letter of the first drive from C: that is not mapped; 0 when none.
+  char FreeDriveLetter() const;
   // The DOS name of the settings file ConfigureFromHost read the drives
   // from; "" when there was none (or no drive letter was left for its
   // folder).

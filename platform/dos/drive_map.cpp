@@ -1,9 +1,14 @@
 #include "platform/dos/drive_map.h"
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/ascii.h"
 
@@ -77,8 +82,16 @@ std::string HostDirName(const std::string& path) {
   return path.substr(0, slash);
 }
 
-std::vector<std::string> DiscMountPoints(std::string_view mounts_text) {
-  std::vector<std::string> points;
+namespace {
+
+struct Mount {
+  std::string point;
+  std::string type;
+};
+
+// The mount point and type of every line of /proc/self/mounts.
+std::vector<Mount> ReadMounts(std::string_view mounts_text) {
+  std::vector<Mount> mounts;
   while (!mounts_text.empty()) {
     size_t end = mounts_text.find('\n');
     std::string_view line = mounts_text.substr(0, end);
@@ -93,11 +106,58 @@ std::vector<std::string> DiscMountPoints(std::string_view mounts_text) {
       if (pos > start) fields.push_back(line.substr(start, pos - start));
     }
     if (fields.size() < 3) continue;
-    if (fields[2] == "iso9660" || fields[2] == "udf") points.push_back(DecodeMountField(fields[1]));
+    mounts.push_back({DecodeMountField(fields[1]), std::string(fields[2])});
+  }
+  return mounts;
+}
+
+}  // namespace
+
+bool IsDiscType(std::string_view type) {
+  if (type == "iso9660" || type == "udf") return true;
+  // FUSE names its file systems fuse.<program>: fuseiso, iso9660, udf, ...
+  if (type.substr(0, 5) != "fuse.") return false;
+  const std::string_view program = type.substr(5);
+  return program.find("iso") != std::string_view::npos ||
+         program.find("udf") != std::string_view::npos;
+}
+
+std::vector<std::string> DiscMountPoints(std::string_view mounts_text) {
+  std::vector<std::string> points;
+  for (Mount& mount : ReadMounts(mounts_text)) {
+    if (IsDiscType(mount.type)) points.push_back(std::move(mount.point));
   }
   std::sort(points.begin(), points.end());
   points.erase(std::unique(points.begin(), points.end()), points.end());
   return points;
+}
+
+std::string MountType(std::string_view mounts_text, const std::string& folder) {
+  std::string type;
+  size_t deepest = 0;
+  for (const Mount& mount : ReadMounts(mounts_text)) {
+    const std::string& point = mount.point;
+    const bool holds = point == "/" || folder == point ||
+                       (folder.size() > point.size() && folder.compare(0, point.size(), point) == 0 &&
+                        folder[point.size()] == '/');
+    // The later of two mounts on one point is the one that is seen.
+    if (holds && point.size() >= deepest) {
+      deepest = point.size();
+      type = mount.type;
+    }
+  }
+  return type;
+}
+
+std::string DriveListLine(char letter, const std::string& folder, std::string_view mounts_text) {
+  std::string line = std::string(1, letter) + ": " + folder + " (";
+  struct statvfs fs {};
+  if (statvfs(folder.c_str(), &fs) != 0) return line + std::strerror(errno) + ")";
+  // The mount table names the real folder, not a link to it.
+  char real[PATH_MAX];
+  const std::string type = MountType(mounts_text, realpath(folder.c_str(), real) ? real : folder);
+  return line + (type.empty() ? "" : type + ", ") +
+         ((fs.f_flag & ST_RDONLY) != 0 ? "read-only" : "read-write") + ")";
 }
 
 DriveFolders DefaultDrives(std::string_view mounts_text) {

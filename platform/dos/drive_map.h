@@ -20,9 +20,23 @@ std::string NormalizeHostPath(std::string_view path, std::string_view base);
 // The folder part of a host path ("/" for a file in the root).
 std::string HostDirName(const std::string& path);
 
-// Mount points of iso9660 and udf file systems in the text of
+// Whether a file system type of /proc/self/mounts is a CD's or DVD's:
+// iso9660 and udf, and the images FUSE mounts for a user without root
+// (fuse.fuseiso, fuse.iso9660, fuse.udf and the like).
+bool IsDiscType(std::string_view type);
+
+// Mount points of CD and DVD file systems (IsDiscType) in the text of
 // /proc/self/mounts, sorted, their octal escapes decoded.
 std::vector<std::string> DiscMountPoints(std::string_view mounts_text);
+
+// The type of the file system that holds a host folder (an absolute path):
+// that of the deepest mount point above it; "" when none is known.
+std::string MountType(std::string_view mounts_text, const std::string& folder);
+
+// One line of the drive list: the letter, the folder, its file system and
+// whether it can be written ("D: /media/cdrom (iso9660, read-only)"), or why
+// the folder cannot be looked at.
+std::string DriveListLine(char letter, const std::string& folder, std::string_view mounts_text);
 
 // C: is /, the disc mount points D:, E:, ...
 DriveFolders DefaultDrives(std::string_view mounts_text);

@@ -159,7 +159,7 @@ TEST(MaximusWarnings, BoxBeforeTheScanThenTheScanAsAlways) {
   for (const char* line : {"Maximus will not read these settings as meant:",
                            "TYPE: Maximus knows no type CD-ROM;", kNoFlags,
                            "ACCESS: Maximus knows no class FOOBAR;", kClosed,
-                           "Press <ANY KEY> to continue."}) {
+                           "Press <ESC> to edit the settings, <ANY KEY> to scan."}) {
     EXPECT_NE(box.find(line), std::string::npos) << line << "\n" << box;
   }
   EXPECT_FALSE(scanned_before_key);
@@ -168,6 +168,33 @@ TEST(MaximusWarnings, BoxBeforeTheScanThenTheScanAsAlways) {
   EXPECT_NE(ctl.find("    Type            CD-ROM\r\n"), std::string::npos) << ctl;
   EXPECT_NE(ctl.find("    ACS             FOOBAR\r\n"), std::string::npos) << ctl;
   EXPECT_TRUE(rig.c_drive.Exists("MAX/FILES/FILES12.BBS"));
+}
+
+// Escape on the box goes back to the form, which is still there, with
+// nothing written; the TYPE mended there, the scan writes it.
+TEST(MaximusWarnings, EscapeGoesBackToTheForm) {
+  WarningRig rig;
+  rig.Settings("CD-ROM", "NORMAL");
+  std::string form;
+  bool written_before = true;
+  rig.backend.Key(keys::kF10);
+  rig.backend.Key("\x1b");
+  rig.backend.Then([&] {
+    form = rig.Dump();
+    written_before = rig.c_drive.Exists("MAX/FILES/FILES12.BBS");
+  });
+  // The first field, then TYPE, typed anew.
+  rig.backend.Key("\t").Type("CD").Key(keys::kF10);
+  rig.backend.After(20).Key("n");
+  EXPECT_EQ(RunProgram(rig.context), 0);
+  EXPECT_TRUE(rig.backend.ScriptDone());
+  EXPECT_FALSE(written_before);
+  EXPECT_NE(form.find("<F10> to accept settings"), std::string::npos) << form;
+  EXPECT_EQ(form.find("Maximus will not read these settings as meant:"), std::string::npos)
+      << form;
+  const std::string ctl = rig.c_drive.Read("MAX/AREAS.CTL");
+  EXPECT_NE(ctl.find("    Type            CD\r\n"), std::string::npos) << ctl;
+  EXPECT_EQ(ctl.find("FileArea 13"), std::string::npos) << ctl;
 }
 
 TEST(MaximusWarnings, NoBoxForSettingsMaximusReadsAsMeant) {

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "primitives/dos_files.h"
+#include "primitives/strings.h"
 #include "tests/driver/driver_fixture.h"
 
 namespace tarvik::testing {
@@ -106,7 +107,9 @@ TEST(Program, FailedSettingReturnsToTheFormAndScanShowsFilesFound) {
   // Back on the form at the first field: fix STARTCOLUMN (Up, Up from field 1
   // reaches field 16 with sizes removed).
   rig.backend.Key(keys::kUp).Key(keys::kUp).Type("14").Key(keys::kF10);
-  rig.backend.After(kScanTicks).Then([&] { scan_screen = rig.Dump(); }).Key("n");
+  // The CD-ROM has no listing: a box says so before the question.
+  rig.backend.After(kScanTicks).Key("x");
+  rig.backend.Then([&] { scan_screen = rig.Dump(); }).Key("n");
   EXPECT_EQ(rig.Run(), 0);
   EXPECT_NE(message.find("Usually, the first twelve columns contain the"), std::string::npos);
   EXPECT_NE(scan_screen.find("This CD-ROM has been processed.  Do you"), std::string::npos);
@@ -122,8 +125,9 @@ TEST(Program, TenCdromsDoNotFillTheStackOfSavedRegions) {
   std::vector<int> depth_at_form, depth_at_question;
   for (int cycle = 0; cycle < 12; ++cycle) {
     rig.backend.Then([&] { depth_at_form.push_back(rig.dialogs.depth); }).Key(keys::kF10);
-    rig.backend.After(kScanTicks)
-        .Then([&] { depth_at_question.push_back(rig.dialogs.depth); })
+    // The key for the box that says the CD-ROM has no listing.
+    rig.backend.After(kScanTicks).Key("x");
+    rig.backend.Then([&] { depth_at_question.push_back(rig.dialogs.depth); })
         .Key(cycle < 11 ? "y" : "n");
   }
   EXPECT_EQ(rig.Run(), 0);
@@ -184,6 +188,139 @@ TEST(Program, DriveThatCannotBeReadIsReportedInsteadOfScanned) {
             std::string::npos)
       << message;
   EXPECT_FALSE(rig.backend.Showed("File(s) Found"));
+}
+
+// A CD-ROM that gives no area says so before the another-CD question: no
+// listing at all (and the control file to be started anew is left as it
+// was), or folders skipped, each named.
+TEST(Program, NothingIsSkippedInSilence) {
+  const std::string old_ctl = "FileArea 1\r\nEnd FileArea\r\n\r\n";
+  struct Case {
+    const char* name;
+    std::function<void(TempFolder&)> make_cd;
+    std::vector<std::string> box;
+  };
+  const std::vector<Case> cases = {
+      {"NoListing",
+       [](TempFolder& cd) { cd.Write("GAMES/README.TXT", "x"); },
+       {"No listing (FILES.BBS) was found on D:\\, so no area was made.",
+        "C:\\MAX\\AREAS.CTL is left as it was."}},
+      {"TooDeep",
+       [](TempFolder& cd) { cd.Write("A/B/C/D/E/F/G/H/I/FILES.BBS", ""); },
+       {"No area was made of these folders of the CD-ROM:",
+        "D:\\A\\B\\C\\D\\E\\F\\G\\H\\I: more than 8 levels below the root"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramRig rig;
+    rig.c_drive.Write("TARVIK.CFG", SettingsFile("D"));
+    rig.c_drive.Write("MAX/AREAS.CTL", old_ctl);
+    c.make_cd(rig.cd);
+    std::string box, question;
+    rig.backend.Key(keys::kF10).Key("n");  // start the control file anew
+    rig.backend.After(kScanTicks).Then([&] { box = rig.Dump(); }).Key("x");
+    rig.backend.Then([&] { question = rig.Dump(); }).Key("n");
+    EXPECT_EQ(rig.Run(), 0);
+    EXPECT_TRUE(rig.backend.ScriptDone());
+    for (const std::string& line : c.box) EXPECT_NE(box.find(line), std::string::npos) << box;
+    EXPECT_EQ(box.find("wish to process another"), std::string::npos) << box;
+    EXPECT_NE(question.find("wish to process another (Y or N)?"), std::string::npos) << question;
+    EXPECT_EQ(rig.c_drive.Read("MAX/AREAS.CTL"), old_ctl);
+  }
+}
+
+// Adding to a control file whose numbers the scan would take again: one
+// question; N goes back to the form with nothing written, Y starts the CD
+// at the first free number. A listing in the storage folder that no area
+// of the file accounts for counts as a number in use.
+TEST(Program, CollidingAreaNumbersAreAskedAboutOnce) {
+  struct Case {
+    const char* name;
+    std::string old_ctl;
+    const char* orphan;  // an output listing already in the storage folder
+    std::vector<std::string> question;
+    const char* first_new_area;
+  };
+  const std::vector<Case> cases = {
+      {"ControlFileHasTheNumbers",
+       "FileArea 12\r\nEnd FileArea\r\n\r\n  fileAREA\t118 % the last\r\nEnd FileArea\r\n",
+       nullptr,
+       {"C:\\MAX\\AREAS.CTL already has areas up to 118.",
+        "Start this CD at 119 (Y), or edit the settings (N)?"},
+       "FileArea 119\r\n"},
+      {"OrphanedListing",
+       "FileArea 5\r\nEnd FileArea\r\n\r\nFileArea GAMES\r\nEnd FileArea\r\n",
+       "MAX/FILES/FILES20.BBS",
+       {"C:\\MAX\\FILES\\FILES20.BBS belongs to no area of C:\\MAX\\AREAS.CTL.",
+        "Start this CD at 21 (Y), or edit the settings (N)?"},
+       "FileArea 21\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramRig rig;
+    rig.c_drive.Write("TARVIK.CFG", SettingsFile("D"));
+    rig.c_drive.Write("MAX/AREAS.CTL", c.old_ctl);
+    if (c.orphan != nullptr) rig.c_drive.Write(c.orphan, "another CD's listing\r\n");
+    rig.cd.Write("FILES.BBS", CrLf({ListingLine("README.TXT", "About this disc")}));
+    rig.cd.Write("README.TXT", "x");
+    std::string question, form;
+    bool written_at_form = true;
+    // F10, Y to add; N to the collision question: back to the form.
+    rig.backend.Key(keys::kF10).Key("y");
+    rig.backend.Then([&] { question = rig.Dump(); }).Key("n");
+    rig.backend.Then([&] {
+      form = rig.Dump();
+      written_at_form = rig.c_drive.Read("MAX/AREAS.CTL") != c.old_ctl ||
+                        rig.c_drive.Exists("MAX/FILES/FILES12.BBS");
+    });
+    // Again, and Y this time.
+    rig.backend.Key(keys::kF10).Key("y").Key("y");
+    rig.backend.After(kScanTicks).Key("n");
+    EXPECT_EQ(rig.Run(), 0);
+    EXPECT_TRUE(rig.backend.ScriptDone());
+    for (const std::string& line : c.question) {
+      EXPECT_NE(question.find(line), std::string::npos) << line << "\n" << question;
+    }
+    EXPECT_NE(form.find("<F10> to accept settings"), std::string::npos) << form;
+    EXPECT_FALSE(written_at_form);
+    const std::string now = rig.c_drive.Read("MAX/AREAS.CTL");
+    EXPECT_EQ(now.substr(0, c.old_ctl.size()), c.old_ctl);
+    EXPECT_EQ(now.find("FileArea 12\r\n", c.old_ctl.size()), std::string::npos) << now;
+    EXPECT_NE(now.find(c.first_new_area, c.old_ctl.size()), std::string::npos) << now;
+    if (c.orphan != nullptr) {
+      EXPECT_EQ(rig.c_drive.Read(c.orphan), "another CD's listing\r\n");
+    }
+  }
+}
+
+// --start-area fills the first form's STARTAREA: a number as given, next
+// one above the highest area of the control file (STARTAREA when it has
+// none).
+TEST(Program, StartAreaOptionFillsTheFirstForm) {
+  struct Case {
+    const char* name;
+    StartAreaOption option;
+    const char* ctl;  // nullptr: no control file
+    const char* shown;
+  };
+  using Kind = StartAreaOption::Kind;
+  const std::vector<Case> cases = {
+      {"None", {}, "FileArea 118\r\n", "12"},
+      {"Number", {Kind::kNumber, 500}, "FileArea 118\r\n", "500"},
+      {"Next", {Kind::kNext, 0}, "FileArea 7\r\nFileArea 118\r\nFileArea 30\r\n", "119"},
+      {"NextWithoutAreas", {Kind::kNext, 0}, "% no areas yet\r\n", "12"},
+      {"NextWithoutAFile", {Kind::kNext, 0}, nullptr, "12"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramRig rig;
+    rig.c_drive.Write("TARVIK.CFG", SettingsFile("D"));
+    if (c.ctl != nullptr) rig.c_drive.Write("MAX/AREAS.CTL", c.ctl);
+    std::string shown;
+    rig.backend.Then([&] { shown = Trim(rig.Text(11, 36, 6)); }).Key(keys::kEsc).Key("y");
+    EXPECT_EQ(RunProgram(rig.context, "", c.option), 0);
+    EXPECT_EQ(shown, c.shown);
+  }
 }
 
 TEST(Program, TwoCdromsInOneRunGoOnWithTheAreaNumbers) {
@@ -359,12 +496,13 @@ const ControlFilePath kControlFilePaths[] = {
     {"NoThenAScanThatMakesNoArea", false,
      [](ProgramRig& rig) {
        rig.backend.Key(keys::kF10).Key("n");
-       rig.backend.After(kScanTicks).Key("n");
+       rig.backend.After(kScanTicks).Key("x").Key("n");  // the box that says so, the question
      },
      ControlFileAfter::kAsItWas},
     {"Yes", true,
      [](ProgramRig& rig) {
-       rig.backend.Key(keys::kF10).Key("y");
+       // Y to add, Y to start above the file's areas 1-200.
+       rig.backend.Key(keys::kF10).Key("y").Key("y");
        rig.backend.After(kScanTicks).Key("n");
      },
      ControlFileAfter::kOldThenNewAreas},
@@ -399,7 +537,7 @@ TEST_P(ControlFileQuestion, KeepsTheFileUntilTheScanWritesItsFirstArea) {
       break;
     case ControlFileAfter::kOldThenNewAreas:
       EXPECT_EQ(now.substr(0, old_file.size()), old_file);
-      EXPECT_EQ(now.substr(old_file.size()).rfind("FileArea 12\r\n", 0), 0u);
+      EXPECT_EQ(now.substr(old_file.size()).rfind("FileArea 201\r\n", 0), 0u);
       break;
   }
   if (std::string(path.name) == "NoThenAnotherFile") {
@@ -424,7 +562,8 @@ TEST(Program, NoForTheSecondCdromStartsTheFileAnewAtItsFirstArea) {
   second_cd.Write("UTILS/FILES.BBS", CrLf({ListingLine("PKZIP.EXE", "The archiver")}));
   second_cd.Write("UTILS/PKZIP.EXE", "");
   std::string between;
-  rig.backend.Key(keys::kF10).Key("y");
+  // Added to, the file's areas up to 200 move the CD on to 201.
+  rig.backend.Key(keys::kF10).Key("y").Key("y");
   rig.backend.After(kScanTicks).Then([&] {
     between = rig.c_drive.Read("MAX/AREAS.CTL");
     rig.machine.dos.MapDrive('D', second_cd.path());
@@ -434,10 +573,10 @@ TEST(Program, NoForTheSecondCdromStartsTheFileAnewAtItsFirstArea) {
   EXPECT_EQ(rig.Run(), 0);
   EXPECT_TRUE(rig.backend.ScriptDone());
   EXPECT_EQ(between.rfind(OldControlFile(), 0), 0u);
-  EXPECT_NE(between.find("FileArea 12\r\n"), std::string::npos);
+  EXPECT_NE(between.find("FileArea 201\r\n"), std::string::npos);
   const std::string now = rig.c_drive.Read("MAX/AREAS.CTL");
-  EXPECT_EQ(now.rfind("FileArea 13\r\n", 0), 0u) << now.substr(0, 200);
-  EXPECT_EQ(now.find("FileArea 12\r\n"), std::string::npos);
+  EXPECT_EQ(now.rfind("FileArea 202\r\n", 0), 0u) << now.substr(0, 200);
+  EXPECT_EQ(now.find("FileArea 201\r\n"), std::string::npos);
   EXPECT_EQ(now.find("OLD"), std::string::npos);
 }
 
@@ -526,7 +665,8 @@ TEST(Program, ControlFileInUseByAnotherRunIsToldAndTheFormComesBack) {
     form = rig.Dump();
     other.CloseAll();
   }).Key(keys::kF10);
-  rig.backend.Then([&] { question = rig.Dump(); }).Key("y");
+  // Y to add, Y to start above the file's areas 1-200.
+  rig.backend.Then([&] { question = rig.Dump(); }).Key("y").Key("y");
   rig.backend.After(kScanTicks).Key("n");
   EXPECT_EQ(rig.Run(), 0);
   EXPECT_TRUE(rig.backend.ScriptDone());
@@ -541,7 +681,7 @@ TEST(Program, ControlFileInUseByAnotherRunIsToldAndTheFormComesBack) {
       << question;
   const std::string now = rig.c_drive.Read("MAX/AREAS.CTL");
   EXPECT_EQ(now.substr(0, old_file.size()), old_file);
-  EXPECT_EQ(now.substr(old_file.size()).rfind("FileArea 12\r\n", 0), 0u);
+  EXPECT_EQ(now.substr(old_file.size()).rfind("FileArea 201\r\n", 0), 0u);
 }
 
 }  // namespace

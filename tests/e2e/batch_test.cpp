@@ -51,6 +51,13 @@ void RunOnScreen(const e2e::Scratch& scratch) {
   e2e::ExpectNormalExit(s);
 }
 
+// The batch run's first line: the settings file it read, as DOS and the
+// host name it.
+std::string SettingsRead(const e2e::Scratch& scratch, const std::string& dos = "C:\\TARVIK.CFG",
+                         const std::string& host = "TARVIK.CFG") {
+  return "settings: " + dos + " (" + (scratch.path() / host).string() + ")\n";
+}
+
 constexpr const char* kDemoProgress =
     "D:\\\n"
     "Found FILES.BBS.  \n"
@@ -79,7 +86,7 @@ TEST(BatchRun, WritesWhatTheScreenRunWritesAndPrintsTheScanLines) {
   e2e::Scratch batch("demo");
   e2e::PlainRun run = Batch(batch);
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, kDemoProgress);
+  EXPECT_EQ(run.out, SettingsRead(batch) + kDemoProgress);
   EXPECT_EQ(run.err, "");
   const auto written = BbsFiles(batch);
   EXPECT_EQ(written, BbsFiles(screen));
@@ -126,7 +133,7 @@ TEST(BatchRun, FailedSettingsAreOneLineEachOnStderrAndMakeNoArea) {
   scratch.AddSettings("TYPE=\r\nSTARTAREA=0\r\nLEFTMARGIN=99\r\n");
   e2e::PlainRun run = Batch(scratch);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.out, SettingsRead(scratch));
   EXPECT_EQ(run.err,
             "Please enter the TYPE of Filearea for this CD-ROM. Please edit the \"TYPE\" field on "
             "the Edit Screen.\n"
@@ -223,10 +230,10 @@ TEST(BatchRun, ExistingControlFileNeedsAppendOrOverwrite) {
   scratch.Write("BBS/FILEAREA.CTL", old_block);
   e2e::PlainRun refused = Batch(scratch);
   EXPECT_EQ(refused.status, 2);
-  EXPECT_EQ(refused.out, "");
-  EXPECT_EQ(refused.err,
-            "tarvik: C:\\BBS\\FILEAREA.CTL already exists: give --append to add the areas to "
-            "it, or --overwrite to start it anew\n");
+  EXPECT_EQ(refused.out, SettingsRead(scratch));
+  EXPECT_EQ(refused.err, "tarvik: C:\\BBS\\FILEAREA.CTL (" + scratch.path().string() +
+                             "/BBS/FILEAREA.CTL) already exists: give --append to add the areas "
+                             "to it, or --overwrite to start it anew\n");
   EXPECT_EQ(scratch.Read("BBS/FILEAREA.CTL"), old_block);
   EXPECT_FALSE(fs::exists(scratch.path() / "BBS/FILES/FILES100.BBS"));
 
@@ -248,6 +255,129 @@ TEST(BatchRun, ExistingControlFileNeedsAppendOrOverwrite) {
   e2e::PlainRun overwritten = Batch(scratch, {"--overwrite"});
   EXPECT_EQ(overwritten.status, 0) << overwritten.err;
   EXPECT_EQ(scratch.Read("BBS/FILEAREA.CTL"), new_blocks);
+}
+
+// A CD-ROM with no listing at all makes no area: said on stderr, status 1,
+// and the control file --overwrite would have started anew is left as it
+// was, which is said too.
+TEST(BatchRun, CdWithoutListingsIsToldAndLeavesTheControlFile) {
+  e2e::Scratch scratch("demo");
+  fs::remove_all(scratch.path() / "CD");
+  scratch.Write("CD/EMPTY/README.TXT", "no listing here");
+  const std::string old_ctl = "FileArea 1\r\nEnd FileArea\r\n\r\n";
+  scratch.Write("BBS/FILEAREA.CTL", old_ctl);
+  e2e::PlainRun run = Batch(scratch, {"--overwrite"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, SettingsRead(scratch) + "D:\\\n\nD:\\EMPTY\n\n 0 File(s) Found\nnext area: 100\n");
+  const std::string root = scratch.path().string();
+  EXPECT_EQ(run.err, "No listing (FILES.BBS) was found on D:\\ (" + root +
+                         "/CD), so no area was made.\n"
+                         "C:\\BBS\\FILEAREA.CTL (" +
+                         root + "/BBS/FILEAREA.CTL) is left as it was.\n");
+  EXPECT_EQ(scratch.Read("BBS/FILEAREA.CTL"), old_ctl);
+}
+
+// A folder too deep to be scanned is named in the progress lines and on
+// stderr with its host path; every other area is made, the status is 1.
+TEST(BatchRun, FolderTooDeepIsNamedAndTheStatusIsOne) {
+  e2e::Scratch scratch("demo");
+  scratch.Write("CD/A/B/C/D/E/F/G/H/I/FILES.BBS", "DEEP.ZIP  too deep\r\n");
+  e2e::PlainRun run = Batch(scratch);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find("\nToo many levels: D:\\A\\B\\C\\D\\E\\F\\G\\H\\I is not scanned\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("next area: 104\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.err, "No area was made of D:\\A\\B\\C\\D\\E\\F\\G\\H\\I (" +
+                         scratch.path().string() +
+                         "/CD/A/B/C/D/E/F/G/H/I): more than 8 levels below the root\n");
+  EXPECT_NE(scratch.Read("BBS/FILEAREA.CTL").find("FileArea 103\r\n"), std::string::npos);
+}
+
+// Adding to a control file whose numbers the scan would take again is
+// refused before anything is written, however the settings file writes the
+// key; --start-area next starts above them, a number of one's own is taken
+// when it is free.
+TEST(BatchRun, CollidingAreaNumbersAreRefusedUnlessStartAreaSaysOtherwise) {
+  e2e::Scratch fresh("demo");
+  ASSERT_EQ(Batch(fresh).status, 0);
+  const std::string areas_100_to_103 = fresh.Read("BBS/FILEAREA.CTL");
+  for (const char* key : {"STARTAREA=100\r\n", "  StartArea = 100\r\n"}) {
+    SCOPED_TRACE(key);
+    e2e::Scratch scratch("demo");
+    scratch.AddSettings(key);
+    scratch.Write("BBS/FILEAREA.CTL", areas_100_to_103);
+    const std::string root = scratch.path().string();
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--append"}, {"--append", "--start-area", "101"}}) {
+      e2e::PlainRun refused = Batch(scratch, args);
+      EXPECT_EQ(refused.status, 2);
+      EXPECT_EQ(refused.out, SettingsRead(scratch));
+      EXPECT_EQ(refused.err, "tarvik: C:\\BBS\\FILEAREA.CTL (" + root +
+                                 "/BBS/FILEAREA.CTL) already has areas up to 103: give "
+                                 "--start-area next to start this CD at 104\n");
+      EXPECT_EQ(scratch.Read("BBS/FILEAREA.CTL"), areas_100_to_103);
+      EXPECT_FALSE(fs::exists(scratch.path() / "BBS/FILES/FILES100.BBS"));
+    }
+    e2e::PlainRun next = Batch(scratch, {"--append", "--start-area=next"});
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_NE(next.out.find("FILES104.BBS now.\n"), std::string::npos) << next.out;
+    EXPECT_NE(next.out.find("next area: 108\n"), std::string::npos) << next.out;
+    e2e::PlainRun own = Batch(scratch, {"--append", "--start-area", "200"});
+    EXPECT_EQ(own.status, 0) << own.err;
+    EXPECT_NE(own.out.find("next area: 204\n"), std::string::npos) << own.out;
+  }
+
+  // An output listing that no area of the file accounts for: another
+  // control file's, or one whose block was taken out by hand.
+  e2e::Scratch scratch("demo");
+  const std::string one_area = "FileArea 1\r\nEnd FileArea\r\n\r\n";
+  scratch.Write("BBS/FILEAREA.CTL", one_area);
+  scratch.Write("BBS/FILES/FILES102.BBS", "another CD\r\n");
+  const std::string root = scratch.path().string();
+  e2e::PlainRun refused = Batch(scratch, {"--append"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.err, "tarvik: C:\\BBS\\FILES\\FILES102.BBS (" + root +
+                             "/BBS/FILES/FILES102.BBS) belongs to no area of C:\\BBS\\FILEAREA.CTL (" +
+                             root + "/BBS/FILEAREA.CTL): give --start-area next to start this CD "
+                             "at 103\n");
+  EXPECT_EQ(scratch.Read("BBS/FILEAREA.CTL"), one_area);
+  e2e::PlainRun next = Batch(scratch, {"--append", "--start-area", "next"});
+  EXPECT_EQ(next.status, 0) << next.err;
+  EXPECT_NE(scratch.Read("BBS/FILEAREA.CTL").find("FileArea 103\r\n"), std::string::npos);
+  EXPECT_EQ(scratch.Read("BBS/FILES/FILES102.BBS"), "another CD\r\n");
+}
+
+// The manual page's way with many CDs: --overwrite for the first, --append
+// for the rest, --start-area next for all; every number is given once.
+TEST(BatchRun, StartAreaNextOverThreeCds) {
+  e2e::Scratch scratch("demo");
+  for (const char* cd : {"CD2", "CD3"}) {
+    fs::copy(scratch.path() / "CD", scratch.path() / cd, fs::copy_options::recursive);
+  }
+  const std::string settings = scratch.Read("TARVIK.CFG");
+  int run_number = 0;
+  for (const char* cd : {"CD", "CD2", "CD3"}) {
+    SCOPED_TRACE(cd);
+    scratch.Write("THIS.CFG", settings + "DRIVE D = " + cd + "\r\nSTARTAREA=100\r\n");
+    e2e::PlainRun run = Batch(scratch, {"--config", "THIS.CFG", "--start-area", "next",
+                                        run_number == 0 ? "--overwrite" : "--append"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(run.out.find("next area: " + std::to_string(104 + 4 * run_number) + "\n"),
+              std::string::npos)
+        << run.out;
+    ++run_number;
+  }
+  const std::string ctl = scratch.Read("BBS/FILEAREA.CTL");
+  for (int area = 100; area < 112; ++area) {
+    const std::string head = "FileArea " + std::to_string(area) + "\r\n";
+    const size_t at = ctl.find(head);
+    EXPECT_NE(at, std::string::npos) << area;
+    EXPECT_EQ(ctl.find(head, at + 1), std::string::npos) << area << " twice";
+    EXPECT_TRUE(fs::exists(scratch.path() / ("BBS/FILES/FILES" + std::to_string(area) + ".BBS")));
+  }
+  EXPECT_NE(ctl.find("    Download        D:\\GAMES\r\n"), std::string::npos);
 }
 
 // A disk that fills up with a short listing: the area's listing is written
@@ -276,7 +406,9 @@ TEST(BatchRun, FullDiskLeavesNoBlockOverAShortListing) {
   EXPECT_EQ(full.status, 1) << full.err;
   EXPECT_NE(full.err.find("The output listing can not be written:"), std::string::npos)
       << full.err;
-  EXPECT_NE(full.err.find("C:\\BBS\\FILES\\FILES101.BBS (disk full)"), std::string::npos)
+  EXPECT_NE(full.err.find("C:\\BBS\\FILES\\FILES101.BBS (" + scratch.path().string() +
+                          "/BBS/FILES/FILES101.BBS) (disk full)"),
+            std::string::npos)
       << full.err;
   EXPECT_NE(full.out.find("next area: 101\n"), std::string::npos) << full.out;
   const std::string roomy_control = roomy.Read("BBS/FILEAREA.CTL");
@@ -337,7 +469,7 @@ TEST(BatchRun, DescriptionPromptNeedsNoPrompt) {
 
   e2e::PlainRun run = Batch(scratch, {"--no-prompt"});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, kDemoProgress);
+  EXPECT_EQ(run.out, SettingsRead(scratch) + kDemoProgress);
   EXPECT_NE(scratch.Read("BBS/FILEAREA.CTL").find("    Desc            D:\\GAMES\\ARCADE\r\n"),
             std::string::npos);
 }
@@ -353,7 +485,8 @@ TEST(BatchRun, ConfigFileElsewhereTakesItsDrivesFromItsFolder) {
                                     {"--batch", "--config", "../../simtel-96.cfg"},
                                     elsewhere.string());
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, kDemoProgress);
+  // A name that is no DOS name is shown by its alias.
+  EXPECT_EQ(run.out, SettingsRead(scratch, "C:\\SIMTEL~1.CFG", "simtel-96.cfg") + kDemoProgress);
   EXPECT_EQ(BbsFiles(scratch).size(), 5u);
 }
 
@@ -366,7 +499,49 @@ TEST(BatchRun, InstalledProgramTakesTheSettingsOfTheStartFolder) {
   e2e::PlainRun run = e2e::RunPlain((scratch.path() / "usr/bin/tarvik").string(), {"--batch"},
                                     scratch.path().string());
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, kDemoProgress);
+  EXPECT_EQ(run.out, SettingsRead(scratch) + kDemoProgress);
+}
+
+// With no TARVIK.CFG beside the program nor in the start folder, the run
+// says where it looked; the empty settings then fail.
+TEST(BatchRun, NoSettingsFileIsToldWithWhereItWasLookedFor) {
+  e2e::Scratch scratch("demo");
+  fs::create_directories(scratch.path() / "usr/bin");
+  fs::create_directories(scratch.path() / "EMPTY");
+  fs::rename(scratch.path() / "tarvik", scratch.path() / "usr/bin/tarvik");
+  e2e::PlainRun run = e2e::RunPlain((scratch.path() / "usr/bin/tarvik").string(), {"--batch"},
+                                    (scratch.path() / "EMPTY").string());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "settings: none; no TARVIK.CFG beside the program (" +
+                         scratch.path().string() + "/usr/bin) or in the current folder (" +
+                         scratch.path().string() + "/EMPTY)\n");
+}
+
+// A host path for STORAGE, UPLOAD or CTLFILE is taken as the DOS path of
+// the drive whose folder holds it, as the host spells it; one under no
+// drive is refused with the DRIVE line that would serve it.
+TEST(BatchRun, HostPathsInTheSettingsAreTakenThroughTheDrives) {
+  e2e::Scratch scratch("demo");
+  const std::string root = scratch.path().string();
+  fs::rename(scratch.path() / "BBS/FILES", scratch.path() / "BBS/Files");
+  scratch.AddSettings("STORAGE=" + root + "/BBS/Files/\r\nCTLFILE = " + root +
+                      "/BBS/areas.ctl\r\n");
+  e2e::PlainRun run = Batch(scratch);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("Transferring FILES.BBS to C:\\BBS\\FILES\\FILES100.BBS now.\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_TRUE(fs::exists(scratch.path() / "BBS/Files/FILES100.BBS"));
+  EXPECT_NE(scratch.Read("BBS/AREAS.CTL").find("FileArea 103\r\n"), std::string::npos);
+
+  e2e::Scratch elsewhere("");
+  scratch.AddSettings("UPLOAD=" + elsewhere.path().string() + "/Upload/\r\n");
+  e2e::PlainRun refused = Batch(scratch, {"--append"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, elsewhere.path().string() + "/Upload/ is on no drive. A line DRIVE E = " +
+                             elsewhere.path().string() +
+                             "/Upload in the settings file would serve it. Please edit \"Default "
+                             "UPLOAD Subdirectory\" on Edit Screen.\n");
 }
 
 // The storage folder on a small tmpfs: the second output listing finds the
@@ -392,13 +567,13 @@ TEST(BatchRun, FullDiskMidScanIsToldAndKeepsWholeBlocks) {
   const std::string ctl = scratch.Read("BBS/FILEAREA.CTL");
   umount2(storage.c_str(), MNT_DETACH);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err,
-            "The output listing can not be written: C:\\BBS\\FILES\\FILES101.BBS (disk full)\n"
-            "The scan of this CD-ROM ends here.\n"
-            // The demo's own files of the root, which this listing does
-            // not name.
-            "Maximus will not read these areas as meant:\n"
-            "Area 100: 2 files named by no entry: CATALOG.TXT, README.TXT\n");
+  EXPECT_EQ(run.err, "The output listing can not be written: C:\\BBS\\FILES\\FILES101.BBS (" +
+                         storage.string() + "/FILES101.BBS) (disk full)\n"
+                         "The scan of this CD-ROM ends here.\n"
+                         // The demo's own files of the root, which this listing does
+                         // not name.
+                         "Maximus will not read these areas as meant:\n"
+                         "Area 100: 2 files named by no entry: CATALOG.TXT, README.TXT\n");
   EXPECT_EQ(run.out.find(" File(s) Found"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("next area: 101\n"), std::string::npos) << run.out;
   EXPECT_EQ(ctl.rfind("End FileArea\r\n\r\n"), ctl.size() - 16) << ctl;
@@ -437,7 +612,8 @@ TEST(BatchRun, ReaderOfStandardOutputGoneEndsTheRunAsAFileError) {
   for (int i = 0; i < 1500; ++i) scratch.Write("CD/MANY/F" + std::to_string(i) + "/FILES.BBS", "");
   e2e::PlainRun run = BatchInShell(scratch, "./tarvik --batch | head -1");
   EXPECT_EQ(run.status, 1) << run.err;
-  EXPECT_EQ(run.out, "D:\\\n");
+  // The first line: the settings file read.
+  EXPECT_EQ(run.out, SettingsRead(scratch));
   EXPECT_EQ(run.err.rfind("tarvik: cannot write to standard output: Broken pipe; next area: ", 0),
             0u)
       << run.err;
@@ -511,6 +687,7 @@ TEST(BatchRun, LinksOutOfTheCdAreNotReadAndEachFolderIsWalkedOnce) {
   // Not every area was made: a script is told so.
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_EQ(run.out,
+            SettingsRead(scratch) +
             "D:\\\n"
             "Found FILES.BBS.  \n"
             "Transferring FILES.BBS to C:\\BBS\\FILES\\FILES100.BBS now.\n"

@@ -91,6 +91,24 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"AppendAndOverwrite", {"--batch", "--append", "--overwrite"}, 2,
                    Says::kErrorAndUsage,
                    "tarvik: options '--append' and '--overwrite' exclude each other"},
+        OptionCase{"StartAreaWithoutValue", {"--batch", "--start-area"}, 2, Says::kErrorAndUsage,
+                   "tarvik: option '--start-area' needs a number or 'next'"},
+        OptionCase{"StartAreaZero", {"--batch", "--start-area=0"}, 2, Says::kErrorAndUsage,
+                   "tarvik: option '--start-area' needs a number from 1 to 32767 or 'next', "
+                   "not '0'"},
+        OptionCase{"StartAreaTooHigh", {"--start-area", "32768"}, 2, Says::kErrorAndUsage,
+                   "tarvik: option '--start-area' needs a number from 1 to 32767 or 'next', "
+                   "not '32768'"},
+        OptionCase{"StartAreaWord", {"--batch", "--start-area", "last"}, 2, Says::kErrorAndUsage,
+                   "tarvik: option '--start-area' needs a number from 1 to 32767 or 'next', "
+                   "not 'last'"},
+        OptionCase{"StartAreaNegative", {"--start-area=-5"}, 2, Says::kErrorAndUsage,
+                   "tarvik: option '--start-area' needs a number from 1 to 32767 or 'next', "
+                   "not '-5'"},
+        // Taken for the screen's first form as well: what stops it here is
+        // only the missing terminal.
+        OptionCase{"StartAreaForTheScreen", {"--start-area", "next"}, 2, Says::kErrorOnly,
+                   "tarvik: standard input and output must be a terminal"},
         OptionCase{"MissingConfigFile", {"--batch", "-c", "/nonexistent/TARVIK.CFG"}, 2,
                    Says::kErrorOnly,
                    "tarvik: cannot read the settings file /nonexistent/TARVIK.CFG: No such "
@@ -100,6 +118,30 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"NoOptionsNeedATerminal", {}, 2, Says::kErrorOnly,
                    "tarvik: standard input and output must be a terminal"}),
     [](const ::testing::TestParamInfo<OptionCase>& info) { return info.param.name; });
+
+// --list-drives shows the drive map as a run would have it, from the DRIVE
+// lines of the settings file, and starts nothing (no terminal is needed).
+TEST(ListDrives, ShowsTheDrivesOfTheSettingsFile) {
+  e2e::Scratch scratch("");
+  scratch.Write("CD/FILES.BBS", "");
+  scratch.Write("ONE.CFG", "DRIVE C = .\r\nDRIVE D = CD\r\nDRIVE E = GONE\r\n");
+  e2e::PlainRun run =
+      e2e::RunPlain(Tarvik(), {"--list-drives", "--config", "ONE.CFG"}, scratch.path());
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  const std::string root = scratch.path().string();
+  // The program's own folder, under no drive here, gets the next letter.
+  const std::vector<std::string> starts = {"C: " + root + " (", "D: " + root + "/CD (",
+                                           "E: " + root + "/GONE (No such file or directory)\n",
+                                           "F: " + e2e::VtermSession::AppDirectory() + " ("};
+  size_t at = 0;
+  for (const std::string& start : starts) {
+    EXPECT_EQ(run.out.compare(at, start.size(), start), 0) << run.out;
+    at = run.out.find('\n', at) + 1;
+  }
+  EXPECT_NE(run.out.find(", read-write)\nD: "), std::string::npos) << run.out;
+  EXPECT_EQ(at, run.out.size()) << run.out;
+}
 
 // A settings file that is there but may not be read: a clear message, before
 // any terminal is asked for.

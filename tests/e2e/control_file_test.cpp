@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -24,7 +26,15 @@ namespace fs = std::filesystem;
 
 constexpr const char* kControl = "BBS/FILEAREA.CTL";
 constexpr const char* kBeside = "BBS/.FILEAREA.CTL.tarvik-new";
-constexpr const char* kInUse = "tarvik: C:\\BBS\\FILEAREA.CTL is in use by another TARVIK run\n";
+// The refusal of a run whose control file another run holds, and the line
+// before it that names the settings file read.
+std::string InUse(const e2e::Scratch& scratch) {
+  return "tarvik: C:\\BBS\\FILEAREA.CTL (" + (scratch.path() / kControl).string() +
+         ") is in use by another TARVIK run\n";
+}
+std::string SettingsRead(const e2e::Scratch& scratch, const std::string& name) {
+  return "settings: C:\\" + name + " (" + (scratch.path() / name).string() + ")\n";
+}
 
 std::string OldControlFile() {
   std::string text;
@@ -143,8 +153,8 @@ TEST(ControlFileHeld, ByAnotherProcessRefusesTheRunBeforeItWritesAnything) {
     SCOPED_TRACE(option);
     e2e::PlainRun run = Batch(scratch, {option});
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, kInUse);
+    EXPECT_EQ(run.out, SettingsRead(scratch, "TARVIK.CFG"));
+    EXPECT_EQ(run.err, InUse(scratch));
     EXPECT_EQ(scratch.Read(kControl), old_file);
     EXPECT_FALSE(fs::exists(scratch.path() / "BBS/FILES/FILES100.BBS"));
     EXPECT_FALSE(fs::exists(scratch.path() / kBeside));
@@ -172,8 +182,8 @@ TEST(ControlFileHeld, ByARunInItsScanRefusesASecondRun) {
     for (const char* option : {"--append", "--overwrite"}) {
       e2e::PlainRun second = Batch(scratch, {"--config", "SECOND.CFG", option});
       EXPECT_EQ(second.status, 2) << option;
-      EXPECT_EQ(second.out, "") << option;
-      EXPECT_EQ(second.err, kInUse) << option;
+      EXPECT_EQ(second.out, SettingsRead(scratch, "SECOND.CFG")) << option;
+      EXPECT_EQ(second.err, InUse(scratch)) << option;
     }
     EXPECT_TRUE(first.Running());
     EXPECT_EQ(std::distance(fs::directory_iterator(scratch.path() / "BBS/SECOND"),
@@ -184,7 +194,11 @@ TEST(ControlFileHeld, ByARunInItsScanRefusesASecondRun) {
     EXPECT_NE(now.find("FileArea 403\r\n"), std::string::npos);
     EXPECT_EQ(now.find("OLD") != std::string::npos, std::string(first_option) == "--append");
     EXPECT_FALSE(fs::exists(scratch.path() / kBeside));
+    // The next round starts from the old file alone: listings that no area
+    // of it accounts for would keep a run that adds from starting.
     scratch.Write(kControl, old_file);
+    fs::remove_all(scratch.path() / "BBS/FILES");
+    fs::create_directories(scratch.path() / "BBS/FILES");
   }
 }
 
@@ -210,12 +224,22 @@ TEST(ControlFileStartedAnew, AKillLeavesTheOldFileAndTheNextRunTakesAwayTheLeftO
   ASSERT_TRUE(fs::exists(scratch.path() / kBeside));
   EXPECT_EQ(scratch.Read(kBeside).rfind("FileArea 100\r\n", 0), 0u);
 
-  e2e::PlainRun next = Batch(scratch, {"--append"});
+  // The killed run's listings are in the storage folder, and no area of the
+  // old file accounts for them: adding to it is refused until --start-area
+  // next passes over them.
+  int last_listing = 0;
+  for (const auto& entry : fs::directory_iterator(scratch.path() / "BBS/FILES")) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("FILES", 0) == 0) last_listing = std::max(last_listing, std::atoi(name.c_str() + 5));
+  }
+  ASSERT_GE(last_listing, 100);
+  EXPECT_EQ(Batch(scratch, {"--append"}).status, 2);
+  e2e::PlainRun next = Batch(scratch, {"--append", "--start-area", "next"});
   EXPECT_EQ(next.status, 0) << next.err;
   EXPECT_FALSE(fs::exists(scratch.path() / kBeside));
   const std::string now = scratch.Read(kControl);
   EXPECT_EQ(now.substr(0, old_file.size()), old_file);
-  EXPECT_EQ(now.substr(old_file.size()).rfind("FileArea 100\r\n", 0), 0u);
+  EXPECT_EQ(now.substr(old_file.size()).rfind("FileArea " + std::to_string(last_listing + 1) + "\r\n", 0), 0u);
 }
 
 }  // namespace

@@ -70,6 +70,46 @@ TEST(DriveLineTest, DefaultsComeFromDiscMounts) {
   EXPECT_EQ(drives[4], "/media/cd rom");
 }
 
+// Images a user mounts without root, through FUSE, count as CDs as the
+// kernel's iso9660 and udf do; other FUSE file systems do not.
+TEST(DriveLineTest, FuseMountedImagesAreDiscs) {
+  struct Case {
+    const char* type;
+    bool disc;
+  };
+  const std::vector<Case> cases = {
+      {"iso9660", true},          {"udf", true},           {"fuse.fuseiso", true},
+      {"fuse.iso9660", true},     {"fuse.fuseiso9660", true}, {"fuse.udf", true},
+      {"fuse.sshfs", false},      {"fuse", false},         {"fuseblk", false},
+      {"ext4", false},            {"isofs", false},        {"fuse.", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsDiscType(c.type), c.disc) << c.type;
+  const std::string mounts =
+      "/dev/sda1 / ext4 rw 0 0\n"
+      "fuseiso /home/op/cds/b fuse.fuseiso ro,nosuid 0 0\n"
+      "sshfs#x /home/op/remote fuse.sshfs rw 0 0\n"
+      "/dev/loop0 /home/op/cds/a iso9660 ro 0 0\n";
+  EXPECT_EQ(DiscMountPoints(mounts),
+            (std::vector<std::string>{"/home/op/cds/a", "/home/op/cds/b"}));
+  EXPECT_EQ(MountType(mounts, "/home/op/cds/b/GAMES"), "fuse.fuseiso");
+  EXPECT_EQ(MountType(mounts, "/home/op/cds/bb"), "ext4");  // not below /home/op/cds/b
+  EXPECT_EQ(MountType(mounts, "/home/op/cds/a"), "iso9660");
+  EXPECT_EQ(MountType("", "/srv"), "");
+}
+
+// --list-drives: letter, folder, file system, and whether it can be written;
+// a folder that is not there says why.
+TEST(DriveLineTest, DriveListLines) {
+  TempFolder folder;
+  folder.MakeFolder("cd");
+  const std::string root = (folder / "cd");
+  const std::string mounts = "/dev/sda1 / ext4 rw 0 0\n/dev/sr0 " + root + " iso9660 ro 0 0\n";
+  EXPECT_EQ(DriveListLine('D', root, mounts), "D: " + root + " (iso9660, read-write)");
+  EXPECT_EQ(DriveListLine('E', root + "/gone", mounts),
+            "E: " + root + "/gone (No such file or directory)");
+  EXPECT_EQ(DriveListLine('C', root, ""), "C: " + root + " (read-write)");  // no mount known
+}
+
 TEST(DriveLineTest, ProgramFoundOnThePathWithoutFollowingLinks) {
   TempFolder folder;
   folder.Write("bin/tarvik", "#!/bin/sh\n");
@@ -172,6 +212,28 @@ TEST(DriveMapTest, NamedSettingsFileGivesTheDrivesAndItsDosName) {
   Dos bare;
   bare.ConfigureFromHost(folder / "usr/bin/tarvik", folder / "etc/cd");
   EXPECT_EQ(bare.SettingsPath(), "");
+}
+
+// A host path given in the settings: its DOS name through the deepest drive,
+// folders that are there by their DOS names (aliases too), the rest upper-
+// cased; none under no drive, and no letter given out for it.
+TEST(DriveMapTest, HostPathsShownThroughTheDrives) {
+  TempFolder folder;
+  folder.MakeFolder("root/bbs/Long Folder Name");
+  folder.MakeFolder("root/cd");
+  Dos dos;
+  dos.MapDrive('C', folder / "root");
+  dos.MapDrive('D', folder / "root/cd");
+  const std::string root = folder / "root";
+  EXPECT_EQ(dos.ShowHostPath(root + "/bbs/Long Folder Name/"), "C:\\BBS\\LONGFO~1\\");
+  EXPECT_EQ(dos.ShowHostPath(root + "/bbs/areas.ctl"), "C:\\BBS\\AREAS.CTL");
+  EXPECT_EQ(dos.ShowHostPath(root + "/cd"), "D:\\");
+  EXPECT_EQ(dos.ShowHostPath(root + "/new/files/"), "C:\\NEW\\FILES\\");
+  EXPECT_EQ(dos.ShowHostPath(root + "/bbs/../cd/x"), "D:\\X");
+  EXPECT_EQ(dos.ShowHostPath("/elsewhere/files/"), "");
+  EXPECT_EQ(dos.ShowHostPath("C:\\BBS"), "");
+  EXPECT_EQ(dos.FreeDriveLetter(), 'E');
+  EXPECT_EQ(dos.DriveFolder('E'), "");
 }
 
 TEST(DriveMapTest, StartPathsShownThroughTheDeepestDrive) {

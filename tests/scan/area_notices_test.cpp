@@ -89,7 +89,7 @@ TEST_F(AreaNoticesTest, EightLevelsDeepTheLinesAreTooLong) {
 class NoticesBoxTest : public ScanTest {
  protected:
   // The box's lines, read while it waits for its key.
-  std::vector<std::string> BoxLines() {
+  std::vector<std::string> BoxLines(void (*show)(Context&) = ShowAreaNotices) {
     std::vector<std::string> lines;
     backend.Then([&] {
       for (int row = 1; row <= 25; ++row) {
@@ -104,7 +104,7 @@ class NoticesBoxTest : public ScanTest {
         lines.push_back(inside.substr(first, inside.find_last_not_of(' ') - first + 1));
       }
     }).Key("x");
-    ShowAreaNotices(context);
+    show(context);
     return lines;
   }
 };
@@ -149,6 +149,33 @@ TEST_F(NoticesBoxTest, ManyAreasGiveTheFirstOnesAndHowManyMore) {
     EXPECT_EQ(lines[1], "Area 12: x");
     EXPECT_EQ(lines[16], c.last_line) << c.areas << " areas";
   }
+}
+
+// The folders a scan gave no area: all of them when they fit, else the
+// first ones and how many more; the list stays for the batch run's lines.
+TEST_F(NoticesBoxTest, SkippedFoldersAreListedAndCounted) {
+  for (const int folders : {1, 16, 17, 40}) {
+    run.SkippedFolders.clear();
+    for (int i = 0; i < folders; ++i) {
+      NoteSkippedFolder(context, "D:\\F" + std::to_string(i), "more than 8 levels below the root");
+    }
+    const std::vector<std::string> lines = BoxLines(ShowSkippedFolders);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines.front(), "No area was made of these folders of the CD-ROM:");
+    EXPECT_EQ(lines[1], "D:\\F0: more than 8 levels below the root");
+    EXPECT_EQ(lines.back(), "Press <ANY KEY> to continue.");
+    EXPECT_EQ(lines.size(), std::min(folders, 16) + 2u) << folders;
+    if (folders > 16) {
+      EXPECT_EQ(lines[16], "... and " + std::to_string(folders - 15) + " more folders");
+    }
+    EXPECT_EQ(run.SkippedFolders.size(), static_cast<size_t>(folders));
+  }
+  // A folder name too long for the box is cut there, with a mark.
+  run.SkippedFolders.clear();
+  NoteSkippedFolder(context, "D:\\" + std::string(90, 'L'), "more than 8 levels below the root");
+  const std::vector<std::string> lines = BoxLines(ShowSkippedFolders);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1], "D:\\" + std::string(66, 'L') + "...");
 }
 
 }  // namespace

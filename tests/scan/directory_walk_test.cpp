@@ -62,9 +62,13 @@ TEST_F(WalkTest, NineLevelsAreScannedAndTheTenthIsTooDeep) {
   EXPECT_EQ(Rows(17, 22),
             (std::vector<std::string>{"D:\\A\\B\\C\\D\\E\\F\\G\\H", "Found FILES.BBS.",
                                       "Transferring FILES.BBS to C:\\MAX\\CD\\FILES12.BBS now.", "",
-                                      "Too many levels", ""}))
+                                      "Too many levels: D:\\A\\B\\C\\D\\E\\F\\G\\H\\I is not scanned",
+                                      ""}))
       << Dump();
   EXPECT_EQ(run.FilesFound, 1);
+  ASSERT_EQ(run.SkippedFolders.size(), 1u);
+  EXPECT_EQ(run.SkippedFolders[0].folder, "D:\\A\\B\\C\\D\\E\\F\\G\\H\\I");
+  EXPECT_EQ(run.SkippedFolders[0].reason, "more than 8 levels below the root");
 }
 
 TEST_F(WalkTest, PatternWithTwoMatchesMakesTwoAreasAndFourMakeNone) {
@@ -83,8 +87,14 @@ TEST_F(WalkTest, PatternWithTwoMatchesMakesTwoAreasAndFourMakeNone) {
   EXPECT_FALSE(HasListing(14));
   EXPECT_EQ(Row(2), "Found *.TXT.");
   EXPECT_EQ(Row(3), "Transferring *.TXT to C:\\MAX\\CD\\FILES12.BBS now.");
-  EXPECT_EQ(Rows(7, 9), (std::vector<std::string>{"D:\\FOUR", "", ""})) << Dump();
+  EXPECT_EQ(Rows(7, 9), (std::vector<std::string>{
+                           "D:\\FOUR", "4 files match *.TXT, more than 3: no area is made here",
+                           ""}))
+      << Dump();
   EXPECT_EQ(run.FilesFound, 6);
+  ASSERT_EQ(run.SkippedFolders.size(), 1u);
+  EXPECT_EQ(run.SkippedFolders[0].folder, "D:\\FOUR");
+  EXPECT_EQ(run.SkippedFolders[0].reason, "4 files match *.TXT (3 at most make areas)");
   EXPECT_EQ(run.settings.STARTAREA, 14);
 }
 
