@@ -2,11 +2,23 @@
 
 #include <getopt.h>
 
+#include <utility>
+
 namespace tarvik {
 
 namespace {
 
-enum LongOnly { kBatch = 256, kAppend, kOverwrite, kNoPrompt, kVersion, kStartArea, kListDrives };
+enum LongOnly {
+  kBatch = 256,
+  kAppend,
+  kOverwrite,
+  kNoPrompt,
+  kVersion,
+  kStartArea,
+  kListDrives,
+  kUpdate,
+  kDryRun
+};
 
 constexpr option kOptions[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -18,6 +30,8 @@ constexpr option kOptions[] = {
     {"no-prompt", no_argument, nullptr, kNoPrompt},
     {"start-area", required_argument, nullptr, kStartArea},
     {"list-drives", no_argument, nullptr, kListDrives},
+    {"update", no_argument, nullptr, kUpdate},
+    {"dry-run", no_argument, nullptr, kDryRun},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -81,6 +95,12 @@ CommandLine ReadCommandLine(int argc, char** argv) {
       case kNoPrompt:
         line.no_prompt = true;
         break;
+      case kUpdate:
+        line.update = true;
+        break;
+      case kDryRun:
+        line.dry_run = true;
+        break;
       case kListDrives:
         line.list_drives = true;
         break;
@@ -95,19 +115,38 @@ CommandLine ReadCommandLine(int argc, char** argv) {
       case ':':
         if (optopt == kStartArea) return WrongUse("option '--start-area' needs a number or 'next'");
         return WrongUse("option '" + Written(argc, argv, optind) + "' needs a file name");
-      default:
+      default: {
+        const std::string written = Written(argc, argv, optind);
+        // A long option known but given a value (--batch=1): getopt names it
+        // by its code, which is no letter.
+        if (optopt != 0 && written.rfind("--", 0) == 0) {
+          return WrongUse("option '" + written.substr(0, written.find('=')) +
+                          "' takes no value");
+        }
         if (optopt != 0) return WrongUse(std::string("unknown option '-") + char(optopt) + "'");
-        return WrongUse("unknown option '" + Written(argc, argv, optind) + "'");
+        return WrongUse("unknown option '" + written + "'");
+      }
     }
   }
   if (optind < argc) return WrongUse("unexpected argument '" + std::string(argv[optind]) + "'");
-  if (line.append && line.overwrite) {
-    return WrongUse("options '--append' and '--overwrite' exclude each other");
+  // One answer to the question about a control file that is there.
+  const std::pair<bool, const char*> answers[] = {
+      {line.append, "--append"}, {line.overwrite, "--overwrite"}, {line.update, "--update"}};
+  const char* given = nullptr;
+  for (const auto& [set, name] : answers) {
+    if (!set) continue;
+    if (given != nullptr) {
+      return WrongUse(std::string("options '") + given + "' and '" + name +
+                      "' exclude each other");
+    }
+    given = name;
   }
   if (!line.batch) {
     if (line.append) return WrongUse("option '--append' is for a batch run (--batch)");
     if (line.overwrite) return WrongUse("option '--overwrite' is for a batch run (--batch)");
+    if (line.update) return WrongUse("option '--update' is for a batch run (--batch)");
     if (line.no_prompt) return WrongUse("option '--no-prompt' is for a batch run (--batch)");
+    if (line.dry_run) return WrongUse("option '--dry-run' is for a batch run (--batch)");
   }
   return line;
 }
@@ -123,6 +162,9 @@ std::string UsageText() {
          "                     progress on standard output, messages on standard error\n"
          "      --append       batch run: add the areas to an existing control file\n"
          "      --overwrite    batch run: start an existing control file anew\n"
+         "      --update       batch run: make the areas of folders the control file has\n"
+         "                     again under their numbers, new folders after the highest\n"
+         "      --dry-run      batch run: print what the run would do, write no file\n"
          "      --no-prompt    batch run: with GETDESCRIPTION on, describe each area by\n"
          "                     its folder path\n"
          "      --start-area=N|next\n"

@@ -19,6 +19,8 @@ struct CommandLine {
   bool start_area_next = false;
   // --list-drives: print the drive map and exit.
   bool list_drives = false;
+  bool update = false;
+  bool dry_run = false;
   // kWrongUse: the one line that names what was wrong.
   std::string error;
 };

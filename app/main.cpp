@@ -136,6 +136,8 @@ int RunWithoutScreen(const tarvik::CommandLine& line, const char* argv0) {
       options.no_prompt = line.no_prompt;
       options.start_area = StartArea(line);
       options.settings_line = SettingsLine(m.dos, argv0);
+      options.update = line.update;
+      options.dry_run = line.dry_run;
       result = tarvik::RunBatch(m, options);
     }
   } catch (const std::exception& e) {

@@ -10,6 +10,7 @@
 #include "driver/settings_file.h"
 #include "driver/settings_validation.h"
 #include "driver/tarvik.h"
+#include "scan/area_update.h"
 #include "scan/number_text.h"
 
 namespace tarvik {
@@ -78,7 +79,9 @@ BatchResult Run(Context& c, const BatchOptions& options) {
   // blocks: a failed run leaves the file as it was.
   run.ExistingControlFile = options.append      ? ControlFileChoice::kAdd
                             : options.overwrite ? ControlFileChoice::kReplace
+                            : options.update    ? ControlFileChoice::kUpdate
                                                 : ControlFileChoice::kKeep;
+  run.DryRun = options.dry_run;
   const bool passed = ValidateAll(c) == -1;
   if (run.ControlFileKept) {
     m.files.CloseAll();
@@ -94,8 +97,11 @@ BatchResult Run(Context& c, const BatchOptions& options) {
     m.files.CloseAll();
     return {kBatchFailed, {}};
   }
+  // An update numbers the folders new to the file after its highest area,
+  // and after any listing the file does not account for.
+  NumberNewAreasAfterHighest(c);
   if (const AreaCollision collision = FindAreaCollision(c); collision.collides) {
-    if (!next) {
+    if (!next && !run.Update.active) {
       m.files.CloseAll();
       std::string reason;
       for (const std::string& line : collision.lines) reason += line + ": ";

@@ -19,6 +19,11 @@ struct BatchOptions {
   // the run before anything is written.
   bool append = false;
   bool overwrite = false;
+  // Or update it: the areas of folders it has are made again under their
+  // numbers, new folders get numbers after its highest.
+  bool update = false;
+  // Print what the run would do, and write no file.
+  bool dry_run = false;
   // GETDESCRIPTION on: the areas take their folder paths as descriptions.
   bool no_prompt = false;
   // The first line of standard output once the settings are read: which

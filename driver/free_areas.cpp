@@ -6,6 +6,7 @@
 #include "dialogs/message_box.h"
 #include "primitives/dos_files.h"
 #include "primitives/strings.h"
+#include "scan/area_update.h"
 #include "scan/number_text.h"
 
 namespace tarvik {
@@ -16,8 +17,6 @@ constexpr int16_t kLastAreaNumber = 32767;
 
 bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
 
-bool IsBlank(char ch) { return ch == ' ' || ch == '\t'; }
-
 // The number of a run of digits, held to the 16-bit range; -1 for none.
 int16_t DigitsNumber(std::string_view digits) {
   if (digits.empty()) return -1;
@@ -27,27 +26,6 @@ int16_t DigitsNumber(std::string_view digits) {
     n = std::min<int32_t>(kLastAreaNumber, n * 10 + (ch - '0'));
   }
   return static_cast<int16_t>(n);
-}
-
-// The area number of a "FileArea <n>" line, as Maximus's compiler reads the
-// keyword (without regard to case, after any blanks); -1 for any other line.
-int16_t FileAreaNumber(std::string_view line) {
-  while (!line.empty() && IsBlank(line.front())) line.remove_prefix(1);
-  constexpr std::string_view kKeyword = "FILEAREA";
-  if (line.size() <= kKeyword.size()) return -1;
-  for (size_t i = 0; i < kKeyword.size(); ++i) {
-    const char ch = line[i] >= 'a' && line[i] <= 'z' ? char(line[i] - 'a' + 'A') : line[i];
-    if (ch != kKeyword[i]) return -1;
-  }
-  line.remove_prefix(kKeyword.size());
-  if (!IsBlank(line.front())) return -1;
-  while (!line.empty() && IsBlank(line.front())) line.remove_prefix(1);
-  size_t end = 0;
-  while (end < line.size() && IsDigit(line[end])) ++end;
-  // A name, not a number ("FileArea GAMES"), or a number run into a word.
-  if (end < line.size() && !IsBlank(line[end]) && line[end] != '%' && line[end] != ';') return -1;
-  const int16_t area = DigitsNumber(line.substr(0, end));
-  return area > 0 ? area : -1;
 }
 
 // The numbers of the FILES<n>.BBS in the storage folder.
@@ -121,6 +99,12 @@ AreaCollision FindAreaCollision(Context& c) {
 bool AskForFreeNumbers(Context& c) {
   const AreaCollision collision = FindAreaCollision(c);
   if (!collision.collides) return true;
+  // An update has chosen already: its new folders go after every number in
+  // use.
+  if (c.run.Update.active) {
+    c.run.settings.STARTAREA = collision.next;
+    return true;
+  }
   std::string& text = c.run.MessageBuffer;
   text.clear();
   for (const std::string& line : collision.lines)

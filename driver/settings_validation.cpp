@@ -9,6 +9,7 @@
 #include "primitives/dos_files.h"
 #include "primitives/keyboard_timer.h"
 #include "primitives/strings.h"
+#include "scan/area_update.h"
 #include "scan/number_text.h"
 
 namespace tarvik {
@@ -17,6 +18,7 @@ namespace {
 
 constexpr const char* kPressAnyKey = "Press <ANY KEY> to continue.";
 constexpr const char* kInvalidNames = "Subdirectory or File Name appear to be invalid names.";
+constexpr const char* kControlFileTitle = "Location and *.CTL name desired";
 
 // A message of the given lines, each ended by the separator, and the empty
 // line that keeps the request to press a key apart.
@@ -33,7 +35,9 @@ std::string PleaseEdit(const std::string& title) {
 // read does not show (a pipe, a link to nothing), and only the probe that
 // was made is deleted: when TEST.$$$ is taken, an unused name of the same
 // form is probed instead.
-bool ProveCreatable(platform::Machine& m, const std::string& dir) {
+bool ProveCreatable(platform::Machine& m, const std::string& dir, bool dry_run) {
+  // A dry run makes no file: the folder is asked whether one could be made.
+  if (dry_run) return m.dos.CheckWrite(dir + kProbeFileName, true) == platform::kOk;
   for (int n = 0; n < 1000; ++n) {
     const std::string probe =
         dir + (n == 0 ? std::string(kProbeFileName) : "TEST" + std::to_string(n) + ".$$$");
@@ -116,16 +120,17 @@ void TestType(Context& c, const Setting& /*setting*/, std::string& value, int16_
 }
 
 void TestDirectory(Context& c, const Setting& setting, std::string& value, int16_t& ok) {
+  const std::string title = setting.title;
   value = Trim(value);
-  if (!TakeHostPath(c, value, true, setting.title, ok)) return;
+  if (!TakeHostPath(c, value, true, title, ok)) return;
   if (value.empty() || value.back() != '\\') value += '\\';
   if (!ValidPathName(value + kProbeFileName)) {
-    SetMessage(c, {kInvalidNames, PleaseEdit(setting.title)});
+    SetMessage(c, {kInvalidNames, PleaseEdit(title)});
     ok = 0;
     return;
   }
-  if (!ProveCreatable(c.machine, value)) {
-    SetMessage(c, {"Subdirectory does NOT EXIST or cannot be found.", PleaseEdit(setting.title)});
+  if (!ProveCreatable(c.machine, value, c.run.DryRun)) {
+    SetMessage(c, {"Subdirectory does NOT EXIST or cannot be found.", PleaseEdit(title)});
     ok = 0;
   }
 }
@@ -144,12 +149,52 @@ void TestAccess(Context& c, const Setting& setting, std::string& value, int16_t&
   }
 }
 
+// Reads the control file to be updated; 0, or the DOS result with the
+// message.
+int ReadForUpdate(Context& c, const std::string& value, int16_t& ok) {
+  const int result = ReadControlFileBlocks(c, value, c.run.Update);
+  if (result != platform::kOk) {
+    SetMessage(c, {"The control file can not be read (" + platform::DescribeDosResult(result) +
+                       ").",
+                   PleaseEdit(kControlFileTitle)});
+    ok = 0;
+    return result;
+  }
+  c.run.Update.active = true;
+  return result;
+}
+
+// What the opening of the control file met, told as the test tells it;
+// true when it failed.
+bool OpeningFailed(Context& c, const std::string& value, bool exists, int result,
+                   int16_t& ok) {
+  if (result == platform::kOk) return false;
+  ok = 0;
+  if (result == platform::kSharingViolation) {
+    if (c.run.ExistingControlFile == ControlFileChoice::kAsk) {
+      SetMessage(c, {value + " is in use by another TARVIK run"});
+    }
+    c.run.ControlFileInUse = true;
+  } else if (!exists) {
+    SetMessage(c, {"Subdirectory or file can not be created.", PleaseEdit(kControlFileTitle)});
+  } else {
+    // The probes cannot see a write-protected file that is already
+    // there: the scan must not start without a control file to write to.
+    SetMessage(c, {"The control file can not be opened for writing (" +
+                       platform::DescribeDosResult(result) + ").",
+                   PleaseEdit(kControlFileTitle)});
+  }
+  return true;
+}
+
 void TestControlFile(Context& c, const Setting& setting, std::string& value, int16_t& ok) {
   platform::Machine& m = c.machine;
   const int number = c.run.ControlFileNumber;
   const std::string title = setting.title;
   // Held from an earlier test, with nothing written to it yet.
   if (m.files.IsOpen(number)) static_cast<void>(m.files.Close(number));
+  c.run.AddingToControlFile = false;
+  c.run.Update = {};
   if (!TakeHostPath(c, value, false, title, ok)) return;
   c.run.ControlFileInUse = false;
   std::string t = value;
@@ -181,31 +226,15 @@ void TestControlFile(Context& c, const Setting& setting, std::string& value, int
     ok = 0;
     return;
   }
+  const bool update = has_areas && c.run.ExistingControlFile == ControlFileChoice::kUpdate;
   // Held from here to the end of the scan, before any question: a second
   // run is told at once that this one writes the file. A file that was not
   // there is made now, and taken away again if the scan writes no area.
-  int result = m.files.Open(number, value, platform::FileMode::kAppend);
-  if (result == platform::kSharingViolation) {
-    if (c.run.ExistingControlFile == ControlFileChoice::kAsk) {
-      SetMessage(c, {value + " is in use by another TARVIK run"});
-    }
-    c.run.ControlFileInUse = true;
-    ok = 0;
-    return;
-  }
-  if (result != platform::kOk) {
-    if (!exists) {
-      SetMessage(c, {"Subdirectory or file can not be created.", PleaseEdit(title)});
-    } else {
-      // The probes cannot see a write-protected file that is already
-      // there: the scan must not start without a control file to write to.
-      SetMessage(c, {"The control file can not be opened for writing (" +
-                         platform::DescribeDosResult(result) + ").",
-                     PleaseEdit(title)});
-    }
-    ok = 0;
-    return;
-  }
+  // A dry run asks what the opening would meet, without making or holding
+  // anything.
+  int result = c.run.DryRun ? m.dos.CheckWrite(value, false)
+                            : m.files.Open(number, value, platform::FileMode::kAppend);
+  if (OpeningFailed(c, value, exists, result, ok)) return;
   bool add = false;
   if (has_areas) {
     switch (c.run.ExistingControlFile) {
@@ -220,10 +249,21 @@ void TestControlFile(Context& c, const Setting& setting, std::string& value, int
         break;
       case ControlFileChoice::kReplace:
       case ControlFileChoice::kKeep:
+      case ControlFileChoice::kUpdate:
         break;
     }
   }
-  NoteControlFileAreas(c, value, add);
+  // An update writes the old file's bytes again, with the scan's blocks in
+  // them, into the file started anew; its numbers are the file's, which new
+  // folders must not take.
+  NoteControlFileAreas(c, value, add || update);
+  if (update) result = ReadForUpdate(c, value, ok);
+  if (result != platform::kOk) {
+    static_cast<void>(m.files.Close(number));  // nothing was written to it
+    return;
+  }
+  // A dry run holds no file, so starts none anew.
+  if (c.run.DryRun) return;
   // A file not added to is started anew beside itself and takes its place
   // when the scan ends, if the scan wrote an area: leaving the program,
   // going back to the form, naming another file, a scan that makes no area
@@ -342,7 +382,7 @@ constexpr std::array<Setting, 17> kSettings = {{
          {9, 15, 38, 15, kAccessLevel, Shown::kPadded, EmptyHint::kAccess, nullptr, 0, nullptr}),
     Text("FILESBBS", &S::FILESBBS, "", TestListingName,
          {8, 13, 38, 12, kText, Shown::kPadded, EmptyHint::kListingName, nullptr, 0, nullptr}),
-    Text("CTLFILE", &S::CTLFILE, "Location and *.CTL name desired", TestControlFile,
+    Text("CTLFILE", &S::CTLFILE, kControlFileTitle, TestControlFile,
          {4, 7, 38, 35, kText, Shown::kPadded, EmptyHint::kNone, nullptr, 0, nullptr}),
     Number("STARTAREA", &S::STARTAREA, "STARTING Area Number", TestStartArea,
            {6, 11, 38, 3, kDigits, Shown::kRightAligned, EmptyHint::kNone, nullptr, 0, nullptr}),

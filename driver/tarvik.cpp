@@ -16,6 +16,7 @@
 #include "primitives/dos_files.h"
 #include "primitives/screen.h"
 #include "scan/area_notices.h"
+#include "scan/area_update.h"
 #include "scan/directory_walk.h"
 #include "scan/number_text.h"
 
@@ -63,6 +64,9 @@ void ExitProgram(Context& c) {
   c.run.MessageBuffer = JoinLines(
       c.run, {"Thank you for using ....", "", "VORLANDIS - TARVIK", "", "A Maximus CD Utility"});
   ShowMessage(c.dialogs, c.run.MessageBuffer, kSchemeInfo, 1);
+  // An update left by the scan's exit question keeps what was made, whole,
+  // as a control file started anew does. (A failure is not told here.)
+  static_cast<void>(WriteUpdatedControlFile(c));
   m.files.CloseAll();
   if (!c.run.StartDrive.empty()) {
     SelectDrive(m, c.run.StartDrive.substr(0, 1));
@@ -111,12 +115,16 @@ bool RunScan(Context& c) {
   // The scan is done with the control file: one started anew takes the old
   // one's place now, whole, and another run may have the file.
   // A failure the walk has told of already comes back from the closing too.
+  // An update is written now, whole: the old file stays until it is on the
+  // disk.
   const int told = m.files.LastResult(c.run.ControlFileNumber);
-  if (const int closed = m.files.Close(c.run.ControlFileNumber);
-      closed != platform::kOk && told == platform::kOk) {
+  const int written = WriteUpdatedControlFile(c);
+  const int closed = m.files.Close(c.run.ControlFileNumber);
+  if (const int failed = written != platform::kOk ? written : closed;
+      failed != platform::kOk && told == platform::kOk) {
     c.run.MessageBuffer =
         JoinLines(c.run, {"The control file can not be written:", ShownName(c.run, s.CTLFILE),
-                          "(" + platform::DescribeDosResult(closed) + ")", "",
+                          "(" + platform::DescribeDosResult(failed) + ")", "",
                           "Press <ANY KEY> to continue."});
     ShowUntilKey(c.dialogs, c.run.MessageBuffer, kSchemeWarning);
     c.run.AbortFlag = -1;
@@ -209,6 +217,9 @@ int RunProgram(Context& c, const std::string& settings_file,
       if (m.keyboard.InputEnded()) break;
       // A collision of area numbers answered N, and Escape on the warnings
       // box, go back to the form, as a failed setting does.
+      // The update question comes first: an update numbers its new folders
+      // after the highest area of the file itself.
+      OfferUpdate(c);
       if (AskForFreeNumbers(c) && ShowMaximusWarnings(c)) break;
     }
     if (m.keyboard.InputEnded()) {

@@ -87,6 +87,8 @@ struct TextFiles::Slot {
   std::string line_end_first;
   // The first failure; it sticks, so a lost write is never reported as done.
   int result = kOk;
+  // Opened to keep nothing: what it is given is dropped.
+  bool discarding = false;
 
   // Makes at least one byte available; false at the end or on an error.
   bool Fill() {
@@ -220,6 +222,7 @@ struct TextFiles::Slot {
 
   // Puts one piece of what is buffered on the disk, whole or not at all.
   int WritePiece(std::string_view piece) {
+    if (discarding) return result;
     if (!line_end_first.empty()) {
       std::string whole = std::exchange(line_end_first, {});
       whole.append(piece);
@@ -316,6 +319,18 @@ int TextFiles::Open(int number, const std::string& dos_name, FileMode mode) {
   highest_opened_ = std::max(highest_opened_, number);
   return kOk;
 }
+
+int TextFiles::OpenDiscarding(int number) {
+  if (number < 1 || number > 255) return kInvalidHandle;
+  if (slots_[number]) return kAccessDenied;  // already open
+  auto slot = std::make_unique<Slot>();
+  slot->mode = FileMode::kOutput;
+  slot->discarding = true;
+  slots_[number] = std::move(slot);
+  highest_opened_ = std::max(highest_opened_, number);
+  return kOk;
+}
+
 int TextFiles::StartAnew(int number) {
   if (!IsOpen(number)) return kInvalidHandle;
   Slot& s = *slots_[number];
@@ -479,13 +494,27 @@ int TextFiles::LastResult(int number) const {
   return slots_[number]->result;
 }
 
-int HeldTextFile::Open(const std::string& dos_name, FileMode mode) {
+int HeldTextFile::FreeNumber(int& number) const {
   if (number_ != 0) return kAccessDenied;  // already open
-  const int number = files_.FreeFile();
-  if (number == 0) return kTooManyOpenFiles;
-  const int result = files_.Open(number, dos_name, mode);
+  number = files_.FreeFile();
+  return number == 0 ? kTooManyOpenFiles : kOk;
+}
+
+int HeldTextFile::Hold(int number, int result) {
   if (result == kOk) number_ = number;
   return result;
+}
+
+int HeldTextFile::Open(const std::string& dos_name, FileMode mode) {
+  int number = 0;
+  const int result = FreeNumber(number);
+  return Hold(number, result != kOk ? result : files_.Open(number, dos_name, mode));
+}
+
+int HeldTextFile::OpenDiscarding() {
+  int number = 0;
+  const int result = FreeNumber(number);
+  return Hold(number, result != kOk ? result : files_.OpenDiscarding(number));
 }
 
 int HeldTextFile::Close() {

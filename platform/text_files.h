@@ -26,6 +26,9 @@ class TextFiles {
   [[nodiscard]] bool IsOpen(int number) const;
   // Each returns 0 or a DOS result (platform/dos_errors.h).
   [[nodiscard]] int Open(int number, const std::string& dos_name, FileMode mode);
+  // A file open for output that keeps nothing: its lines go nowhere, and
+  // no file is made (a dry run's output listings).
+  [[nodiscard]] int OpenDiscarding(int number);
   // A file opened to be added to (kAppend), with nothing written yet, is
   // started anew instead, as if opened kReplace; it stays held throughout.
   [[nodiscard]] int StartAnew(int number);
@@ -107,6 +110,8 @@ class HeldTextFile {
   // 0 or a DOS result; kTooManyOpenFiles when no number is free,
   // kAccessDenied when this one holds a file already.
   [[nodiscard]] int Open(const std::string& dos_name, FileMode mode);
+  // The same for a file that keeps nothing (TextFiles::OpenDiscarding).
+  [[nodiscard]] int OpenDiscarding();
   // Closes it now, for the result (a write that fails on close); 0 when it
   // was not open, and always for a file opened to be read.
   [[nodiscard]] int Close();
@@ -114,6 +119,11 @@ class HeldTextFile {
   [[nodiscard]] int number() const { return number_; }
 
  private:
+  // The number a file is to take; 0 or why there is none.
+  [[nodiscard]] int FreeNumber(int& number) const;
+  // Holds the file that took the number, when its opening gave 0.
+  [[nodiscard]] int Hold(int number, int result);
+
   TextFiles& files_;
   int number_ = 0;
 };

@@ -12,6 +12,7 @@
 #include "primitives/screen.h"
 #include "primitives/strings.h"
 #include "scan/area_notices.h"
+#include "scan/area_update.h"
 #include "scan/number_text.h"
 
 namespace tarvik {
@@ -169,20 +170,35 @@ int WriteAreaBlock(Context& c, int16_t area, const std::string& description,
   platform::TextFiles& files = c.machine.files;
   const Settings& s = c.run.settings;
   const int number = c.run.ControlFileNumber;
-  // The block is made in the file's own buffer: no string per block.
-  std::string* const buffer = files.TextBuffer(number);
-  // A file that takes no lines: WriteText says why, writing nothing.
-  if (buffer == nullptr) return files.WriteText(number, {});
-  AppendAreaBlock(*buffer, s, area, description, paths, files.LineEnd());
-  // Each block goes to the disk before the next area is made, so a disk that
-  // fills up later is reported while the scan can still say so, and the
-  // control file never ends in a block that was silently lost. The flush
-  // puts the whole buffer on the disk as one piece, as a WriteLine of the
-  // block reaching 64 KB would.
-  const int result = files.Flush(number);
-  if (result != platform::kOk) return result;
+  if (c.run.DryRun) {
+    // What would be written, line by line among the scan's.
+    std::string block;
+    AppendAreaBlock(block, s, area, description, paths, "\n");
+    for (size_t at = 0, end; at < block.size(); at = end + 1) {
+      end = block.find('\n', at);
+      c.machine.console.PrintLine(std::string_view(block).substr(at, end - at));
+    }
+  } else if (c.run.Update.active) {
+    // Written with the whole file when the scan is done.
+    std::string block;
+    AppendAreaBlock(block, s, area, description, paths, files.LineEnd());
+    KeepUpdatedBlock(c, std::move(block));
+  } else {
+    // The block is made in the file's own buffer: no string per block.
+    std::string* const buffer = files.TextBuffer(number);
+    // A file that takes no lines: WriteText says why, writing nothing.
+    if (buffer == nullptr) return files.WriteText(number, {});
+    AppendAreaBlock(*buffer, s, area, description, paths, files.LineEnd());
+    // Each block goes to the disk before the next area is made, so a disk
+    // that fills up later is reported while the scan can still say so, and
+    // the control file never ends in a block that was silently lost. The
+    // flush puts the whole buffer on the disk as one piece, as a WriteLine
+    // of the block reaching 64 KB would.
+    const int result = files.Flush(number);
+    if (result != platform::kOk) return result;
+  }
   for (const std::string& fault : BlockFaults(s, description, paths)) NoteArea(c, area, fault);
-  return result;
+  return platform::kOk;
 }
 
 std::string DescriptionPreview(const Context& c, int16_t area, const std::string& description,

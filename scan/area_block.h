@@ -53,7 +53,8 @@ void AppendAreaBlock(std::string& out, const Settings& s, int16_t area,
 // Appends the block to the open control file and puts it on the disk as one
 // write, so that a block is never split by another; then notes the area
 // when Maximus will not read the block as meant. Returns 0 or the DOS
-// result of the write.
+// result of the write. An update keeps the block for the whole file, to be
+// written when the scan is done; a dry run prints it instead.
 [[nodiscard]] int WriteAreaBlock(Context& c, int16_t area, const std::string& description,
                    const std::string& download_path, const std::string& file_list_path);
 // The same with the block's paths made already (MaximusPaths).

@@ -14,6 +14,7 @@
 #include "primitives/strings.h"
 #include "scan/area_block.h"
 #include "scan/area_notices.h"
+#include "scan/area_update.h"
 #include "scan/listing_conversion.h"
 #include "scan/number_text.h"
 
@@ -128,15 +129,21 @@ void NoteEntriesAndFiles(Context& c, int16_t area, const std::string& found,
 // listing and then its block in the control file, so that a block always
 // names a listing that is whole on the disk. A failure of either leaves no
 // block. False when the scan ends here.
+// An update gives a folder the control file has its old number: new_number
+// is then false, and the walk's number is not used up.
 bool MakeArea(Context& c, const std::string& found, const std::string& path, FileInfoRecord& info,
-              int16_t& abort_flag) {
+              bool& new_number, int16_t& abort_flag) {
   platform::Machine& m = c.machine;
   platform::TextFiles& files = m.files;
   const Settings& s = c.run.settings;
   m.console.PrintLine("Found " + s.FILESBBS + ".  ");
-  const int16_t area = s.STARTAREA;
-  const std::string file_list = s.STORAGE + "FILES" + BareNumberText(area) + ".BBS";
   const std::string download = Drive(s) + path;
+  // An area made again keeps the description its block had.
+  std::string description = download;
+  const int16_t kept = c.run.Update.active ? UpdatedAreaNumber(c, download, description) : 0;
+  new_number = kept == 0;
+  const int16_t area = new_number ? s.STARTAREA : kept;
+  const std::string file_list = s.STORAGE + "FILES" + BareNumberText(area) + ".BBS";
   // Whatever the CD's names hold, the block is the nine lines it is meant
   // to be, or there is none. The paths are made once, for the test and the
   // block (the output listing is named as it will be made).
@@ -160,7 +167,10 @@ bool MakeArea(Context& c, const std::string& found, const std::string& path, Fil
     return false;
   }
   platform::HeldTextFile output(files);
-  result = output.Open(file_list, platform::FileMode::kOutput);
+  // A dry run converts the listing all the same, for what it tells, into a
+  // file that keeps nothing.
+  result = c.run.DryRun ? output.OpenDiscarding()
+                        : output.Open(file_list, platform::FileMode::kOutput);
   if (result != platform::kOk) {
     // Closed before the box waits: a closing puts what the control file
     // was given on the disk. (A file read has nothing to report.)
@@ -171,7 +181,6 @@ bool MakeArea(Context& c, const std::string& found, const std::string& path, Fil
 
   // The operator is asked before the listing is converted: the prompt comes
   // as the area starts, the block follows the listing.
-  std::string description = download;
   if (s.GETDESCRIPTION != 0) {
     PromptDescription(c, area, description, download, file_list, abort_flag);
     // No block for this area; its output listing stays empty.
@@ -189,7 +198,7 @@ bool MakeArea(Context& c, const std::string& found, const std::string& path, Fil
     // Neither half of an area is left: a resumed run would find a listing
     // that no block names. (One that cannot be taken back is written over
     // by the next run that gives this area number.)
-    static_cast<void>(files.Kill(file_list));
+    if (!c.run.DryRun) static_cast<void>(files.Kill(file_list));
     if (status.result != platform::kOk && !status.output) {
       StopScan(c, "The listing can not be read:", listing_name, status.result, abort_flag);
     } else {
@@ -201,7 +210,7 @@ bool MakeArea(Context& c, const std::string& found, const std::string& path, Fil
   // A block that does not fit is taken back whole.
   result = WriteAreaBlock(c, area, description, paths);
   if (result != platform::kOk) {
-    static_cast<void>(files.Kill(file_list));
+    if (!c.run.DryRun) static_cast<void>(files.Kill(file_list));
     StopScan(c, "The control file can not be written:", s.CTLFILE, result, abort_flag);
     return false;
   }
@@ -298,10 +307,16 @@ void WalkDirectory(Context& c, int16_t& depth, int16_t& abort_flag) {
         return;
       }
       const std::string found = Trim(names[i]);
-      if (Accepted(found, s.FILESBBS) && !MakeArea(c, found, path, info, abort_flag)) return;
+      bool new_number = true;
+      if (Accepted(found, s.FILESBBS) &&
+          !MakeArea(c, found, path, info, new_number, abort_flag)) {
+        return;
+      }
       if (!CheckKeyboard(c, abort_flag)) return;
       // Every examined name uses up a number, accepted or not; the last
-      // number is not passed, it is marked as used instead.
+      // number is not passed, it is marked as used instead. An area that
+      // kept its number in an update uses none.
+      if (!new_number) continue;
       if (s.STARTAREA == kLastAreaNumber) {
         c.run.AreaNumbersUsedUp = true;
       } else {

@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "dialogs/dialogs.h"
@@ -58,9 +59,41 @@ struct SkippedFolder {
 
 // What the control-file test does with a control file that is already
 // there and not empty: ask the operator (on the screen), or, for a batch run,
-// add the new areas to it, start it anew with the scan's first area, or
-// leave it alone and fail the setting.
-enum class ControlFileChoice { kAsk, kAdd, kReplace, kKeep };
+// add the new areas to it, start it anew with the scan's first area, update
+// the areas it has of this CD-ROM's folders, or leave it alone and fail the
+// setting.
+enum class ControlFileChoice { kAsk, kAdd, kReplace, kKeep, kUpdate };
+
+// A FileArea block of a control file being updated: where it stands in the
+// file, and the block the scan made of its folder again.
+struct UpdatedBlock {
+  size_t begin = 0;  // the "FileArea" line
+  size_t end = 0;    // past the "End FileArea" line and an empty line after it
+  bool empty_line_after = false;
+  int16_t area = 0;
+  std::string download;  // its Download value, as it stands
+  bool has_description = false;
+  std::string description;  // its Desc value
+  bool taken = false;    // its folder has been scanned again
+  std::string text;      // the new block; empty: the old one stays
+};
+
+// The control file as it was before an update, every byte, with its blocks;
+// the scan's blocks go into it, and the whole takes the old file's place
+// when the scan is done.
+struct ControlFileUpdate {
+  bool active = false;
+  std::string old_text;
+  std::vector<UpdatedBlock> blocks;
+  int16_t highest = 0;  // the highest area number of the file
+  // Each block's Download value as compared (see UpdatedAreaNumber), with
+  // the block's index, sorted.
+  std::vector<std::pair<std::string, int>> by_download;
+  // The block the area being made replaces, or -1 for a new area.
+  int current = -1;
+  std::string added;  // the blocks of folders new to the file, in scan order
+  bool written = false;
+};
 
 struct RunState {
   Settings settings;
@@ -91,10 +124,16 @@ struct RunState {
   // The control-file test found the file held by another run, which writes
   // it: this run must not.
   bool ControlFileInUse = false;
-  // The control-file test chose to add to the file; the numbers of its
-  // FileArea blocks, sorted, which the scan must not give again.
+  // The control-file test chose to add to the file, or to update it; the
+  // numbers of its FileArea blocks, sorted, which the scan must not give
+  // again.
   bool AddingToControlFile = false;
   std::vector<int16_t> ControlFileAreas;
+  // The control file being updated (--update, or Y to the screen's question).
+  ControlFileUpdate Update;
+  // A dry run (--dry-run): everything is read and tested, nothing written;
+  // each block is printed instead.
+  bool DryRun = false;
   // The notices of the CD-ROM being scanned, in the order the areas were made.
   std::vector<AreaNotice> AreaNotices;
   // The folders of that CD-ROM that gave no area, in the order walked.

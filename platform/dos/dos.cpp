@@ -819,6 +819,32 @@ int Dos::Open(const std::string& name, FileMode mode, DosFile& file) {
   return kOk;
 }
 
+int Dos::CheckWrite(const std::string& name, bool new_only) {
+  State& s = *state_;
+  std::string host;
+  const int result = Resolve(name, true, host);
+  if (result != kOk) return result;
+  struct stat st {};
+  const bool there = !new_only && s.host.FstatAt(AT_FDCWD, host.c_str(), st, 0) == 0;
+  if (there && !S_ISREG(st.st_mode)) return kAccessDenied;
+  const size_t slash = host.find_last_of('/');
+  const std::string target = there ? host : slash == 0 ? "/" : host.substr(0, slash);
+  if (s.host.Access(target.c_str(), there ? W_OK : W_OK | X_OK) != 0) {
+    return DosResultFromErrno(errno, true, kAccessDenied);
+  }
+  if (!there) return kOk;
+  // Held by another run: its lock is in the way of ours, as OpenHeld would
+  // find. Asked through a descriptor only read from, so nothing changes.
+  const int fd = s.host.OpenAt(AT_FDCWD, host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
+  if (fd < 0) return kOk;
+  UniqueFd owned(s.host, fd);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  if (s.host.GetLock(fd, lock) == 0 && lock.l_type != F_UNLCK) return kSharingViolation;
+  return kOk;
+}
+
 void Dos::LetFolderGo() { state_->resolver.CloseMemoFolder(); }
 
 void Dos::KeepWithinFolder(int drive) { state_->resolver.KeepWithinFolder(drive); }

@@ -162,6 +162,11 @@ class Dos {
   // itself of what was written when it closes; a folder or anything but a
   // regular file is refused (access denied).
   int Open(const std::string& name, FileMode mode, DosFile& file);
+  // Whether a file could be written under the DOS name, asked without
+  // writing one (a dry run): the file that is there, or a new file in the
+  // name's folder (new_only: whatever is there). kOk, or the DOS result the
+  // writing would meet: kSharingViolation for a file another run holds.
+  int CheckWrite(const std::string& name, bool new_only);
   // Closes the folder held open for a run of lookups in it, so that the
   // medium it is on can be taken out (at the end of a scan).
   void LetFolderGo();

@@ -57,6 +57,10 @@ int Host::Sync(int fd) { return fsync(fd); }
 
 int Host::SetLock(int fd, struct flock& lock) { return fcntl(fd, F_OFD_SETLK, &lock); }
 
+int Host::GetLock(int fd, struct flock& lock) { return fcntl(fd, F_OFD_GETLK, &lock); }
+
+int Host::Access(const char* path, int mode) { return faccessat(AT_FDCWD, path, mode, AT_EACCESS); }
+
 int Host::RealPath(const char* path, std::string& real) {
   char buffer[PATH_MAX];
   if (realpath(path, buffer) == nullptr) return -1;

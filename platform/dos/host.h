@@ -41,6 +41,12 @@ class Host {
   // fcntl F_OFD_SETLK: a lock of the open file itself, refused at once (not
   // waited for) when another open file holds a lock in its way.
   virtual int SetLock(int fd, struct flock& lock);
+  // fcntl F_OFD_GETLK: the lock that would be in the way of `lock`, or
+  // l_type F_UNLCK when none would.
+  virtual int GetLock(int fd, struct flock& lock);
+  // faccessat with AT_EACCESS: whether this process may, by its effective
+  // ids, do `mode` (W_OK, X_OK, ...) to the path; 0, or -1 and errno.
+  virtual int Access(const char* path, int mode);
   // realpath: the path with every link followed; 0, or -1 and errno.
   virtual int RealPath(const char* path, std::string& real);
   virtual int Close(int fd);

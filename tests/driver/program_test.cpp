@@ -33,6 +33,14 @@ std::string ListingLine(const std::string& name, const std::string& text) {
   return line + "    1234  01-02-95  " + text;
 }
 
+// A CD of two areas, its root and GAMES, with the files their listings name.
+void WriteTwoAreaCd(const TempFolder& cd) {
+  cd.Write("FILES.BBS", CrLf({ListingLine("README.TXT", "About this disc")}));
+  cd.Write("README.TXT", "x");
+  cd.Write("GAMES/FILES.BBS", CrLf({ListingLine("PACMAN.ZIP", "The maze game")}));
+  cd.Write("GAMES/PACMAN.ZIP", "x");
+}
+
 // A rig whose C: holds the program, its settings and the BBS folders, and
 // whose D: is a CD.
 struct ProgramRig : DriverRig {
@@ -326,10 +334,7 @@ TEST(Program, StartAreaOptionFillsTheFirstForm) {
 TEST(Program, TwoCdromsInOneRunGoOnWithTheAreaNumbers) {
   ProgramRig rig;
   rig.c_drive.Write("TARVIK.CFG", SettingsFile("D"));
-  rig.cd.Write("FILES.BBS", CrLf({ListingLine("README.TXT", "About this disc")}));
-  rig.cd.Write("README.TXT", "x");
-  rig.cd.Write("GAMES/FILES.BBS", CrLf({ListingLine("PACMAN.ZIP", "The maze game")}));
-  rig.cd.Write("GAMES/PACMAN.ZIP", "x");
+  WriteTwoAreaCd(rig.cd);
   TempFolder second_cd;
   second_cd.Write("UTILS/FILES.BBS", CrLf({ListingLine("PKZIP.EXE", "The archiver")}));
   second_cd.Write("UTILS/PKZIP.EXE", "");
@@ -357,6 +362,55 @@ TEST(Program, TwoCdromsInOneRunGoOnWithTheAreaNumbers) {
   EXPECT_TRUE(rig.c_drive.Exists("MAX/FILES/FILES14.BBS"));
 }
 
+// The same CD-ROM again after a setting changed: one question once the
+// settings pass; Y makes its areas again under their numbers, each block
+// where it stood, and a folder new on the disc gets the number after the
+// highest; nothing else of the file changes.
+TEST(Program, SameCdromAgainIsUpdatedWhenTheOperatorSaysSo) {
+  ProgramRig rig;
+  rig.c_drive.Write("TARVIK.CFG", SettingsFile("D"));
+  WriteTwoAreaCd(rig.cd);
+  std::string first_ctl, old_type, question;
+  bool another_cd_asked = false;
+  rig.backend.Key(keys::kF10);
+  rig.backend.After(kScanTicks).Then([&] {
+    first_ctl = "% kept by hand\r\n" + rig.c_drive.Read("MAX/AREAS.CTL") + "% the end\r\n";
+    rig.c_drive.Write("MAX/AREAS.CTL", first_ctl);
+    rig.cd.Write("NEW/FILES.BBS", CrLf({ListingLine("NEW.ZIP", "A new file")}));
+    rig.cd.Write("NEW/NEW.ZIP", "x");
+    old_type = rig.run.settings.TYPE;
+    rig.run.settings.TYPE = "CD FREE";
+  }).Key("y");
+  rig.backend.Key(keys::kF10);
+  rig.backend.Then([&] {
+    EXPECT_TRUE(rig.ScreenHas("C:\\MAX\\AREAS.CTL already exists.  Should we add"));
+  }).Key("y");
+  rig.backend.Then([&] { question = rig.Dump(); }).Key("y");
+  rig.backend.After(kScanTicks).Then([&] {
+    another_cd_asked = rig.ScreenHas("wish to process another");
+  }).Key("n");
+  EXPECT_EQ(rig.Run(), 0);
+  EXPECT_TRUE(rig.backend.ScriptDone());
+  EXPECT_TRUE(another_cd_asked);
+  EXPECT_NE(question.find("2 folders of this CD are areas 12-13 already."), std::string::npos)
+      << question;
+  EXPECT_NE(question.find("Update them (Y) or add new areas (N)?"), std::string::npos)
+      << question;
+  std::string expected = first_ctl;
+  const std::string type_line = "    Type            " + old_type + "\r\n";
+  for (size_t at = 0; (at = expected.find(type_line, at)) != std::string::npos;) {
+    expected.replace(at, type_line.size(), "    Type            CD FREE\r\n");
+  }
+  const std::string new_block =
+      "FileArea 14\r\n    Type            CD FREE\r\n    ACS             " +
+      rig.run.settings.ACCESS + "\r\n    Desc            D:\\NEW\r\n    Download        D:\\NEW\r\n" +
+      "    Upload          " + rig.run.settings.UPLOAD + "\r\n    FileList        " +
+      rig.run.settings.STORAGE + "FILES14.BBS\r\nEnd FileArea\r\n\r\n";
+  EXPECT_EQ(rig.c_drive.Read("MAX/AREAS.CTL"), expected + new_block);
+  EXPECT_EQ(rig.run.settings.STARTAREA, 15);
+  EXPECT_TRUE(rig.c_drive.Exists("MAX/FILES/FILES14.BBS"));
+}
+
 // A settings file on the CD-ROM, in the last folder the scan walked (the
 // current folder when the next cycle begins), is never read.
 TEST(Program, SettingsFileOnTheScannedCdromDoesNotSteerTheNextCycle) {
@@ -376,7 +430,11 @@ TEST(Program, SettingsFileOnTheScannedCdromDoesNotSteerTheNextCycle) {
   std::string second_form;
   rig.backend.Key(keys::kF10);
   rig.backend.After(kScanTicks).Then([&] { drive_after_scan = CurrentDrive(rig.machine); }).Key("y");
+  // The same disc again: its areas are added anew, not updated.
   rig.backend.Then([&] { second_form = rig.Dump(); }).Key(keys::kF10).Key("y");
+  rig.backend.Then([&] {
+    EXPECT_TRUE(rig.ScreenHas("2 folders of this CD are areas 12-13 already."));
+  }).Key("n");
   rig.backend.After(kScanTicks).Key("n");
   EXPECT_EQ(rig.Run(), 0);
   EXPECT_TRUE(rig.backend.ScriptDone());
@@ -418,6 +476,29 @@ TEST(Program, EscapeDuringTheScanEndsTheProgramThroughTheExitScreen) {
   // What was written before the end is kept, the control file closed.
   EXPECT_FALSE(rig.machine.files.IsOpen(rig.run.ControlFileNumber));
   EXPECT_NE(rig.c_drive.Read("MAX/AREAS.CTL").find("FileArea 12\r\n"), std::string::npos);
+}
+
+// An update left by the scan's exit question: the blocks made so far
+// replace theirs, the rest of the file stays, and the whole is in place when
+// the program has ended.
+TEST(Program, UpdateEndedByEscapeKeepsTheBlocksMadeSoFar) {
+  ProgramRig rig;
+  rig.c_drive.Write("TARVIK.CFG", SettingsFile("D", "TYPE=CD FREE"));
+  WriteTwoAreaCd(rig.cd);
+  const std::string old_ctl = CrLf({"FileArea 12", "    Type            OLD", "    Download        D:\\",
+                                    "End FileArea", "", "FileArea 13", "    Type            OLD",
+                                    "    Download        D:\\GAMES", "End FileArea", ""});
+  rig.c_drive.Write("MAX/AREAS.CTL", old_ctl);
+  rig.backend.Key(keys::kF10).Key("y").Key("y").Key(keys::kEsc).Key("y");
+  EXPECT_EQ(rig.Run(), 0);
+  EXPECT_TRUE(rig.backend.ScriptDone());
+  EXPECT_TRUE(rig.run.ProgramEnded);
+  const std::string ctl = rig.c_drive.Read("MAX/AREAS.CTL");
+  const std::string rest = old_ctl.substr(old_ctl.find("FileArea 13"));
+  ASSERT_GT(ctl.size(), rest.size());
+  EXPECT_EQ(ctl.substr(ctl.size() - rest.size()), rest);
+  EXPECT_EQ(ctl.rfind("FileArea 12\r\n    Type            CD FREE\r\n", 0), 0u) << ctl;
+  EXPECT_FALSE(rig.c_drive.Exists("MAX/.AREAS.CTL.tarvik-new"));
 }
 
 TEST(Program, ProcessingEndedInTheDescriptionPromptSkipsTheFilesFoundLine) {

@@ -41,6 +41,8 @@ TEST_P(Options, StreamTextAndStatus) {
       EXPECT_EQ(run.out.rfind(kUsageStart, 0), 0u) << run.out;
       EXPECT_NE(run.out.find("--batch"), std::string::npos);
       EXPECT_NE(run.out.find("--config=FILE"), std::string::npos);
+      EXPECT_NE(run.out.find("--update"), std::string::npos);
+      EXPECT_NE(run.out.find("--dry-run"), std::string::npos);
       EXPECT_EQ(run.err, "");
       break;
     case Says::kVersion:
@@ -91,6 +93,23 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"AppendAndOverwrite", {"--batch", "--append", "--overwrite"}, 2,
                    Says::kErrorAndUsage,
                    "tarvik: options '--append' and '--overwrite' exclude each other"},
+        OptionCase{"UpdateWithoutBatch", {"--update"}, 2, Says::kErrorAndUsage,
+                   "tarvik: option '--update' is for a batch run (--batch)"},
+        OptionCase{"DryRunWithoutBatch", {"--dry-run"}, 2, Says::kErrorAndUsage,
+                   "tarvik: option '--dry-run' is for a batch run (--batch)"},
+        OptionCase{"DryRunWithoutBatchWithItsAnswer", {"--dry-run", "--update"}, 2,
+                   Says::kErrorAndUsage,
+                   "tarvik: option '--update' is for a batch run (--batch)"},
+        OptionCase{"UpdateAndOverwrite", {"--batch", "--update", "--overwrite"}, 2,
+                   Says::kErrorAndUsage,
+                   "tarvik: options '--overwrite' and '--update' exclude each other"},
+        OptionCase{"AppendAndUpdate", {"--batch", "--dry-run", "--append", "--update"}, 2,
+                   Says::kErrorAndUsage,
+                   "tarvik: options '--append' and '--update' exclude each other"},
+        OptionCase{"UpdateTakesNoValue", {"--batch", "--update=yes"}, 2, Says::kErrorAndUsage,
+                   "tarvik: option '--update' takes no value"},
+        OptionCase{"HelpTakesNoValue", {"--help=1"}, 2, Says::kErrorAndUsage,
+                   "tarvik: option '--help' takes no value"},
         OptionCase{"StartAreaWithoutValue", {"--batch", "--start-area"}, 2, Says::kErrorAndUsage,
                    "tarvik: option '--start-area' needs a number or 'next'"},
         OptionCase{"StartAreaZero", {"--batch", "--start-area=0"}, 2, Says::kErrorAndUsage,

@@ -137,7 +137,7 @@ bool WaitFor(Condition condition) {
 }
 
 // The lock held by another program (here the test itself, as another
-// machine's run on a shared folder would): both ways of writing are
+// machine's run on a shared folder would): every way of writing is
 // refused at once with status 2, and nothing is written, no listing either.
 TEST(ControlFileHeld, ByAnotherProcessRefusesTheRunBeforeItWritesAnything) {
   e2e::Scratch scratch("demo");
@@ -149,9 +149,14 @@ TEST(ControlFileHeld, ByAnotherProcessRefusesTheRunBeforeItWritesAnything) {
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
   ASSERT_EQ(fcntl(fd, F_OFD_SETLK, &lock), 0);
-  for (const char* option : {"--append", "--overwrite"}) {
-    SCOPED_TRACE(option);
-    e2e::PlainRun run = Batch(scratch, {option});
+  // A dry run asks whether the file is held, as it asks whether it could
+  // be written.
+  const std::vector<std::vector<std::string>> ways = {
+      {"--append"}, {"--overwrite"}, {"--update"}, {"--dry-run", "--append"},
+      {"--dry-run", "--update"}};
+  for (const std::vector<std::string>& options : ways) {
+    SCOPED_TRACE(options.back() + " " + options.front());
+    e2e::PlainRun run = Batch(scratch, options);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, SettingsRead(scratch, "TARVIK.CFG"));
     EXPECT_EQ(run.err, InUse(scratch));

@@ -317,6 +317,14 @@ TEST_F(TextFilesTest, AHeldFileIsClosedByItsOwner) {
   }
   EXPECT_FALSE(files.IsOpen(3));
   EXPECT_TRUE(files.IsOpen(1));
+  {
+    HeldTextFile nowhere(files);
+    ASSERT_EQ(nowhere.OpenDiscarding(), kOk);
+    EXPECT_EQ(nowhere.number(), 2);
+    EXPECT_EQ(nowhere.OpenDiscarding(), kAccessDenied);  // it holds one already
+    EXPECT_EQ(files.WriteLine(nowhere.number(), "kept nowhere"), kOk);
+  }
+  EXPECT_FALSE(files.IsOpen(2));
   files.CloseAll();
   for (int n = 1; n <= 255; ++n) ASSERT_EQ(files.Open(n, "C:\\HELD.TXT", FileMode::kInput), kOk);
   HeldTextFile none(files);

@@ -61,6 +61,12 @@ class ScanTest : public ::testing::Test {
         machine.files.Open(run.ControlFileNumber, run.settings.CTLFILE,
                            append ? platform::FileMode::kAppend : platform::FileMode::kOutput),
         platform::kOk);
+    WalkOpened();
+    machine.files.CloseAll();
+  }
+
+  // The walk with the control file opened already; every file stays open.
+  void WalkOpened() {
     machine.console.SetColour(15, 1);
     machine.console.ClearScreen();
     machine.dos.SelectDrive(3);
@@ -71,7 +77,6 @@ class ScanTest : public ::testing::Test {
     WalkDirectory(context, depth, run.AbortFlag);
     open_after_walk = 0;
     for (int n = 1; n <= 255; ++n) open_after_walk += machine.files.IsOpen(n) ? 1 : 0;
-    machine.files.CloseAll();
   }
 
   std::string Control() const { return bbs.Read("MAX/AREAS.CTL"); }
