@@ -28,9 +28,9 @@ struct CommandLine {
 
 // Reads the options. Help and version are taken as soon as they are met;
 // the first wrong use ends the reading.
-CommandLine ReadCommandLine(int argc, char** argv);
+[[nodiscard]] CommandLine ReadCommandLine(int argc, char** argv);
 
 // The usage text, ending in a newline.
-std::string UsageText();
+[[nodiscard]] std::string UsageText();
 
 }  // namespace tarvik

@@ -49,6 +49,6 @@ struct BatchResult {
 
 // The settings' messages and the scan's boxes go out as the back end shows
 // them; at the end, the next free area number is printed ("next area: 118").
-BatchResult RunBatch(platform::Machine& machine, const BatchOptions& options);
+[[nodiscard]] BatchResult RunBatch(platform::Machine& machine, const BatchOptions& options);
 
 }  // namespace tarvik

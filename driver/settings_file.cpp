@@ -156,7 +156,7 @@ bool LoadSettings(Context& c, const std::string& name) {
         if (!IsHostPathKey(key) || value.empty() || value.front() != '/') MakeUpper(value);
         StoreSetting(read, key, value);
       }
-      m.files.Close(number);
+      static_cast<void>(m.files.Close(number));  // a file read has nothing to report
       if (whole) s = std::move(read);
     }
   }

@@ -65,8 +65,8 @@ void ExitProgram(Context& c) {
       c.run, {"Thank you for using ....", "", "VORLANDIS - TARVIK", "", "A Maximus CD Utility"});
   ShowMessage(c.dialogs, c.run.MessageBuffer, kSchemeInfo, 1);
   // An update left by the scan's exit question keeps what was made, whole,
-  // as a control file started anew does.
-  WriteUpdatedControlFile(c);
+  // as a control file started anew does. (A failure is not told here.)
+  static_cast<void>(WriteUpdatedControlFile(c));
   m.files.CloseAll();
   if (!c.run.StartDrive.empty()) {
     SelectDrive(m, c.run.StartDrive.substr(0, 1));

@@ -35,10 +35,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int output = files.FreeFile();
   if (files.Open(output, "C:\\OUTPUT.BBS", platform::FileMode::kOutput) != 0) std::abort();
   FileInfoRecord info;
+  // What is fuzzed is that any listing converts without a fault; its
+  // status is any.
   if (s.SINGLELINE) {
-    ConvertSingleLine(pc.context, listing, output, "C:\\", info);
+    static_cast<void>(ConvertSingleLine(pc.context, listing, output, "C:\\", info));
   } else {
-    ConvertMultiLine(pc.context, listing, output, "C:\\", info);
+    static_cast<void>(ConvertMultiLine(pc.context, listing, output, "C:\\", info));
   }
   files.CloseAll();
   return 0;

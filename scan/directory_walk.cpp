@@ -209,14 +209,9 @@ bool MakeArea(Context& c, const std::string& found, const std::string& path, Fil
     return true;
   }
   const std::string listing_name = download + (download.back() == '\\' ? "" : "\\") + found;
-  // The listing's number; none for an area of the folder's files.
-  int listing = 0;
-  int result = platform::kOk;
-  if (!of_files) {
-    listing = files.FreeFile();
-    result = listing == 0 ? platform::kTooManyOpenFiles
-                          : files.Open(listing, found, platform::FileMode::kInput);
-  }
+  // None is open for an area of the folder's files: its number is 0.
+  platform::HeldTextFile listing(files);
+  int result = of_files ? platform::kOk : listing.Open(found, platform::FileMode::kInput);
   // What a link leads to outside the CD-ROM's folder is not read: no area
   // is made of it, and the scan goes on.
   if (result == platform::kNotSameDevice) {
@@ -229,17 +224,15 @@ bool MakeArea(Context& c, const std::string& found, const std::string& path, Fil
     StopScan(c, "The listing can not be read:", listing_name, result, abort_flag);
     return false;
   }
-  auto close_listing = [&] {
-    if (listing != 0) files.Close(listing);
-  };
-  const int output = files.FreeFile();
+  platform::HeldTextFile output(files);
   // A dry run converts the listing all the same, for what it tells, into a
   // file that keeps nothing.
-  result = output == 0     ? platform::kTooManyOpenFiles
-           : c.run.DryRun ? files.OpenDiscarding(output)
-                          : files.Open(output, file_list, platform::FileMode::kOutput);
+  result = c.run.DryRun ? output.OpenDiscarding()
+                        : output.Open(file_list, platform::FileMode::kOutput);
   if (result != platform::kOk) {
-    close_listing();
+    // Closed before the box waits: a closing puts what the control file
+    // was given on the disk. (A file read has nothing to report.)
+    static_cast<void>(listing.Close());
     StopScan(c, "The output listing can not be created:", file_list, result, abort_flag);
     return false;
   }
@@ -248,24 +241,22 @@ bool MakeArea(Context& c, const std::string& found, const std::string& path, Fil
   // as the area starts, the block follows the listing.
   if (s.GETDESCRIPTION != 0) {
     PromptDescription(c, area, description, download, file_list, abort_flag);
-    if (abort_flag != 0) {
-      // No block for this area; its output listing stays empty.
-      files.Close(output);
-      close_listing();
-      return false;
-    }
+    // No block for this area; its output listing stays empty.
+    if (abort_flag != 0) return false;
   }
-  const ConversionStatus status = s.SINGLELINE != 0
-                                      ? ConvertSingleLine(c, listing, output, download, info)
-                                      : ConvertMultiLine(c, listing, output, download, info);
+  const ConversionStatus status =
+      s.SINGLELINE != 0
+          ? ConvertSingleLine(c, listing.number(), output.number(), download, info)
+          : ConvertMultiLine(c, listing.number(), output.number(), download, info);
   // Closing puts the whole listing on the disk (and reports what the host
   // had delayed) before its block is written.
-  const int closed = files.Close(output);
-  close_listing();
+  const int closed = output.Close();
+  static_cast<void>(listing.Close());
   if (status.result != platform::kOk || closed != platform::kOk) {
     // Neither half of an area is left: a resumed run would find a listing
-    // that no block names.
-    if (!c.run.DryRun) files.Kill(file_list);
+    // that no block names. (One that cannot be taken back is written over
+    // by the next run that gives this area number.)
+    if (!c.run.DryRun) static_cast<void>(files.Kill(file_list));
     if (status.result != platform::kOk && !status.output) {
       StopScan(c, "The listing can not be read:", listing_name, status.result, abort_flag);
     } else {
@@ -277,7 +268,7 @@ bool MakeArea(Context& c, const std::string& found, const std::string& path, Fil
   // A block that does not fit is taken back whole.
   result = WriteAreaBlock(c, area, description, paths);
   if (result != platform::kOk) {
-    if (!c.run.DryRun) files.Kill(file_list);
+    if (!c.run.DryRun) static_cast<void>(files.Kill(file_list));
     StopScan(c, "The control file can not be written:", s.CTLFILE, result, abort_flag);
     return false;
   }

@@ -164,7 +164,7 @@ DescriptIon ReadDescriptIon(Machine& m, const std::string& folder) {
   std::string_view line;
   std::string spill;
   while (m.files.ReadLineView(number, line, spill)) descript_ion.AddLine(line);
-  m.files.Close(number);
+  static_cast<void>(m.files.Close(number));  // a file read has nothing to report
   return descript_ion;
 }
 

@@ -46,9 +46,9 @@ class SizeDateInserter {
   void PutFields(std::string_view name_columns, bool found, std::string_view rest,
                  std::string& result);
   // GetFileInfo of path_; a folder found counts only when !files_only.
-  bool LookUp(bool files_only);
+  [[nodiscard]] bool LookUp(bool files_only);
   // The file `name` (none when empty) in the listing's folder.
-  bool LookUp(const std::string& name);
+  [[nodiscard]] bool LookUp(const std::string& name);
   platform::Machine& machine_;
   FileInfoRecord& info_;
   OtherNameForms forms_;
@@ -74,13 +74,13 @@ class EntryJudge {
   // `text` starts in column 1 (its first character is no blank). A line
   // whose first character is a control character lists nothing and is
   // taken as it stands, as is every line of a folder that cannot be read.
-  Verdict Judge(std::string_view text);
+  [[nodiscard]] Verdict Judge(std::string_view text);
   // For kJoined: the line with the joined name in place of the name as
   // listed, padded with blanks so that every later column stays where it
   // was.
-  std::string_view Joined() const { return joined_; }
+  [[nodiscard]] std::string_view Joined() const { return joined_; }
   // The files of the folder no entry named (empty when they are not known).
-  std::vector<std::string> Unnamed() const { return files_.Unnamed(); }
+  [[nodiscard]] std::vector<std::string> Unnamed() const { return files_.Unnamed(); }
 
  private:
   FolderFiles files_;
@@ -102,7 +102,7 @@ class LineRoom {
     size_ += count;
     return at;
   }
-  std::string_view Lines() const { return {room_.data(), size_}; }
+  [[nodiscard]] std::string_view Lines() const { return {room_.data(), size_}; }
   void Clear() { size_ = 0; }
   // Keeps the first `size` bytes made (no more than there are).
   void Keep(size_t size) { size_ = size; }
@@ -124,17 +124,17 @@ class MultiLineConverter {
   MultiLineConverter(platform::Machine& m, const Settings& s, const std::string& download_path,
                      FileInfoRecord& info);
   void Line(std::string_view line, std::string& out);
-  size_t Held() const { return made_.Lines().size(); }
+  [[nodiscard]] size_t Held() const { return made_.Lines().size(); }
   void Pass(std::string& out) {
     out.append(made_.Lines());
     made_.Clear();
   }
   void End(std::string& out) { Pass(out); }
-  int TextLines() const { return text_lines_; }
-  int EntriesWritten() const { return entries_; }
-  int NoFileLines() const { return no_file_lines_; }
-  std::vector<std::string> Unnamed() const { return judge_.Unnamed(); }
-  int EntriesCut() const { return 0; }
+  [[nodiscard]] int TextLines() const { return text_lines_; }
+  [[nodiscard]] int EntriesWritten() const { return entries_; }
+  [[nodiscard]] int NoFileLines() const { return no_file_lines_; }
+  [[nodiscard]] std::vector<std::string> Unnamed() const { return judge_.Unnamed(); }
+  [[nodiscard]] int EntriesCut() const { return 0; }
   // The entry of a file no entry names, after the listing's lines: its name
   // as `written`, padded to the name columns, then the description's first
   // line (with the size and date of the folder's file `dos_name` before it
@@ -186,14 +186,14 @@ class SingleLineConverter {
         judge_(m, download_path),
         line_end_(m.files.LineEnd()) {}
   void Line(std::string_view line, std::string& out);
-  size_t Held() const { return 0; }
+  [[nodiscard]] size_t Held() const { return 0; }
   void Pass(std::string&) {}
   void End(std::string& out) { FlushEntry(out); }
-  int TextLines() const { return text_lines_; }
-  int EntriesWritten() const { return entries_; }
-  int NoFileLines() const { return no_file_lines_; }
-  std::vector<std::string> Unnamed() const { return judge_.Unnamed(); }
-  int EntriesCut() const { return entries_cut_; }
+  [[nodiscard]] int TextLines() const { return text_lines_; }
+  [[nodiscard]] int EntriesWritten() const { return entries_; }
+  [[nodiscard]] int NoFileLines() const { return no_file_lines_; }
+  [[nodiscard]] std::vector<std::string> Unnamed() const { return judge_.Unnamed(); }
+  [[nodiscard]] int EntriesCut() const { return entries_cut_; }
   // As MultiLineConverter's: the description's lines joined to the entry
   // as continuation lines are, the entry cut to LINELENGTH.
   void AddFile(const std::string& dos_name, std::string_view written,
@@ -271,9 +271,9 @@ constexpr size_t kLongestLine = 64 * 1024;
 // folder that no entry names (its listings excepted) follow, one entry each,
 // in the order of their DOS names. A listing of 0: the folder has none, and
 // the output listing holds its files alone.
-ConversionStatus ConvertMultiLine(Context& c, int listing, int output,
+[[nodiscard]] ConversionStatus ConvertMultiLine(Context& c, int listing, int output,
                                   const std::string& download_path, FileInfoRecord& info);
-ConversionStatus ConvertSingleLine(Context& c, int listing, int output,
+[[nodiscard]] ConversionStatus ConvertSingleLine(Context& c, int listing, int output,
                                    const std::string& download_path, FileInfoRecord& info);
 
 }  // namespace tarvik

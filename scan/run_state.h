@@ -155,12 +155,12 @@ struct RunState {
 };
 
 // A DOS name as the run's messages show it (RunState::ShowName).
-inline std::string ShownName(const RunState& run, const std::string& dos_name) {
+[[nodiscard]] inline std::string ShownName(const RunState& run, const std::string& dos_name) {
   return run.ShowName ? run.ShowName(dos_name) : dos_name;
 }
 
 // A message text: the lines joined by the run's LineSeparator.
-inline std::string JoinLines(const RunState& run, std::initializer_list<std::string> lines) {
+[[nodiscard]] inline std::string JoinLines(const RunState& run, std::initializer_list<std::string> lines) {
   std::string text;
   for (const std::string& line : lines) {
     if (&line != lines.begin()) text += run.LineSeparator;
