@@ -60,11 +60,6 @@ void StoreSetting(Settings& s, const std::string& key, const std::string& value)
   }
 }
 
-// The settings that may name a host path (/srv/bbs/FILES/), which the
-// settings test takes through the drive map.
-bool IsHostPathKey(const std::string& key) {
-  return key == "STORAGE" || key == "UPLOAD" || key == "CTLFILE";
-}
 
 void ApplySwitchRules(Settings& s) {
   if (s.MAKEMULTI == -1) s.SINGLELINE = 0;
@@ -153,7 +148,7 @@ bool LoadSettings(Context& c, const std::string& name) {
         MakeUpper(key);
         std::string value = Trim(text.substr(equals + 1));
         // A host path keeps its case: the host's names are not DOS names.
-        if (!IsHostPathKey(key) || value.empty() || value.front() != '/') MakeUpper(value);
+        if (!KeepsCase(key, value)) MakeUpper(value);
         StoreSetting(read, key, value);
       }
       static_cast<void>(m.files.Close(number));  // a file read has nothing to report
@@ -170,6 +165,12 @@ bool LoadSettings(Context& c, const std::string& name) {
 
 std::string SettingsFileName(const std::string& name) {
   return name.empty() ? std::string(kSettingsFileName) : name;
+}
+
+bool KeepsCase(const std::string& key, const std::string& value) {
+  // The settings test takes such a path through the drive map.
+  return (key == "STORAGE" || key == "UPLOAD" || key == "CTLFILE") && !value.empty() &&
+         value.front() == '/';
 }
 
 std::string TooLargeSettingsText(const std::string& name) {

@@ -22,6 +22,10 @@ inline constexpr const char* kSettingsFileName = "TARVIK.CFG";
 [[nodiscard]] bool LoadSettings(Context& c, const std::string& file_name);
 // The name LoadSettings reads: file_name, or TARVIK.CFG for an empty one.
 [[nodiscard]] std::string SettingsFileName(const std::string& file_name);
+// A value that keeps its case where values are upper-cased: a host path
+// (/srv/bbs/FILES/) given for STORAGE, UPLOAD or CTLFILE, which the host
+// spells as it will.
+[[nodiscard]] bool KeepsCase(const std::string& key, const std::string& value);
 // Why a settings file LoadSettings refused is not read, as the runs say it.
 [[nodiscard]] std::string TooLargeSettingsText(const std::string& file_name);
 

@@ -5,6 +5,7 @@
 #include "dialogs/field_editor.h"
 #include "dialogs/field_step.h"
 #include "dialogs/message_box.h"
+#include "driver/settings_file.h"
 #include "driver/settings_validation.h"
 #include "platform/pc_keys.h"
 #include "primitives/keyboard_timer.h"
@@ -127,11 +128,12 @@ void ShowEmptyHint(Context& c, EmptyHint hint) {
 }
 
 // Applies the taken field's text t and returns its ok flag. A text setting
-// takes t upper-cased and is tested in place; a number or a switch is
-// tested as t (which the field editor gives in digits, Y or N).
+// takes t upper-cased (a host path as it stands, as the settings file gives
+// it) and is tested in place; a number or a switch is tested as t (which the
+// field editor gives in digits, Y or N).
 int16_t ApplyField(Context& c, const Setting& setting, std::string t) {
   Settings& s = c.run.settings;
-  MakeUpper(t);
+  if (!KeepsCase(setting.name, t)) MakeUpper(t);
   std::string* value = &t;
   if (setting.text != nullptr) {
     value = &(s.*setting.text);

@@ -267,6 +267,19 @@ TEST_F(FormTest, LongValuesFromTheFileAreKeptUnlessEdited) {
   EXPECT_EQ(s.STARTAREA, 1234);
 }
 
+// A host path from the settings file keeps its case when the field is
+// passed through: upper-cased, it would name another folder of the host.
+TEST_F(FormTest, HostPathPassedThroughKeepsItsCase) {
+  Settings& s = rig.run.settings;
+  rig.c_drive.MakeFolder("MAX/Cdlist");
+  s.STORAGE = rig.c_drive.path() + "/MAX/Cdlist/";
+  for (int i = 0; i < 3; ++i) Visit(keys::kEnter);
+  Visit(keys::kF10);
+  Run();
+  EXPECT_FALSE(rig.backend.Showed("is on no drive"));
+  EXPECT_EQ(s.STORAGE, "C:\\MAX\\CDLIST\\");
+}
+
 TEST_F(FormTest, EditedLongValueTakesWhatTheFieldShows) {
   Settings& s = rig.run.settings;
   s.STARTAREA = 1234;
