@@ -21,15 +21,16 @@ struct CommandLine {
   bool list_drives = false;
   bool update = false;
   bool dry_run = false;
+  bool add_files = false;
   // kWrongUse: the one line that names what was wrong.
   std::string error;
 };
 
 // Reads the options. Help and version are taken as soon as they are met;
 // the first wrong use ends the reading.
-CommandLine ReadCommandLine(int argc, char** argv);
+[[nodiscard]] CommandLine ReadCommandLine(int argc, char** argv);
 
 // The usage text, ending in a newline.
-std::string UsageText();
+[[nodiscard]] std::string UsageText();
 
 }  // namespace tarvik

@@ -1,6 +1,7 @@
 // The terminal back end's costs on a real pty: the share of a core used
 // while the program waits for a key, and the bytes and write() calls that
-// one changed cell and a full-screen change cost.
+// one changed cell and a full-screen change cost; then the writer and the
+// key parser alone.
 #include <poll.h>
 #include <pty.h>
 #include <sys/resource.h>
@@ -12,9 +13,11 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "dialogs/status_indicators.h"
 #include "platform/machine.h"
+#include "platform/terminal/key_parser.h"
 #include "platform/terminal/screen_writer.h"
 #include "platform/terminal/terminal_backend.h"
 
@@ -156,6 +159,32 @@ int main() {
   std::snprintf(line, sizeof line,
                 "  writer: %.1f us per full-screen frame (%zu bytes per frame)\n",
                 1e6 * seconds / kFrames, total / kFrames);
+  report += line;
+
+  // The key parser alone: a mix of what terminals send (plain typing, UTF-8,
+  // cursor and function keys with modifiers, a bracketed paste), fed in
+  // reads of 256 bytes as the back end reads them.
+  std::string input;
+  for (int n = 0; n < 2000; ++n) {
+    input += "typed text \xc3\xa9\x1b[A\x1b[1;5D\x1bOP\x1b[15;2~\x1b[[A\x1b" "c\r";
+    input += "\x1b[200~C:\\BBS\\FILES\\CD\x1b[201~";
+  }
+  platform::KeyParser parser;
+  std::vector<std::string> keys;
+  constexpr int kPasses = 20;
+  size_t key_count = 0;
+  start = std::chrono::steady_clock::now();
+  for (int pass = 0; pass < kPasses; ++pass) {
+    for (size_t at = 0; at < input.size(); at += 256) {
+      parser.Feed(std::string_view(input).substr(at, 256), 1000, keys);
+      key_count += keys.size();
+      keys.clear();
+    }
+  }
+  seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::snprintf(line, sizeof line, "  key parser: %.1f ns per byte, %.1f ns per key\n",
+                1e9 * seconds / (kPasses * static_cast<double>(input.size())),
+                1e9 * seconds / static_cast<double>(key_count));
   report += line;
   std::fputs(report.c_str(), stdout);
   close(slave);

@@ -8,7 +8,7 @@
 
 namespace tarvik {
 
-std::string EditField(Dialogs& d);
+[[nodiscard]] std::string EditField(Dialogs& d);
 void SetupFieldTypes(Dialogs& d);
 
 }  // namespace tarvik

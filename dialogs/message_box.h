@@ -26,7 +26,7 @@ inline constexpr size_t kBoxLineLength = 72;
 
 // A line for a box, cut with "..." where it is longer than a box shows, so
 // that the operator sees the text goes on.
-std::string FitBoxLine(std::string line);
+[[nodiscard]] std::string FitBoxLine(std::string line);
 
 void ShowMessage(Dialogs& d, const std::string& text, int16_t scheme, int16_t mode);
 // Shows a box until the next key, then takes it away. Keys typed ahead (one
@@ -35,7 +35,7 @@ void ShowMessage(Dialogs& d, const std::string& text, int16_t scheme, int16_t mo
 void ShowUntilKey(Dialogs& d, const std::string& text, int16_t scheme);
 // -1 for Y, 0 for N (27 for Escape where the text allows it); Y once the
 // terminal's input has ended.
-int16_t AskYesNo(Dialogs& d, const std::string& text, int16_t scheme);
+[[nodiscard]] int16_t AskYesNo(Dialogs& d, const std::string& text, int16_t scheme);
 void PauseSeconds(Dialogs& d, int16_t seconds);
 void PushRegion(Dialogs& d, int16_t top, int16_t left, int16_t bottom, int16_t right);
 void PopRegion(Dialogs& d);

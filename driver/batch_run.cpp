@@ -67,6 +67,7 @@ BatchResult Run(Context& c, const BatchOptions& options) {
   const bool next = options.start_area.kind == StartAreaOption::Kind::kNext;
   // A file started anew has no areas: next is STARTAREA then.
   if (!next || !options.overwrite) ApplyStartArea(c, options.start_area);
+  if (options.add_files) s.ADDFILES = -1;
   if (s.GETDESCRIPTION == -1) {
     if (!options.no_prompt) {
       return Refused(
@@ -112,8 +113,8 @@ BatchResult Run(Context& c, const BatchOptions& options) {
     s.STARTAREA = collision.next;
   }
   // What Maximus would cut or misread is said on standard error, as the
-  // screen run's box says it; the run goes on.
-  ShowMaximusWarnings(c);
+  // screen run's box says it; the run goes on (no key can turn it back).
+  static_cast<void>(ShowMaximusWarnings(c));
   const bool made_all = RunScan(c);
   const std::string next_area = "next area: " + BareNumberText(s.STARTAREA);
   m.console.PrintLine(next_area);

@@ -32,6 +32,8 @@ struct BatchOptions {
   // --start-area: a number for STARTAREA, or next. Without next, a scan
   // that would give a number the control file has is refused.
   StartAreaOption start_area;
+  // ADDFILES on, whatever the settings file says.
+  bool add_files = false;
 };
 
 inline constexpr int kBatchMade = 0;     // every area was made
@@ -47,6 +49,6 @@ struct BatchResult {
 
 // The settings' messages and the scan's boxes go out as the back end shows
 // them; at the end, the next free area number is printed ("next area: 118").
-BatchResult RunBatch(platform::Machine& machine, const BatchOptions& options);
+[[nodiscard]] BatchResult RunBatch(platform::Machine& machine, const BatchOptions& options);
 
 }  // namespace tarvik

@@ -56,7 +56,7 @@ std::vector<int16_t> ReadAreaNumbers(platform::Machine& m, const std::string& na
   while (m.files.ReadLine(number, line)) {
     if (const int16_t area = FileAreaNumber(line); area > 0) numbers.push_back(area);
   }
-  m.files.Close(number);
+  static_cast<void>(m.files.Close(number));  // a file read has nothing to report
   std::sort(numbers.begin(), numbers.end());
   numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
   return numbers;

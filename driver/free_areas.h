@@ -14,7 +14,7 @@ namespace tarvik {
 
 // The numbers of the FileArea blocks of the control file `name`, sorted,
 // each once; none when it cannot be read.
-std::vector<int16_t> ReadAreaNumbers(platform::Machine& m, const std::string& name);
+[[nodiscard]] std::vector<int16_t> ReadAreaNumbers(platform::Machine& m, const std::string& name);
 
 // Called by the control-file test once it has chosen: what the scan adds
 // to (adding) is read for its numbers, a file started anew has none.
@@ -28,11 +28,11 @@ struct AreaCollision {
   int16_t next = 0;                // when they collide: the first number above all in use
   std::vector<std::string> lines;  // what is in the way, names as messages show them
 };
-AreaCollision FindAreaCollision(Context& c);
+[[nodiscard]] AreaCollision FindAreaCollision(Context& c);
 
 // The screen's question, asked once when the numbers collide: Y starts the
 // CD at the first free number, N answers false (back to the form).
-bool AskForFreeNumbers(Context& c);
+[[nodiscard]] bool AskForFreeNumbers(Context& c);
 
 // STARTAREA becomes one above the highest area of the control file, when it
 // is there and has any (`--start-area next`).

@@ -12,11 +12,11 @@ namespace tarvik {
 
 // The warnings' lines, each at most as wide as a message box holds; none
 // when Maximus reads the settings as meant.
-std::vector<std::string> MaximusWarnings(const Settings& s);
+[[nodiscard]] std::vector<std::string> MaximusWarnings(const Settings& s);
 
 // When there are any: one box listing them all, dismissed by a key. False
 // when that key was Escape: the operator goes back to the settings instead
 // of starting the scan.
-bool ShowMaximusWarnings(Context& c);
+[[nodiscard]] bool ShowMaximusWarnings(Context& c);
 
 }  // namespace tarvik

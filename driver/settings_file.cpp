@@ -44,6 +44,7 @@ void StoreSetting(Settings& s, const std::string& key, const std::string& value)
       {"SINGLELINE", &Settings::SINGLELINE, true},
       {"REMOVEDATE", &Settings::REMOVEDATE, true},
       {"GETDATE", &Settings::GETDATE, true},
+      {"ADDFILES", &Settings::ADDFILES, true},
   };
   for (const TextKey& t : kTexts) {
     if (key == t.key) {
@@ -59,11 +60,6 @@ void StoreSetting(Settings& s, const std::string& key, const std::string& value)
   }
 }
 
-// The settings that may name a host path (/srv/bbs/FILES/), which the
-// settings test takes through the drive map.
-bool IsHostPathKey(const std::string& key) {
-  return key == "STORAGE" || key == "UPLOAD" || key == "CTLFILE";
-}
 
 void ApplySwitchRules(Settings& s) {
   if (s.MAKEMULTI == -1) s.SINGLELINE = 0;
@@ -152,10 +148,10 @@ bool LoadSettings(Context& c, const std::string& name) {
         MakeUpper(key);
         std::string value = Trim(text.substr(equals + 1));
         // A host path keeps its case: the host's names are not DOS names.
-        if (!IsHostPathKey(key) || value.empty() || value.front() != '/') MakeUpper(value);
+        if (!KeepsCase(key, value)) MakeUpper(value);
         StoreSetting(read, key, value);
       }
-      m.files.Close(number);
+      static_cast<void>(m.files.Close(number));  // a file read has nothing to report
       if (whole) s = std::move(read);
     }
   }
@@ -169,6 +165,12 @@ bool LoadSettings(Context& c, const std::string& name) {
 
 std::string SettingsFileName(const std::string& name) {
   return name.empty() ? std::string(kSettingsFileName) : name;
+}
+
+bool KeepsCase(const std::string& key, const std::string& value) {
+  // The settings test takes such a path through the drive map.
+  return (key == "STORAGE" || key == "UPLOAD" || key == "CTLFILE") && !value.empty() &&
+         value.front() == '/';
 }
 
 std::string TooLargeSettingsText(const std::string& name) {

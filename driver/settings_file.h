@@ -16,19 +16,23 @@ inline constexpr const char* kSettingsFileName = "TARVIK.CFG";
 // and gives the text files the line end of the Maximus named by MAXIMUS.
 // False when the file is larger than platform::kMostSettingsBytes: none of
 // it is read (the settings keep their values), as none of its DRIVE lines.
-bool LoadSettings(Context& c);
+[[nodiscard]] bool LoadSettings(Context& c);
 // The same for a settings file of another name (a DOS name; empty for
 // TARVIK.CFG).
-bool LoadSettings(Context& c, const std::string& file_name);
+[[nodiscard]] bool LoadSettings(Context& c, const std::string& file_name);
 // The name LoadSettings reads: file_name, or TARVIK.CFG for an empty one.
-std::string SettingsFileName(const std::string& file_name);
+[[nodiscard]] std::string SettingsFileName(const std::string& file_name);
+// A value that keeps its case where values are upper-cased: a host path
+// (/srv/bbs/FILES/) given for STORAGE, UPLOAD or CTLFILE, which the host
+// spells as it will.
+[[nodiscard]] bool KeepsCase(const std::string& key, const std::string& value);
 // Why a settings file LoadSettings refused is not read, as the runs say it.
-std::string TooLargeSettingsText(const std::string& file_name);
+[[nodiscard]] std::string TooLargeSettingsText(const std::string& file_name);
 
 // The number a value begins with: optional sign, digits, optional decimal
 // fraction, rounded to the nearest whole number (a half to the even
 // neighbour); 0 when the value does not begin with a number. Numbers beyond
 // the 16-bit range are clamped to -32768 or 32767, never wrapped.
-int16_t ReadSettingNumber(const std::string& value);
+[[nodiscard]] int16_t ReadSettingNumber(const std::string& value);
 
 }  // namespace tarvik

@@ -5,6 +5,7 @@
 #include "dialogs/field_editor.h"
 #include "dialogs/field_step.h"
 #include "dialogs/message_box.h"
+#include "driver/settings_file.h"
 #include "driver/settings_validation.h"
 #include "platform/pc_keys.h"
 #include "primitives/keyboard_timer.h"
@@ -22,18 +23,13 @@ constexpr int16_t kExitEsc = platform::keys::kEscCode;
 constexpr int16_t kExitNext = platform::keys::kEnterCode;
 constexpr int16_t kAccepted = platform::scan::kF10;
 
-struct FieldPlace {
-  int16_t row, column, width, type;
-};
-
-// Place, width and field type of fields 1 to 17, in editing order.
-constexpr FieldPlace kFields[18] = {
-    {0, 0, 0, 0},    {3, 38, 1, 3},   {3, 51, 23, 1},  {5, 38, 35, 1},
-    {7, 38, 35, 1},  {9, 38, 35, 1},  {11, 38, 3, 2},  {11, 70, 1, 4},
-    {13, 38, 12, 1}, {15, 38, 15, 5}, {15, 70, 1, 4},  {17, 38, 1, 4},
-    {17, 51, 4, 2},  {17, 70, 2, 2},  {19, 38, 1, 4},  {19, 70, 1, 4},
-    {21, 38, 2, 2},  {21, 70, 2, 2},
-};
+// The setting edited in field no (1-17).
+const Setting& FieldSetting(int no) {
+  for (const Setting& setting : kSettings) {
+    if (setting.field.no == no) return setting;
+  }
+  return kSettings[0];  // no field has another number
+}
 
 int16_t LabelColour() { return PackColour(15, 6); }
 int16_t ValueColour() { return PackColour(15, 1); }
@@ -61,45 +57,30 @@ struct FieldText {
   std::string whole;
 };
 
-FieldText TextOf(const Settings& s, int no) {
-  switch (no) {
-    case 1: return {s.CDROM.substr(0, 1), s.CDROM};
-    case 2: return {PadTo(s.TYPE, 23), s.TYPE};
-    case 3: return {PadTo(s.STORAGE, 35), s.STORAGE};
-    case 4: return {PadTo(s.CTLFILE, 35), s.CTLFILE};
-    case 5: return {PadTo(s.UPLOAD, 35), s.UPLOAD};
-    case 6: return {LastOf(BareNumberText(s.STARTAREA), 3), BareNumberText(s.STARTAREA)};
-    case 7: return {YesNo(s.GETDESCRIPTION), YesNo(s.GETDESCRIPTION)};
-    case 8: return {PadTo(s.FILESBBS, 12), s.FILESBBS};
-    case 9: return {PadTo(s.ACCESS, 15), s.ACCESS};
-    case 10: return {YesNo(s.MAKEMULTI), YesNo(s.MAKEMULTI)};
-    case 11: return {YesNo(s.SINGLELINE), YesNo(s.SINGLELINE)};
-    case 12: return {LastOf(BareNumberText(s.LINELENGTH), 4), BareNumberText(s.LINELENGTH)};
-    case 13: return {Pad2(s.LEFTMARGIN), BareNumberText(s.LEFTMARGIN)};
-    case 14: return {YesNo(s.REMOVEDATE), YesNo(s.REMOVEDATE)};
-    case 15: return {YesNo(s.GETDATE), YesNo(s.GETDATE)};
-    case 16: return {BareNumberText(s.STARTCOLUMN).substr(0, 2), BareNumberText(s.STARTCOLUMN)};
-    case 17: return {BareNumberText(s.ENDCOLUMN).substr(0, 2), BareNumberText(s.ENDCOLUMN)};
+FieldText TextOf(const Settings& s, const Setting& setting) {
+  const Setting::Field& f = setting.field;
+  const size_t width = static_cast<size_t>(f.width);
+  std::string whole = setting.text != nullptr ? s.*setting.text
+                      : setting.is_switch     ? YesNo(s.*setting.number)
+                                              : BareNumberText(s.*setting.number);
+  switch (f.shown) {
+    case Shown::kFirst: return {whole.substr(0, width), whole};
+    case Shown::kPadded: return {PadTo(whole, width), whole};
+    case Shown::kRightAligned: return {LastOf(whole, width), whole};
+    case Shown::kTwoDigits: return {Pad2(s.*setting.number), whole};
   }
   return {};
 }
 
-bool PassedOver(const Settings& s, int no) {
-  switch (no) {
-    case 11: return s.MAKEMULTI == -1;
-    case 12: return s.SINGLELINE == 0;
-    case 13: return s.SINGLELINE == -1;
-    case 14: return s.GETDATE == -1;
-    case 15: return s.REMOVEDATE == -1;
-    case 16:
-    case 17: return s.REMOVEDATE == 0;
-  }
-  return false;
+bool PassedOver(const Settings& s, const Setting& setting) {
+  const Setting::Field& f = setting.field;
+  return f.passed_over_by != nullptr && s.*f.passed_over_by == f.passed_over_when;
 }
 
 void PrintValue(Context& c, int no) {
-  const FieldPlace& f = kFields[no];
-  PrintAt(c.machine, TextOf(c.run.settings, no).shown, f.row, f.column, ValueColour());
+  const Setting& setting = FieldSetting(no);
+  PrintAt(c.machine, TextOf(c.run.settings, setting).shown, setting.field.row,
+          setting.field.column, ValueColour());
 }
 
 void ShowHint(Context& c, std::initializer_list<std::string> lines, int16_t scheme) {
@@ -107,103 +88,70 @@ void ShowHint(Context& c, std::initializer_list<std::string> lines, int16_t sche
   ShowMessage(c.dialogs, c.run.MessageBuffer, scheme, 5);
 }
 
-// Forces a switch off and shows its N.
-void ForceOff(Context& c, int16_t& flag, int16_t row, int16_t column) {
-  flag = 0;
-  PrintAt(c.machine, "N", row, column, ValueColour());
+// What the form says of a text field left empty.
+void ShowEmptyHint(Context& c, EmptyHint hint) {
+  switch (hint) {
+    case EmptyHint::kStorage:
+      ShowHint(c,
+               {"Enter the subdirectory location where the FILES.BBS or",
+                "the equivalent from the CD-ROM will be stored.  These ",
+                "modified files will be created in this subdirectory   ",
+                "with the name of FILES###.BBS--where ### represents   ",
+                "Maximus's Area Number."},
+               kSchemeInfo);
+      ClearKeyBuffer(c.machine);
+      break;
+    case EmptyHint::kUpload:
+      ShowHint(c,
+               {"Enter the subdirectory location where files that are",
+                "uploaded by the user will be placed when the user is",
+                "in one of the CD-ROM areas.                         "},
+               kSchemeInfo);
+      break;
+    case EmptyHint::kListingName:
+      ShowHint(c,
+               {"Enter the file name used on this CD-ROM that holds",
+                "the listing of the files in each subdirectory.",
+                "Common file names include:  FILES.BBS, DIR.TXT, etc."},
+               kSchemeWarning);
+      break;
+    case EmptyHint::kAccess:
+      ShowHint(c,
+               {"Enter the ACCESS LEVEL needed for this CD-ROM.",
+                "It must be a valid Maximus Level Code, although",
+                "this program will not check for validity."},
+               kSchemeWarning);
+      break;
+    case EmptyHint::kNone:
+      break;
+  }
 }
 
-// Applies the taken field's text t and returns its ok flag.
-int16_t ApplyField(Context& c, int no, std::string t) {
+// Applies the taken field's text t and returns its ok flag. A text setting
+// takes t upper-cased (a host path as it stands, as the settings file gives
+// it) and is tested in place; a number or a switch is tested as t (which the
+// field editor gives in digits, Y or N).
+int16_t ApplyField(Context& c, const Setting& setting, std::string t) {
   Settings& s = c.run.settings;
-  platform::Machine& m = c.machine;
+  if (!KeepsCase(setting.name, t)) MakeUpper(t);
+  std::string* value = &t;
+  if (setting.text != nullptr) {
+    value = &(s.*setting.text);
+    *value = t;
+    if (value->empty() && setting.field.empty_hint != EmptyHint::kNone) {
+      ShowEmptyHint(c, setting.field.empty_hint);
+      return 0;
+    }
+  }
   int16_t ok = -1;
-  std::string upper = t;
-  MakeUpper(upper);
-  switch (no) {
-    case 1:
-      s.CDROM = upper;
-      ValidateSetting(c, "CDROM", s.CDROM, ok);
-      break;
-    case 2:
-      s.TYPE = upper;
-      ValidateSetting(c, "TYPE", s.TYPE, ok);
-      break;
-    case 3:
-      s.STORAGE = upper;
-      if (s.STORAGE.empty()) {
-        ShowHint(c,
-                 {"Enter the subdirectory location where the FILES.BBS or",
-                  "the equivalent from the CD-ROM will be stored.  These ",
-                  "modified files will be created in this subdirectory   ",
-                  "with the name of FILES###.BBS--where ### represents   ",
-                  "Maximus's Area Number."},
-                 kSchemeInfo);
-        ClearKeyBuffer(m);
-        return 0;
-      }
-      ValidateSetting(c, "STORAGE", s.STORAGE, ok);
-      break;
-    case 4:
-      if (m.files.IsOpen(c.run.ControlFileNumber)) m.files.Close(c.run.ControlFileNumber);
-      s.CTLFILE = upper;
-      ValidateSetting(c, "CTLFILE", s.CTLFILE, ok);
-      break;
-    case 5:
-      s.UPLOAD = upper;
-      if (s.UPLOAD.empty()) {
-        ShowHint(c,
-                 {"Enter the subdirectory location where files that are",
-                  "uploaded by the user will be placed when the user is",
-                  "in one of the CD-ROM areas.                         "},
-                 kSchemeInfo);
-        return 0;
-      }
-      ValidateSetting(c, "UPLOAD", s.UPLOAD, ok);
-      break;
-    case 6: ValidateSetting(c, "STARTAREA", t, ok); break;
-    case 7: ValidateSetting(c, "PROMPTDESC", upper, ok); break;
-    case 8:
-      s.FILESBBS = upper;
-      if (s.FILESBBS.empty()) {
-        ShowHint(c,
-                 {"Enter the file name used on this CD-ROM that holds",
-                  "the listing of the files in each subdirectory.",
-                  "Common file names include:  FILES.BBS, DIR.TXT, etc."},
-                 kSchemeWarning);
-        return 0;
-      }
-      ValidateSetting(c, "FILESBBS", s.FILESBBS, ok);
-      break;
-    case 9:
-      s.ACCESS = upper;
-      if (s.ACCESS.empty()) {
-        ShowHint(c,
-                 {"Enter the ACCESS LEVEL needed for this CD-ROM.",
-                  "It must be a valid Maximus Level Code, although",
-                  "this program will not check for validity."},
-                 kSchemeWarning);
-        return 0;
-      }
-      ValidateSetting(c, "ACCESS", s.ACCESS, ok);
-      break;
-    case 10:
-      ValidateSetting(c, "MAKEMULTI", t, ok);
-      if (ok && t == "Y") ForceOff(c, s.SINGLELINE, 17, 38);
-      break;
-    case 11: ValidateSetting(c, "SINGLELINE", upper, ok); break;
-    case 12: ValidateSetting(c, "LINELENGTH", t, ok); break;
-    case 13: ValidateSetting(c, "LEFTMARGIN", t, ok); break;
-    case 14:
-      ValidateSetting(c, "REMOVEDATE", upper, ok);
-      if (ok && upper == "Y") ForceOff(c, s.GETDATE, 19, 70);
-      break;
-    case 15:
-      ValidateSetting(c, "GETDATE", t, ok);
-      if (ok && t == "Y") ForceOff(c, s.REMOVEDATE, 19, 38);
-      break;
-    case 16: ValidateSetting(c, "STARTCOLUMN", t, ok); break;
-    case 17: ValidateSetting(c, "ENDCOLUMN", t, ok); break;
+  ValidateSetting(c, setting, *value, ok);
+  if (ok && t == "Y" && setting.field.turns_off != nullptr) {
+    // The switch turned off shows its N at once.
+    for (const Setting& other : kSettings) {
+      if (other.number != setting.field.turns_off) continue;
+      s.*other.number = 0;
+      PrintAt(c.machine, "N", other.field.row, other.field.column, ValueColour());
+    }
   }
   return ok;
 }
@@ -248,6 +196,11 @@ void DrawSettingsForm(Context& c) {
   PrintAt(m, "        STARTING Column Number:           ENDING Column Number:", 21, 5, label);
   PrintValue(c, 16);
   PrintValue(c, 17);
+  // ADDFILES has no field (the form's fields are fixed): when the settings
+  // file turns it on, the form's bottom edge says so.
+  if (c.run.settings.ADDFILES != 0) {
+    PrintAt(m, " ADDFILES: files no listing names are added ", 22, 19, KeyHintColour());
+  }
 }
 
 void EditSettings(Context& c) {
@@ -258,9 +211,9 @@ void EditSettings(Context& c) {
   int16_t index = kFirstField;
   int16_t done = 0;
   while (true) {
-    const int no = index - 100;
-    if (!PassedOver(c.run.settings, no)) {
-      const FieldPlace& f = kFields[no];
+    const Setting& setting = FieldSetting(index - 100);
+    if (!PassedOver(c.run.settings, setting)) {
+      const Setting::Field& f = setting.field;
       d.field_request.Row = f.row;
       d.field_request.Column = f.column;
       d.field_request.Width = f.width;
@@ -278,9 +231,9 @@ void EditSettings(Context& c) {
       // A field that still shows what the form wrote there, passed through
       // unchanged, stands for the whole value, also where that is longer
       // than the field.
-      const FieldText now = TextOf(c.run.settings, no);
+      const FieldText now = TextOf(c.run.settings, setting);
       if (Trim(before) == Trim(now.shown) && t == Trim(now.shown)) t = now.whole;
-      if (!ApplyField(c, no, t)) {
+      if (!ApplyField(c, setting, t)) {
         d.exit_key = kExitNext;
         --index;
       }

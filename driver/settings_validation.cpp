@@ -45,7 +45,8 @@ bool ProveCreatable(platform::Machine& m, const std::string& dir, bool dry_run) 
     const int result = m.dos.CreateNewFile(probe, platform::kArchive, handle);
     if (result == platform::kOk) {
       static_cast<void>(m.dos.CloseFile(handle));  // the probe goes next anyway
-      m.files.Kill(probe);
+      // The folder takes new files, whatever becomes of the probe.
+      static_cast<void>(m.files.Kill(probe));
       return true;
     }
     if (result != platform::kFileExists) return false;
@@ -100,16 +101,16 @@ bool TakeHostPath(Context& c, std::string& value, bool folder, const std::string
   return false;
 }
 
-void TestCdrom(Context& c, std::string& value, int16_t& ok) {
+void TestCdrom(Context& c, const Setting& setting, std::string& value, int16_t& ok) {
   value = Trim(value);
   if (!DriveValid(c.machine, value)) {
     SetMessage(c, {"Invalid CD-ROM Drive entered.  Can not access the drive.",
-                   PleaseEdit("CD-ROM Drive to search")});
+                   PleaseEdit(setting.title)});
     ok = 0;
   }
 }
 
-void TestType(Context& c, std::string& value, int16_t& ok) {
+void TestType(Context& c, const Setting& /*setting*/, std::string& value, int16_t& ok) {
   value = Trim(value);
   if (value.empty()) {
     SetMessage(c, {"Please enter the TYPE of Filearea for this CD-ROM.",
@@ -118,7 +119,8 @@ void TestType(Context& c, std::string& value, int16_t& ok) {
   }
 }
 
-void TestDirectory(Context& c, const std::string& title, std::string& value, int16_t& ok) {
+void TestDirectory(Context& c, const Setting& setting, std::string& value, int16_t& ok) {
+  const std::string title = setting.title;
   value = Trim(value);
   if (!TakeHostPath(c, value, true, title, ok)) return;
   if (value.empty() || value.back() != '\\') value += '\\';
@@ -133,7 +135,7 @@ void TestDirectory(Context& c, const std::string& title, std::string& value, int
   }
 }
 
-void TestAccess(Context& c, std::string& value, int16_t& ok) {
+void TestAccess(Context& c, const Setting& setting, std::string& value, int16_t& ok) {
   std::string access = Trim(value);
   MakeUpper(access);
   c.run.settings.ACCESS = access;
@@ -142,7 +144,7 @@ void TestAccess(Context& c, std::string& value, int16_t& ok) {
   std::string level = slash == std::string::npos ? std::string() : access.substr(0, slash);
   if (std::string(kAccessLevels).find(level) == std::string::npos) {
     SetMessage(c, {access + " is not a legal security level for Maximus.",
-                   PleaseEdit("Maximus ACCESS Level for CD")});
+                   PleaseEdit(setting.title)});
     ok = 0;
   }
 }
@@ -185,11 +187,12 @@ bool OpeningFailed(Context& c, const std::string& value, bool exists, int result
   return true;
 }
 
-void TestControlFile(Context& c, std::string& value, int16_t& ok) {
+void TestControlFile(Context& c, const Setting& setting, std::string& value, int16_t& ok) {
   platform::Machine& m = c.machine;
   const int number = c.run.ControlFileNumber;
-  const std::string title = kControlFileTitle;
-  if (m.files.IsOpen(number)) m.files.Close(number);
+  const std::string title = setting.title;
+  // Held from an earlier test, with nothing written to it yet.
+  if (m.files.IsOpen(number)) static_cast<void>(m.files.Close(number));
   c.run.AddingToControlFile = false;
   c.run.Update = {};
   if (!TakeHostPath(c, value, false, title, ok)) return;
@@ -256,7 +259,7 @@ void TestControlFile(Context& c, std::string& value, int16_t& ok) {
   NoteControlFileAreas(c, value, add || update);
   if (update) result = ReadForUpdate(c, value, ok);
   if (result != platform::kOk) {
-    m.files.Close(number);
+    static_cast<void>(m.files.Close(number));  // nothing was written to it
     return;
   }
   // A dry run holds no file, so starts none anew.
@@ -267,7 +270,7 @@ void TestControlFile(Context& c, std::string& value, int16_t& ok) {
   // or a kill leave it as it was.
   if (!add) result = m.files.StartAnew(number);
   if (result != platform::kOk) {
-    m.files.Close(number);
+    static_cast<void>(m.files.Close(number));  // nothing was written to it
     SetMessage(c, {"The control file can not be opened for writing (" +
                        platform::DescribeDosResult(result) + ").",
                    PleaseEdit(title)});
@@ -275,94 +278,168 @@ void TestControlFile(Context& c, std::string& value, int16_t& ok) {
   }
 }
 
-void TestSwitch(Context& c, const std::string& title, int16_t& field, std::string& value) {
+void TestListingName(Context& c, const Setting& /*setting*/, std::string& value,
+                     int16_t& /*ok*/) {
+  c.run.settings.FILESBBS = value;
+}
+
+void TestSwitch(Context& c, const Setting& setting, std::string& value, int16_t& /*ok*/) {
+  int16_t& field = c.run.settings.*setting.number;
   if (value == "TRUE" || value == "Y") {
     field = -1;
   } else if (value == "FALSE" || value == "N") {
     field = 0;
   } else {
     field = 0;
-    SetMessage(c, {"Will set \"" + title + "\" to FALSE"});
+    SetMessage(c, {"Will set \"" + std::string(setting.title) + "\" to FALSE"});
   }
 }
 
-void RunTest(Context& c, const std::string& name, std::string& value, int16_t& ok) {
-  Settings& s = c.run.settings;
-  if (name == "CDROM") {
-    TestCdrom(c, value, ok);
-  } else if (name == "TYPE") {
-    TestType(c, value, ok);
-  } else if (name == "STORAGE") {
-    TestDirectory(c, "Location to place FILES###.BBS", value, ok);
-  } else if (name == "UPLOAD") {
-    TestDirectory(c, "Default UPLOAD Subdirectory", value, ok);
-  } else if (name == "ACCESS") {
-    TestAccess(c, value, ok);
-  } else if (name == "FILESBBS") {
-    s.FILESBBS = value;
-  } else if (name == "CTLFILE") {
-    TestControlFile(c, value, ok);
-  } else if (name == "STARTAREA") {
-    s.STARTAREA = ReadSettingNumber(value);
-    if (s.STARTAREA < 1) {
-      SetMessage(c, {"STARTING FILE AREA NUMBER must be greater than 0",
-                     PleaseEdit("STARTING Area Number")});
-      ok = 0;
-    }
-  } else if (name == "PROMPTDESC") {
-    TestSwitch(c, "Get Description Prompt", s.GETDESCRIPTION, value);
-  } else if (name == "MAKEMULTI") {
-    TestSwitch(c, "Make Multi-Line Description", s.MAKEMULTI, value);
-  } else if (name == "SINGLELINE") {
-    TestSwitch(c, "Single Line Description", s.SINGLELINE, value);
-  } else if (name == "REMOVEDATE") {
-    TestSwitch(c, "Remove SIZE/DATE fields", s.REMOVEDATE, value);
-  } else if (name == "GETDATE") {
-    TestSwitch(c, "Get SIZE/DATE fields", s.GETDATE, value);
-  } else if (name == "LINELENGTH") {
-    s.LINELENGTH = ReadSettingNumber(value);
-    if (s.LINELENGTH < 30 || s.LINELENGTH > 1023) {
-      SetMessage(c, {"The length of the description line has to",
-                     "be at least 30 and less than 1024. Please",
-                     "re-check the LINE LENGTH value."});
-      ok = 0;
-    }
-  } else if (name == "LEFTMARGIN") {
-    s.LEFTMARGIN = ReadSettingNumber(value);
-    if (s.LEFTMARGIN < 1 || s.LEFTMARGIN > 54) {
-      SetMessage(c, {"The Left Margin setting has to be greater than 0 and",
-                     "less than 55. Please re-check the LEFT MARGIN value."});
-      ok = 0;
-    }
-  } else if (name == "STARTCOLUMN") {
-    s.STARTCOLUMN = ReadSettingNumber(value);
-    if (s.STARTCOLUMN < 13) {
-      SetMessage(c, {"Usually, the first twelve columns contain the",
-                     "the name of the files.  Please re-check",
-                     "the file listings for the correct column."});
-      ok = 0;
-    }
-  } else if (name == "ENDCOLUMN") {
-    // Stored as entered: the last column blanked, inclusive. Adding one at
-    // every test would make the number drift with each pass over the form.
-    s.ENDCOLUMN = ReadSettingNumber(value);
-    if (s.ENDCOLUMN < s.STARTCOLUMN) {
-      SetMessage(c, {"The ENDING Column is less than the STARTING",
-                     "Column.  Please re-enter the ENDING Column."});
-      ok = 0;
-    } else if (s.ENDCOLUMN >= 35) {
-      SetMessage(c, {"The ENDING Column is seems to be rather high.",
-                     "Perhaps you should exit program and re-check files."});
-    }
+// A number's test starts by storing the value, read as a number.
+int16_t StoreNumber(Context& c, const Setting& setting, const std::string& value) {
+  return c.run.settings.*setting.number = ReadSettingNumber(value);
+}
+
+void TestStartArea(Context& c, const Setting& setting, std::string& value, int16_t& ok) {
+  if (StoreNumber(c, setting, value) < 1) {
+    SetMessage(c, {"STARTING FILE AREA NUMBER must be greater than 0", PleaseEdit(setting.title)});
+    ok = 0;
   }
+}
+
+void TestLineLength(Context& c, const Setting& setting, std::string& value, int16_t& ok) {
+  const int16_t length = StoreNumber(c, setting, value);
+  if (length < 30 || length > 1023) {
+    SetMessage(c, {"The length of the description line has to",
+                   "be at least 30 and less than 1024. Please",
+                   "re-check the LINE LENGTH value."});
+    ok = 0;
+  }
+}
+
+void TestLeftMargin(Context& c, const Setting& setting, std::string& value, int16_t& ok) {
+  const int16_t margin = StoreNumber(c, setting, value);
+  if (margin < 1 || margin > 54) {
+    SetMessage(c, {"The Left Margin setting has to be greater than 0 and",
+                   "less than 55. Please re-check the LEFT MARGIN value."});
+    ok = 0;
+  }
+}
+
+void TestStartColumn(Context& c, const Setting& setting, std::string& value, int16_t& ok) {
+  if (StoreNumber(c, setting, value) < 13) {
+    SetMessage(c, {"Usually, the first twelve columns contain the",
+                   "the name of the files.  Please re-check",
+                   "the file listings for the correct column."});
+    ok = 0;
+  }
+}
+
+void TestEndColumn(Context& c, const Setting& setting, std::string& value, int16_t& ok) {
+  // Stored as entered: the last column blanked, inclusive. Adding one at
+  // every test would make the number drift with each pass over the form.
+  const int16_t end = StoreNumber(c, setting, value);
+  if (end < c.run.settings.STARTCOLUMN) {
+    SetMessage(c, {"The ENDING Column is less than the STARTING",
+                   "Column.  Please re-enter the ENDING Column."});
+    ok = 0;
+  } else if (end >= 35) {
+    SetMessage(c, {"The ENDING Column is seems to be rather high.",
+                   "Perhaps you should exit program and re-check files."});
+  }
+}
+
+using S = Settings;
+constexpr int16_t kText = 1, kDigits = 2, kLetters = 3, kYesNo = 4, kAccessLevel = 5;
+
+constexpr Setting Text(const char* name, std::string S::*text, const char* title,
+                       SettingTest test, Setting::Field field) {
+  return {name, text, nullptr, false, title, test, field};
+}
+constexpr Setting Number(const char* name, int16_t S::*number, const char* title,
+                         SettingTest test, Setting::Field field) {
+  return {name, nullptr, number, false, title, test, field};
+}
+constexpr Setting Switch(const char* name, int16_t S::*number, const char* title,
+                         Setting::Field field) {
+  return {name, nullptr, number, true, title, TestSwitch, field};
 }
 
 }  // namespace
 
-void ValidateSetting(Context& c, const std::string& name, std::string& value, int16_t& ok) {
+// Fields: no., row, column, width, field type, how shown, the hint when
+// left empty, passed over while (switch, value), a Y turns off.
+constexpr std::array<Setting, 17> kSettings = {{
+    Text("CDROM", &S::CDROM, "CD-ROM Drive to search", TestCdrom,
+         {1, 3, 38, 1, kLetters, Shown::kFirst, EmptyHint::kNone, nullptr, 0, nullptr}),
+    Text("TYPE", &S::TYPE, "", TestType,
+         {2, 3, 51, 23, kText, Shown::kPadded, EmptyHint::kNone, nullptr, 0, nullptr}),
+    Text("STORAGE", &S::STORAGE, "Location to place FILES###.BBS", TestDirectory,
+         {3, 5, 38, 35, kText, Shown::kPadded, EmptyHint::kStorage, nullptr, 0, nullptr}),
+    Text("UPLOAD", &S::UPLOAD, "Default UPLOAD Subdirectory", TestDirectory,
+         {5, 9, 38, 35, kText, Shown::kPadded, EmptyHint::kUpload, nullptr, 0, nullptr}),
+    Text("ACCESS", &S::ACCESS, "Maximus ACCESS Level for CD", TestAccess,
+         {9, 15, 38, 15, kAccessLevel, Shown::kPadded, EmptyHint::kAccess, nullptr, 0, nullptr}),
+    Text("FILESBBS", &S::FILESBBS, "", TestListingName,
+         {8, 13, 38, 12, kText, Shown::kPadded, EmptyHint::kListingName, nullptr, 0, nullptr}),
+    Text("CTLFILE", &S::CTLFILE, kControlFileTitle, TestControlFile,
+         {4, 7, 38, 35, kText, Shown::kPadded, EmptyHint::kNone, nullptr, 0, nullptr}),
+    Number("STARTAREA", &S::STARTAREA, "STARTING Area Number", TestStartArea,
+           {6, 11, 38, 3, kDigits, Shown::kRightAligned, EmptyHint::kNone, nullptr, 0, nullptr}),
+    Switch("PROMPTDESC", &S::GETDESCRIPTION, "Get Description Prompt",
+           {7, 11, 70, 1, kYesNo, Shown::kFirst, EmptyHint::kNone, nullptr, 0, nullptr}),
+    Switch("MAKEMULTI", &S::MAKEMULTI, "Make Multi-Line Description",
+           {10, 15, 70, 1, kYesNo, Shown::kFirst, EmptyHint::kNone, nullptr, 0, &S::SINGLELINE}),
+    Switch("SINGLELINE", &S::SINGLELINE, "Single Line Description",
+           {11, 17, 38, 1, kYesNo, Shown::kFirst, EmptyHint::kNone, &S::MAKEMULTI, -1, nullptr}),
+    Number("LEFTMARGIN", &S::LEFTMARGIN, "", TestLeftMargin,
+           {13, 17, 70, 2, kDigits, Shown::kTwoDigits, EmptyHint::kNone, &S::SINGLELINE, -1,
+            nullptr}),
+    Number("LINELENGTH", &S::LINELENGTH, "", TestLineLength,
+           {12, 17, 51, 4, kDigits, Shown::kRightAligned, EmptyHint::kNone, &S::SINGLELINE, 0,
+            nullptr}),
+    Switch("REMOVEDATE", &S::REMOVEDATE, "Remove SIZE/DATE fields",
+           {14, 19, 38, 1, kYesNo, Shown::kFirst, EmptyHint::kNone, &S::GETDATE, -1, &S::GETDATE}),
+    Switch("GETDATE", &S::GETDATE, "Get SIZE/DATE fields",
+           {15, 19, 70, 1, kYesNo, Shown::kFirst, EmptyHint::kNone, &S::REMOVEDATE, -1,
+            &S::REMOVEDATE}),
+    Number("STARTCOLUMN", &S::STARTCOLUMN, "", TestStartColumn,
+           {16, 21, 38, 2, kDigits, Shown::kFirst, EmptyHint::kNone, &S::REMOVEDATE, 0, nullptr}),
+    Number("ENDCOLUMN", &S::ENDCOLUMN, "", TestEndColumn,
+           {17, 21, 70, 2, kDigits, Shown::kFirst, EmptyHint::kNone, &S::REMOVEDATE, 0, nullptr}),
+}};
+
+// Each field of the form is one setting's.
+constexpr bool EveryFieldOnce() {
+  for (int no = 1; no <= static_cast<int>(kSettings.size()); ++no) {
+    int count = 0;
+    for (const Setting& setting : kSettings) count += setting.field.no == no ? 1 : 0;
+    if (count != 1) return false;
+  }
+  return true;
+}
+static_assert(EveryFieldOnce());
+
+const Setting* FindSetting(std::string_view name) {
+  for (const Setting& setting : kSettings) {
+    if (name == setting.name) return &setting;
+  }
+  return nullptr;
+}
+
+namespace {
+
+// The frame of every test: the message it leaves is shown until a key.
+void RunInFrame(Context& c, const Setting* setting, const std::string& name, std::string& value,
+                int16_t& ok) {
   ok = -1;
   c.run.MessageBuffer.clear();
-  RunTest(c, name, value, ok);
+  if (setting != nullptr) {
+    setting->test(c, *setting, value, ok);
+  } else {
+    SetMessage(c, {"There is no setting named " + name + "."});
+    ok = 0;
+  }
   if (!c.run.MessageBuffer.empty()) {
     c.run.MessageBuffer += kPressAnyKey;
     ShowMessage(c.dialogs, c.run.MessageBuffer, kSchemeWarning, kModeKeep);
@@ -370,33 +447,31 @@ void ValidateSetting(Context& c, const std::string& name, std::string& value, in
   }
 }
 
+}  // namespace
+
+void ValidateSetting(Context& c, const std::string& name, std::string& value, int16_t& ok) {
+  RunInFrame(c, FindSetting(name), name, value, ok);
+}
+
+void ValidateSetting(Context& c, const Setting& setting, std::string& value, int16_t& ok) {
+  RunInFrame(c, &setting, setting.name, value, ok);
+}
+
 int16_t ValidateAll(Context& c) {
   Settings& s = c.run.settings;
-  auto yes_no = [](int16_t flag) { return std::string(flag == -1 ? "TRUE" : "FALSE"); };
   int16_t all = -1;
-  auto test = [&](const char* name, std::string& value) {
+  for (const Setting& setting : kSettings) {
+    // A text setting is tested in place; a number or a switch as the text
+    // the form would hold.
+    std::string copy;
+    if (setting.text == nullptr) {
+      const int16_t number = s.*setting.number;
+      copy = setting.is_switch ? (number == -1 ? "TRUE" : "FALSE") : NumberText(number);
+    }
     int16_t ok = -1;
-    ValidateSetting(c, name, value, ok);
+    ValidateSetting(c, setting, setting.text != nullptr ? s.*setting.text : copy, ok);
     if (!ok) all = 0;
-  };
-  auto test_copy = [&](const char* name, std::string value) { test(name, value); };
-  test("CDROM", s.CDROM);
-  test("TYPE", s.TYPE);
-  test("STORAGE", s.STORAGE);
-  test("UPLOAD", s.UPLOAD);
-  test("ACCESS", s.ACCESS);
-  test("FILESBBS", s.FILESBBS);
-  test("CTLFILE", s.CTLFILE);
-  test_copy("STARTAREA", NumberText(s.STARTAREA));
-  test_copy("PROMPTDESC", yes_no(s.GETDESCRIPTION));
-  test_copy("MAKEMULTI", yes_no(s.MAKEMULTI));
-  test_copy("SINGLELINE", yes_no(s.SINGLELINE));
-  test_copy("LEFTMARGIN", NumberText(s.LEFTMARGIN));
-  test_copy("LINELENGTH", NumberText(s.LINELENGTH));
-  test_copy("REMOVEDATE", yes_no(s.REMOVEDATE));
-  test_copy("GETDATE", yes_no(s.GETDATE));
-  test_copy("STARTCOLUMN", NumberText(s.STARTCOLUMN));
-  test_copy("ENDCOLUMN", NumberText(s.ENDCOLUMN));
+  }
   return all;
 }
 

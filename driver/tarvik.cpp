@@ -65,8 +65,8 @@ void ExitProgram(Context& c) {
       c.run, {"Thank you for using ....", "", "VORLANDIS - TARVIK", "", "A Maximus CD Utility"});
   ShowMessage(c.dialogs, c.run.MessageBuffer, kSchemeInfo, 1);
   // An update left by the scan's exit question keeps what was made, whole,
-  // as a control file started anew does.
-  WriteUpdatedControlFile(c);
+  // as a control file started anew does. (A failure is not told here.)
+  static_cast<void>(WriteUpdatedControlFile(c));
   m.files.CloseAll();
   if (!c.run.StartDrive.empty()) {
     SelectDrive(m, c.run.StartDrive.substr(0, 1));
@@ -91,6 +91,7 @@ bool RunScan(Context& c) {
   SelectDrive(m, letter);
   ChangeDir(m, letter + ":\\");
   c.run.FilesFound = 0;
+  c.run.FolderAreas = 0;
   c.run.AreaNotices.clear();
   c.run.SkippedFolders.clear();
   if (LastCallFailed(m)) {
@@ -147,7 +148,10 @@ std::vector<std::string> NoListingLines(Context& c, bool made_all) {
   const Settings& s = c.run.settings;
   auto name = [&c](const std::string& dos_name) { return ShownName(c.run, dos_name); };
   // Folders skipped are told of on their own: the listing may be in them.
-  if (!made_all || c.run.FilesFound != 0 || !c.run.SkippedFolders.empty()) return {};
+  if (!made_all || c.run.FilesFound != 0 || c.run.FolderAreas != 0 ||
+      !c.run.SkippedFolders.empty()) {
+    return {};
+  }
   std::vector<std::string> lines = {"No listing (" + s.FILESBBS + ") was found on " +
                                     name(s.CDROM.substr(0, 1) + ":\\") +
                                     ", so no area was made."};

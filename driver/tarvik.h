@@ -26,7 +26,7 @@ void ApplyStartArea(Context& c, const StartAreaOption& start_area);
 // for TARVIK.CFG in the program's folder); each later cycle starts from the
 // settings of the run before.
 // Returns the exit status.
-int RunTarvik(platform::Machine& machine, const std::string& settings_file = "",
+[[nodiscard]] int RunTarvik(platform::Machine& machine, const std::string& settings_file = "",
               const StartAreaOption& start_area = {});
 
 // Notes the drive and directory current at start and makes the directory of
@@ -40,16 +40,16 @@ void ExitProgram(Context& c);
 // One scan of the CDROM drive from its root, with the files-found line.
 // True when the walk went through the whole drive and every listing found
 // has its area (none was skipped for what Maximus would misread).
-bool RunScan(Context& c);
+[[nodiscard]] bool RunScan(Context& c);
 
 // After a scan that made every area (RunScan's answer) and found no
 // listing at all (and skipped no folder, which might hold one): the lines
 // that say so, and that the control file was left alone when there is one,
 // its name shown as the run's messages show names. None after any other.
-std::vector<std::string> NoListingLines(Context& c, bool made_all);
+[[nodiscard]] std::vector<std::string> NoListingLines(Context& c, bool made_all);
 
 // Start-up and the settings cycle, on state that the caller owns.
-int RunProgram(Context& c, const std::string& settings_file = "",
+[[nodiscard]] int RunProgram(Context& c, const std::string& settings_file = "",
                const StartAreaOption& start_area = {});
 
 }  // namespace tarvik

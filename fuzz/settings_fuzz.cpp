@@ -11,9 +11,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string cfg = fuzz::ScratchFolder() + "/TARVIK.CFG";
   fuzz::WriteHostFile(cfg, data, size);
   fuzz::FuzzPc pc;
-  LoadSettings(pc.context);
+  // Whatever the bytes, reading them must not fail in any other way.
+  static_cast<void>(LoadSettings(pc.context));
   platform::Dos dos;
   dos.ConfigureFromHost(fuzz::ScratchFolder() + "/tarvik", fuzz::ScratchFolder());
-  ReadSettingNumber(std::string(reinterpret_cast<const char*>(data), size));
+  static_cast<void>(ReadSettingNumber(std::string(reinterpret_cast<const char*>(data), size)));
   return 0;
 }

@@ -31,9 +31,9 @@ enum class ArchiveStatus {
 };
 
 // The words for a status, for notices and test output ("encrypted").
-std::string_view ArchiveStatusName(ArchiveStatus status);
+[[nodiscard]] std::string_view ArchiveStatusName(ArchiveStatus status);
 
-inline bool IsArchiveFault(ArchiveStatus status) {
+[[nodiscard]] inline bool IsArchiveFault(ArchiveStatus status) {
   return status != ArchiveStatus::kFound && status != ArchiveStatus::kNoMember &&
          status != ArchiveStatus::kNotArchive && status != ArchiveStatus::kOtherArchive;
 }
@@ -62,7 +62,15 @@ struct ArchiveMember {
 // (its opens, stats and reads), nothing is written anywhere, and no more
 // than limits.member_bytes (plus one byte, to tell a member over the bound)
 // of the member is held.
-ArchiveMember ReadArchiveDescription(const std::string& host_path, const ArchiveLimits& limits = {},
+[[nodiscard]] ArchiveMember ReadArchiveDescription(const std::string& host_path, const ArchiveLimits& limits = {},
                                      Host& host = Host::Real());
+
+// glibc's mktime, which libarchive calls for the date of every member it
+// reads, looks at the time zone file again (a stat of /etc/localtime) on
+// every call when TZ is not set; with TZ naming that file, the zone is read
+// once. So, for a process that looks into many archives: sets
+// TZ=:/etc/localtime when TZ is not set and the file is there. It is the
+// zone the process had, so every local date stays the same.
+void ReadTimeZoneOnce();
 
 }  // namespace platform

@@ -8,9 +8,9 @@
 
 namespace platform {
 
-constexpr bool IsAsciiLower(char c) { return c >= 'a' && c <= 'z'; }
+[[nodiscard]] constexpr bool IsAsciiLower(char c) { return c >= 'a' && c <= 'z'; }
 
-constexpr char AsciiUpper(char c) {
+[[nodiscard]] constexpr char AsciiUpper(char c) {
   return IsAsciiLower(c) ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
@@ -18,7 +18,7 @@ inline void AsciiUpperInPlace(std::string& text) {
   for (char& c : text) c = AsciiUpper(c);
 }
 
-inline std::string AsciiUpper(std::string_view text) {
+[[nodiscard]] inline std::string AsciiUpper(std::string_view text) {
   std::string upper(text);
   AsciiUpperInPlace(upper);
   return upper;

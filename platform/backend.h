@@ -46,10 +46,10 @@ class Backend {
   virtual void DropPaste() {}
 
   // Caps, Num and Scroll Lock as the BIOS flag byte has them (40h, 20h, 10h).
-  virtual uint8_t LockFlags() = 0;
+  [[nodiscard]] virtual uint8_t LockFlags() = 0;
 
   // A monotonic clock in microseconds, and a sleep on it.
-  virtual uint64_t NowMicros() = 0;
+  [[nodiscard]] virtual uint64_t NowMicros() = 0;
   virtual void SleepMicros(uint64_t micros) = 0;
 
   // Starts a tone of hz for about ms milliseconds; does not wait.
@@ -63,14 +63,14 @@ class Backend {
   virtual void BoxText(const std::vector<std::string>& /*lines*/) {}
   // False for a back end without a keyboard: nobody can answer a wait for
   // a key, so such a wait ends at once.
-  virtual bool HasKeyboard() const { return true; }
+  [[nodiscard]] virtual bool HasKeyboard() const { return true; }
   // True once the keyboard's input has ended for good (the terminal hung
   // up): no key will come again, so the program must not wait for one.
-  virtual bool InputEnded() { return false; }
+  [[nodiscard]] virtual bool InputEnded() { return false; }
   // The errno of the first teletype text that did not reach its reader (a
   // batch run's standard output closed or full), 0 while all of it did.
   // With flush, what the back end still holds back is sent first.
-  virtual int OutputError(bool /*flush*/) { return 0; }
+  [[nodiscard]] virtual int OutputError(bool /*flush*/) { return 0; }
 };
 
 }  // namespace platform

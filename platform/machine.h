@@ -21,7 +21,7 @@ class Machine;
 // outside the screen are dropped and reads there give 0.
 class VideoMemory {
  public:
-  uint16_t Read(int offset) const;
+  [[nodiscard]] uint16_t Read(int offset) const;
   void Write(int offset, uint16_t cell);
   // Block moves for the console's scroll: count cells from source to
   // destination (overlap allowed), and count cells set to one value. Both
@@ -31,9 +31,9 @@ class VideoMemory {
   // The bytes as cells of one attribute from offset on, as a Write of each
   // would make them (clipped to the screen, one write per changed cell).
   void WriteText(int offset, std::string_view bytes, uint8_t attribute);
-  const std::array<uint16_t, kCells>& cells() const { return cells_; }
+  [[nodiscard]] const std::array<uint16_t, kCells>& cells() const { return cells_; }
   // Goes up with every write that changes a cell.
-  uint64_t generation() const { return generation_; }
+  [[nodiscard]] uint64_t generation() const { return generation_; }
 
  private:
   std::array<uint16_t, kCells> cells_{};
@@ -46,18 +46,18 @@ class Console {
   explicit Console(Machine& machine) : machine_(machine) {}
 
   void Locate(int row, int column);  // clamped to the screen
-  int CursorRow() const { return row_; }
-  int CursorColumn() const { return column_; }
+  [[nodiscard]] int CursorRow() const { return row_; }
+  [[nodiscard]] int CursorColumn() const { return column_; }
   void ShowCursor(bool visible);
-  bool CursorVisible() const { return visible_; }
+  [[nodiscard]] bool CursorVisible() const { return visible_; }
   void SetCursorShape(int start, int stop);  // scan lines, as the BIOS takes
-  int CursorStart() const { return start_; }
-  int CursorStop() const { return stop_; }
+  [[nodiscard]] int CursorStart() const { return start_; }
+  [[nodiscard]] int CursorStop() const { return stop_; }
 
   // COLOR foreground, background: foreground 0-31 (16 and up blink),
   // background 0-7.
   void SetColour(int foreground, int background);
-  uint8_t PrintAttribute() const { return attribute_; }
+  [[nodiscard]] uint8_t PrintAttribute() const { return attribute_; }
 
   // Clears the whole screen in the print colour; the cursor goes to 1, 1.
   void ClearScreen();
@@ -71,13 +71,13 @@ class Console {
   void NewLine();
   void PrintLine(std::string_view text) { Print(text); NewLine(); }
 
-  uint8_t ScreenCharacter(int row, int column) const;
-  uint8_t ScreenColour(int row, int column) const;
+  [[nodiscard]] uint8_t ScreenCharacter(int row, int column) const;
+  [[nodiscard]] uint8_t ScreenColour(int row, int column) const;
 
   // The errno of the first printed text that did not reach its reader (a
   // batch run's standard output closed or full), 0 while all of it did;
   // with flush, what the back end holds back is sent first.
-  int OutputError(bool flush = false);
+  [[nodiscard]] int OutputError(bool flush = false);
 
  private:
   void Scroll();
@@ -107,7 +107,7 @@ class Keyboard {
   // screen in between waits for input for up to one tick, so a polling loop
   // sleeps while one check in the middle of work costs nothing.
   std::string ReadKey();
-  bool KeyWaiting();
+  [[nodiscard]] bool KeyWaiting();
   // Empties the buffer and drops what the terminal has sent.
   void Clear();
   // When the key read last came in a paste: drops the keys of that paste
@@ -117,10 +117,10 @@ class Keyboard {
   void ClearPaste();
   // The BIOS flag byte at 0040:0017: Insert (80h) is toggled by the Insert
   // key, off at start; Caps, Num and Scroll Lock come from the back end.
-  uint8_t ShiftFlags();
+  [[nodiscard]] uint8_t ShiftFlags();
   // No key waits and none will come again: the terminal's input has ended
   // (it hung up). Asked after a read that found nothing.
-  bool InputEnded();
+  [[nodiscard]] bool InputEnded();
 
  private:
   void Fetch(int timeout_ms);
@@ -143,7 +143,7 @@ class Keyboard {
 class Clock {
  public:
   explicit Clock(Machine& machine) : machine_(machine) {}
-  uint32_t Ticks();
+  [[nodiscard]] uint32_t Ticks();
   // Shows the screen, then sleeps until the tick counter changes.
   void WaitNextTick();
 
@@ -171,14 +171,14 @@ class Machine {
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
 
-  Backend& backend() { return backend_; }
+  [[nodiscard]] Backend& backend() { return backend_; }
 
   // Sends a frame now (waits do this before they sleep).
   void Present();
   // Sends a frame when the last one is at least 16 ms old (during work).
   void PresentSometimes();
   // Goes up whenever video memory or the cursor changes.
-  uint64_t ScreenGeneration() const;
+  [[nodiscard]] uint64_t ScreenGeneration() const;
 
   VideoMemory video;
   Console console;

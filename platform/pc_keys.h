@@ -45,6 +45,26 @@ inline constexpr int kAlt0 = 129;
 inline constexpr int kCtrlPgUp = 132;
 inline constexpr int kF11 = 133;
 inline constexpr int kF12 = 134;
+inline constexpr int kShiftF11 = 135;
+inline constexpr int kShiftF12 = 136;
+inline constexpr int kCtrlF11 = 137;
+inline constexpr int kCtrlF12 = 138;
+inline constexpr int kAltF11 = 139;
+inline constexpr int kAltF12 = 140;
+inline constexpr int kCtrlUp = 141;
+inline constexpr int kCtrlDown = 145;
+inline constexpr int kCtrlIns = 146;
+inline constexpr int kCtrlDel = 147;
+inline constexpr int kAltHome = 151;
+inline constexpr int kAltUp = 152;
+inline constexpr int kAltPgUp = 153;
+inline constexpr int kAltLeft = 155;
+inline constexpr int kAltRight = 157;
+inline constexpr int kAltEnd = 159;
+inline constexpr int kAltDown = 160;
+inline constexpr int kAltPgDn = 161;
+inline constexpr int kAltIns = 162;
+inline constexpr int kAltDel = 163;
 }  // namespace scan
 
 namespace keys {
@@ -56,7 +76,7 @@ inline constexpr char kEscCode = 27;
 inline constexpr char kBackspaceCode = 8;
 
 // The text of an extended key.
-inline std::string Extended(int scan_code) {
+[[nodiscard]] inline std::string Extended(int scan_code) {
   return std::string(1, '\0') + static_cast<char>(scan_code);
 }
 

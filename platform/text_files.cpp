@@ -466,8 +466,10 @@ void TextFiles::KeepBuffer(std::string& out) {
 }
 
 void TextFiles::CloseAll() {
+  // The last resort at the end of a run, which has no one left to tell: a
+  // file whose result matters is closed by its own work first.
   for (int number = 1; number <= highest_opened_; ++number) {
-    if (slots_[number]) Close(number);
+    if (slots_[number]) static_cast<void>(Close(number));
   }
 }
 
@@ -490,6 +492,36 @@ std::string_view TextFiles::LineEnd() const { return line_end_; }
 int TextFiles::LastResult(int number) const {
   if (!IsOpen(number)) return kOk;
   return slots_[number]->result;
+}
+
+int HeldTextFile::FreeNumber(int& number) const {
+  if (number_ != 0) return kAccessDenied;  // already open
+  number = files_.FreeFile();
+  return number == 0 ? kTooManyOpenFiles : kOk;
+}
+
+int HeldTextFile::Hold(int number, int result) {
+  if (result == kOk) number_ = number;
+  return result;
+}
+
+int HeldTextFile::Open(const std::string& dos_name, FileMode mode) {
+  int number = 0;
+  const int result = FreeNumber(number);
+  return Hold(number, result != kOk ? result : files_.Open(number, dos_name, mode));
+}
+
+int HeldTextFile::OpenDiscarding() {
+  int number = 0;
+  const int result = FreeNumber(number);
+  return Hold(number, result != kOk ? result : files_.OpenDiscarding(number));
+}
+
+int HeldTextFile::Close() {
+  if (number_ == 0) return kOk;
+  const int number = number_;
+  number_ = 0;
+  return files_.Close(number);
 }
 
 }  // namespace platform

@@ -22,66 +22,66 @@ class TextFiles {
   TextFiles& operator=(const TextFiles&) = delete;
 
   // FREEFILE: the lowest number 1-255 not open, 0 when all are.
-  int FreeFile() const;
-  bool IsOpen(int number) const;
+  [[nodiscard]] int FreeFile() const;
+  [[nodiscard]] bool IsOpen(int number) const;
   // Each returns 0 or a DOS result (platform/dos_errors.h).
-  int Open(int number, const std::string& dos_name, FileMode mode);
+  [[nodiscard]] int Open(int number, const std::string& dos_name, FileMode mode);
   // A file open for output that keeps nothing: its lines go nowhere, and
   // no file is made (a dry run's output listings).
-  int OpenDiscarding(int number);
+  [[nodiscard]] int OpenDiscarding(int number);
   // A file opened to be added to (kAppend), with nothing written yet, is
   // started anew instead, as if opened kReplace; it stays held throughout.
-  int StartAnew(int number);
+  [[nodiscard]] int StartAnew(int number);
   // Reads one line without its end: CR LF, a lone LF and a lone CR all end
   // a line; Ctrl-Z ends the file. False at the end of the file (or on error:
   // then LastResult says which).
-  bool ReadLine(int number, std::string& line);
+  [[nodiscard]] bool ReadLine(int number, std::string& line);
   // The same line as a view, without a copy when it lies whole in the read
   // buffer; a line that crosses the buffer's edge is gathered in `spill`.
   // The view lasts until the next read of this file, its closing or
   // `spill` changing.
-  bool ReadLineView(int number, std::string_view& line, std::string& spill);
+  [[nodiscard]] bool ReadLineView(int number, std::string_view& line, std::string& spill);
   // Lines read from now on are given up to `longest` bytes: the rest of a
   // longer one is read past, so that no line of the file, however long,
   // takes more memory than that. CutLines says how many were cut.
   void LimitLines(int number, size_t longest);
-  int CutLines(int number) const;
-  bool AtEnd(int number);
+  [[nodiscard]] int CutLines(int number) const;
+  [[nodiscard]] bool AtEnd(int number);
   // What a file is given goes to the disk once it holds this much, after
   // the line that brings it there.
   static constexpr size_t kWriteSize = 64 * 1024;
   // The end of every line written from now on, in every file: CR LF for
   // DOS and its kin (the default), LF alone for a Unix reader.
   void SetLineEnd(std::string_view end);
-  std::string_view LineEnd() const;
+  [[nodiscard]] std::string_view LineEnd() const;
   // Writes the line and the line end. Every write is checked.
-  int WriteLine(int number, std::string_view line);
+  [[nodiscard]] int WriteLine(int number, std::string_view line);
   // Writes lines that each end with the line end already, as that many WriteLine
   // calls would: the same bytes, put on the disk at the same lines.
-  int WriteText(int number, std::string_view lines);
+  [[nodiscard]] int WriteText(int number, std::string_view lines);
   // The buffer of a file open for writing, so that lines can be made in it
   // with no copy after: each must end with the line end, and TextWritten (or Flush)
   // follow.
   // Null when the file takes no writes (not open for them, or a write
   // failed: WriteText says which). It lasts until the file is closed.
-  std::string* TextBuffer(int number);
+  [[nodiscard]] std::string* TextBuffer(int number);
   // What the lines put in TextBuffer bring to kWriteSize goes to the disk,
   // as WriteText with the same lines would. A buffer below kWriteSize is
   // left as it is: the call may be left out then.
-  int TextWritten(int number);
+  [[nodiscard]] int TextWritten(int number);
   // Puts what is buffered on the disk now; a piece that does not fit is
   // taken back whole. Closing any file does this for every other one too.
-  int Flush(int number);
-  int Close(int number);   // a write that fails on close is reported too
+  [[nodiscard]] int Flush(int number);
+  [[nodiscard]] int Close(int number);   // a write that fails on close is reported too
   void CloseAll();
-  int Kill(const std::string& dos_name);
-  int LastResult(int number) const;
+  [[nodiscard]] int Kill(const std::string& dos_name);
+  [[nodiscard]] int LastResult(int number) const;
 
  private:
   struct Slot;
   // The slot of a file that takes writes now: open for them, with no write
   // failed. Null otherwise, and `result` says why.
-  Slot* Writable(int number, int& result);
+  [[nodiscard]] Slot* Writable(int number, int& result);
   void KeepBuffer(std::string& out);
   Dos& dos_;
   std::array<std::unique_ptr<Slot>, 256> slots_;
@@ -94,6 +94,38 @@ class TextFiles {
   // would give back to the system at each close and fault in again).
   std::unique_ptr<char[]> spare_in_;
   std::string line_end_ = "\r\n";
+};
+
+// One text file under the lowest free number, closed when its owner goes,
+// whatever way out a piece of work takes.
+class HeldTextFile {
+ public:
+  explicit HeldTextFile(TextFiles& files) : files_(files) {}
+  // The way out of a piece of work that failed, or of one that closed its
+  // file itself: nothing is left to report.
+  ~HeldTextFile() { static_cast<void>(Close()); }
+  HeldTextFile(const HeldTextFile&) = delete;
+  HeldTextFile& operator=(const HeldTextFile&) = delete;
+
+  // 0 or a DOS result; kTooManyOpenFiles when no number is free,
+  // kAccessDenied when this one holds a file already.
+  [[nodiscard]] int Open(const std::string& dos_name, FileMode mode);
+  // The same for a file that keeps nothing (TextFiles::OpenDiscarding).
+  [[nodiscard]] int OpenDiscarding();
+  // Closes it now, for the result (a write that fails on close); 0 when it
+  // was not open, and always for a file opened to be read.
+  [[nodiscard]] int Close();
+  // The file's number, 0 when none is open.
+  [[nodiscard]] int number() const { return number_; }
+
+ private:
+  // The number a file is to take; 0 or why there is none.
+  [[nodiscard]] int FreeNumber(int& number) const;
+  // Holds the file that took the number, when its opening gave 0.
+  [[nodiscard]] int Hold(int number, int result);
+
+  TextFiles& files_;
+  int number_ = 0;
 };
 
 }  // namespace platform

@@ -29,35 +29,35 @@ struct FileInfoRecord {
 // past its size.
 using NameArray = std::vector<std::string>;
 
-int16_t FileExists(Machine& m, const std::string& name);
-int32_t FileSize(Machine& m, const std::string& name);
+[[nodiscard]] int16_t FileExists(Machine& m, const std::string& name);
+[[nodiscard]] int32_t FileSize(Machine& m, const std::string& name);
 void GetFileInfo(Machine& m, const std::string& name, FileInfoRecord& info);
-int16_t CountFiles(Machine& m, const std::string& pattern);
+[[nodiscard]] int16_t CountFiles(Machine& m, const std::string& pattern);
 void ReadFileNames(Machine& m, const std::string& pattern, NameArray& names);
 // Every file `pattern` matches, by its name as the search gives it (not
 // padded), in one search: for a caller that needs them all and no count
 // first. False, with LastError set, when the search failed for another
 // reason than finding no file; `names` then holds none.
-bool ReadAllFileNames(Machine& m, const std::string& pattern, std::vector<std::string>& names);
-int16_t CountSubdirs(Machine& m, const std::string& pattern);
+[[nodiscard]] bool ReadAllFileNames(Machine& m, const std::string& pattern, std::vector<std::string>& names);
+[[nodiscard]] int16_t CountSubdirs(Machine& m, const std::string& pattern);
 void ReadSubdirNames(Machine& m, const std::string& pattern, NameArray& names);
 void CreateEmptyFile(Machine& m, const std::string& name);
 void OpenHandle(Machine& m, const std::string& name, int16_t& handle);
 void CloseHandle(Machine& m, int16_t handle);
 void ChangeDir(Machine& m, const std::string& path);
-int16_t CurrentDrive(Machine& m);
-std::string CurrentDir(Machine& m, const std::string& drive);
-int16_t DriveValid(Machine& m, const std::string& drive);
+[[nodiscard]] int16_t CurrentDrive(Machine& m);
+[[nodiscard]] std::string CurrentDir(Machine& m, const std::string& drive);
+[[nodiscard]] int16_t DriveValid(Machine& m, const std::string& drive);
 void SelectDrive(Machine& m, const std::string& drive);
-int16_t ValidPathName(const std::string& name);
-std::string ProgramPath(Machine& m);
+[[nodiscard]] int16_t ValidPathName(const std::string& name);
+[[nodiscard]] std::string ProgramPath(Machine& m);
 
 // The three queries of LastError.
-int16_t LastCallFailed(Machine& m);
-int16_t LastError(Machine& m);
+[[nodiscard]] int16_t LastCallFailed(Machine& m);
+[[nodiscard]] int16_t LastError(Machine& m);
 // The DOS result behind the last failure of a guarded call (a drive not
 // ready, a path not found, ...); kOk when it failed without asking DOS.
-int LastDosResult(Machine& m);
+[[nodiscard]] int LastDosResult(Machine& m);
 void SetLastError(Machine& m, int16_t code);
 
 }  // namespace tarvik

@@ -12,7 +12,7 @@ void ClearKeyBuffer(platform::Machine& m) {
 
 void ClearPaste(platform::Machine& m) { m.keyboard.ClearPaste(); }
 
-void WaitForKey(platform::Machine& m) { WaitForKeyText(m); }
+void WaitForKey(platform::Machine& m) { static_cast<void>(WaitForKeyText(m)); }
 
 std::string WaitForKeyText(platform::Machine& m) {
   std::string key;

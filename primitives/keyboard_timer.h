@@ -18,7 +18,7 @@ void ClearPaste(platform::Machine& m);
 // returns at once.
 void WaitForKey(platform::Machine& m);
 // The same, giving the key taken; "" on a machine without a keyboard.
-std::string WaitForKeyText(platform::Machine& m);
+[[nodiscard]] std::string WaitForKeyText(platform::Machine& m);
 void WaitTicks(platform::Machine& m, int16_t count);
 void Tone(platform::Machine& m, int16_t frequency, int16_t ticks);
 

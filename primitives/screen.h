@@ -14,7 +14,7 @@ using platform::Machine;
 
 void PrintAt(Machine& m, const std::string& text, int16_t row, int16_t column, int16_t colour);
 void ReadScreenText(Machine& m, int16_t row, int16_t column, std::string& buffer);
-int16_t PackColour(int16_t foreground, int16_t background);
+[[nodiscard]] int16_t PackColour(int16_t foreground, int16_t background);
 void SplitColour(int16_t attribute, int16_t& foreground, int16_t& background);
 void DrawBox(Machine& m, int16_t top, int16_t left, int16_t bottom, int16_t right,
              int16_t style, int16_t colour);
@@ -30,6 +30,6 @@ void SaveRect(Machine& m, int16_t top, int16_t left, int16_t bottom, int16_t rig
               std::vector<uint16_t>& cells);
 void RestoreRect(Machine& m, int16_t top, int16_t left, int16_t bottom, int16_t right,
                  const std::vector<uint16_t>& cells);
-int16_t RectCells(int16_t top, int16_t left, int16_t bottom, int16_t right);
+[[nodiscard]] int16_t RectCells(int16_t top, int16_t left, int16_t bottom, int16_t right);
 
 }  // namespace tarvik

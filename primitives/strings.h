@@ -11,13 +11,13 @@
 namespace tarvik {
 
 // What Trim takes away at both ends: the space and the NUL.
-inline bool IsBlank(char c) { return c == ' ' || c == '\0'; }
+[[nodiscard]] inline bool IsBlank(char c) { return c == ' ' || c == '\0'; }
 
-std::string Trim(const std::string& text);
-std::string TrimRight(const std::string& text);
+[[nodiscard]] std::string Trim(const std::string& text);
+[[nodiscard]] std::string TrimRight(const std::string& text);
 void MakeUpper(std::string& text);
-int16_t CountOccurrences(const std::string& text, const std::string& pattern);
-int16_t SearchFrom(int16_t start, const std::string& text, const std::string& pattern);
+[[nodiscard]] int16_t CountOccurrences(const std::string& text, const std::string& pattern);
+[[nodiscard]] int16_t SearchFrom(int16_t start, const std::string& text, const std::string& pattern);
 
 // Copies the text to `to`, in room the caller has made, and gives where it
 // ends.

@@ -21,11 +21,11 @@ struct BlockPaths {
 };
 
 // True when the settings ask for output that Maximus for UNIX reads.
-bool ForMaximusUnix(const Settings& s);
+[[nodiscard]] bool ForMaximusUnix(const Settings& s);
 
 // The paths of an area's block: for Maximus for UNIX each DOS path is the
 // host path it names through the drive map, in the host's own spelling.
-BlockPaths MaximusPaths(platform::Machine& m, const Settings& s, const std::string& download_path,
+[[nodiscard]] BlockPaths MaximusPaths(platform::Machine& m, const Settings& s, const std::string& download_path,
                         const std::string& file_list_path);
 
 // Why an area gets no block for Maximus for UNIX, or nothing when it gets
@@ -34,7 +34,7 @@ BlockPaths MaximusPaths(platform::Machine& m, const Settings& s, const std::stri
 // backslash, a '%' or ';', a colon after its first character, a trailing
 // blank), or the folder's path is too long for its line. The reason names
 // the DOS path at fault.
-std::string UnixSkipReason(const Settings& s, const BlockPaths& paths,
+[[nodiscard]] std::string UnixSkipReason(const Settings& s, const BlockPaths& paths,
                            const std::string& download_path, const std::string& file_list_path);
 
 // Appends the block's nine lines, each ended by `line_end`, to `out`.
@@ -42,12 +42,12 @@ void AppendAreaBlock(std::string& out, const Settings& s, int16_t area,
                      const std::string& description, const BlockPaths& paths,
                      std::string_view line_end);
 // The block for a DOS Maximus as a string of its own.
-std::string AreaBlockText(const Settings& s, int16_t area, const std::string& description,
+[[nodiscard]] std::string AreaBlockText(const Settings& s, int16_t area, const std::string& description,
                           const std::string& download_path, const std::string& file_list_path);
 
 // What Maximus will cut or misread in the block with these values: one
 // reason for each fault, none for a block it reads as meant.
-std::vector<std::string> BlockFaults(const Settings& s, const std::string& description,
+[[nodiscard]] std::vector<std::string> BlockFaults(const Settings& s, const std::string& description,
                                      const BlockPaths& paths);
 
 // Appends the block to the open control file and puts it on the disk as one
@@ -55,14 +55,14 @@ std::vector<std::string> BlockFaults(const Settings& s, const std::string& descr
 // when Maximus will not read the block as meant. Returns 0 or the DOS
 // result of the write. An update keeps the block for the whole file, to be
 // written when the scan is done; a dry run prints it instead.
-int WriteAreaBlock(Context& c, int16_t area, const std::string& description,
+[[nodiscard]] int WriteAreaBlock(Context& c, int16_t area, const std::string& description,
                    const std::string& download_path, const std::string& file_list_path);
 // The same with the block's paths made already (MaximusPaths).
-int WriteAreaBlock(Context& c, int16_t area, const std::string& description,
+[[nodiscard]] int WriteAreaBlock(Context& c, int16_t area, const std::string& description,
                    const BlockPaths& paths);
 
 // The preview's twelve lines joined by the line separator.
-std::string DescriptionPreview(const Context& c, int16_t area, const std::string& description,
+[[nodiscard]] std::string DescriptionPreview(const Context& c, int16_t area, const std::string& description,
                                const std::string& download_path, const std::string& file_list_path);
 
 // Shows the preview and edits the description in place; Escape and Y set

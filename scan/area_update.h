@@ -15,17 +15,17 @@ namespace tarvik {
 
 // The area number of a "FileArea <n>" line as Maximus's compiler reads the
 // keyword (without regard to case, after any blanks); -1 for any other line.
-int16_t FileAreaNumber(std::string_view line);
+[[nodiscard]] int16_t FileAreaNumber(std::string_view line);
 
 // Reads the control file `name` whole, every byte, and finds its blocks.
 // Returns 0 or the DOS result of the reading.
-int ReadControlFileBlocks(Context& c, const std::string& name, ControlFileUpdate& update);
+[[nodiscard]] int ReadControlFileBlocks(Context& c, const std::string& name, ControlFileUpdate& update);
 
 // The numbers of the blocks whose Download names a folder of the drive to
 // be scanned (CDROM) that holds a listing (FILESBBS), sorted: the folders of
 // this CD-ROM the file has. For Maximus for UNIX, every block under the
 // drive's folder.
-std::vector<int16_t> AreasOfThisCdrom(Context& c, const ControlFileUpdate& update);
+[[nodiscard]] std::vector<int16_t> AreasOfThisCdrom(Context& c, const ControlFileUpdate& update);
 
 // The screen's question, once the settings have passed and the operator has
 // chosen to add to a control file that has areas of this CD-ROM: Y updates
@@ -43,7 +43,7 @@ void NumberNewAreasAfterHighest(Context& c);
 // A folder with more than one listing takes the file's blocks of its
 // Download value one after the other. The old block's Desc, when it has
 // one, becomes `description`: what the operator typed for the area stays.
-int16_t UpdatedAreaNumber(Context& c, const std::string& download, std::string& description);
+[[nodiscard]] int16_t UpdatedAreaNumber(Context& c, const std::string& download, std::string& description);
 
 // Keeps the block made of the area just numbered: it replaces its old block,
 // or goes after the last line of the file for a new area.
@@ -53,6 +53,6 @@ void KeepUpdatedBlock(Context& c, std::string block);
 // and put on the disk in one piece: the old bytes with the blocks replaced,
 // then the new areas. Nothing when no area was made, or when it has been
 // written already. Returns 0 or the DOS result of the write.
-int WriteUpdatedControlFile(Context& c);
+[[nodiscard]] int WriteUpdatedControlFile(Context& c);
 
 }  // namespace tarvik

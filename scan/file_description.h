@@ -32,7 +32,7 @@ inline constexpr size_t kDescriptionWidth = 45;
 // tab made blanks up to the next column of eight; every other control
 // character (and DEL) taken out; blanks at the ends of lines taken away.
 // Every other byte stays as it is (code page 437).
-std::vector<std::string> CleanLines(std::string_view text);
+[[nodiscard]] std::vector<std::string> CleanLines(std::string_view text);
 
 // A description's bytes (a FILE_ID.DIZ) as at most kDescriptionLines lines
 // of at most kDescriptionWidth characters: cleaned as CleanLines does, the
@@ -41,7 +41,7 @@ std::vector<std::string> CleanLines(std::string_view text);
 // the next line), or cut at the width when no blank is there (text indented
 // to the width or past it starts at the left edge instead). Empty lines
 // between lines of text stay: they are the description's own layout.
-std::vector<std::string> ShapeDescription(std::string_view bytes);
+[[nodiscard]] std::vector<std::string> ShapeDescription(std::string_view bytes);
 
 // The description inside an archive: lines as ShapeDescription makes them
 // (none when the member holds no text), and the status of the look, which
@@ -51,7 +51,7 @@ struct Description {
   platform::ArchiveStatus status = platform::ArchiveStatus::kNoMember;
 };
 
-Description ArchiveDescription(const std::string& host_path,
+[[nodiscard]] Description ArchiveDescription(const std::string& host_path,
                                const platform::ArchiveLimits& limits = {});
 
 // A folder's DESCRIPT.ION as 4DOS writes it: one line per file, its name
@@ -64,8 +64,8 @@ class DescriptIon {
   void AddLine(std::string_view line);
   // The description of the file of that name (matched without regard to
   // case), cleaned as CleanLines does, in one line: "" when the file has none.
-  std::string Line(std::string_view name) const;
-  bool Empty() const { return lines_.empty(); }
+  [[nodiscard]] std::string Line(std::string_view name) const;
+  [[nodiscard]] bool Empty() const { return lines_.empty(); }
 
  private:
   std::unordered_map<std::string, std::string> lines_;  // by upper-cased name
@@ -73,10 +73,37 @@ class DescriptIon {
 
 // The DESCRIPT.ION of a DOS folder ("" for the current directory), read as a
 // text file by number; empty when there is none or it cannot be read.
-DescriptIon ReadDescriptIon(Machine& m, const std::string& folder);
+[[nodiscard]] DescriptIon ReadDescriptIon(Machine& m, const std::string& folder);
 
 // One file's line of a folder's DESCRIPT.ION, for a caller that wants one
 // (ReadDescriptIon once per folder serves a caller that wants many).
-std::string DescriptIonLine(Machine& m, const std::string& folder, std::string_view name);
+[[nodiscard]] std::string DescriptIonLine(Machine& m, const std::string& folder, std::string_view name);
+
+// Where a file's description came from.
+enum class DescriptionSource { kNone, kArchive, kDescriptIon };
+
+// The files of one DOS folder described as a scan describes them: the
+// archive first, then the folder's DESCRIPT.ION (read once, when the first
+// file asks for it) by the file's host name, then by its DOS name.
+class FolderDescriber {
+ public:
+  struct File {
+    std::string host_name;  // the file's own name on the host ("" when unknown)
+    std::vector<std::string> lines;
+    DescriptionSource source = DescriptionSource::kNone;
+    platform::ArchiveStatus archive = platform::ArchiveStatus::kNoMember;
+  };
+  // `folder`: D:\ or D:\GAMES.
+  FolderDescriber(Machine& m, const std::string& folder,
+                  const platform::ArchiveLimits& limits = {});
+  File Describe(const std::string& dos_name);
+
+ private:
+  Machine& machine_;
+  std::string folder_;  // with its backslash
+  platform::ArchiveLimits limits_;
+  bool descript_ion_read_ = false;
+  DescriptIon descript_ion_;
+};
 
 }  // namespace tarvik

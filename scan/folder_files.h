@@ -19,17 +19,17 @@ class FolderFiles {
   // the folder cannot be searched: then no name is known, and Known() says
   // so.
   bool Load(platform::Machine& m, const std::string& download_path);
-  bool Known() const { return known_; }
+  [[nodiscard]] bool Known() const { return known_; }
   // The place of the file `name` (letters of either case), or -1 when the
   // folder holds no such file. Names are asked in the folder's order most
   // of the time: the one after the last found is tried first.
-  int Find(std::string_view name);
+  [[nodiscard]] int Find(std::string_view name);
   void MarkNamed(int place) { named_[static_cast<size_t>(place)] = 1; }
   // The files no entry named, in name order.
-  std::vector<std::string> Unnamed() const;
+  [[nodiscard]] std::vector<std::string> Unnamed() const;
 
  private:
-  int FindIn(const std::vector<std::string>& names, std::string_view key) const;
+  [[nodiscard]] int FindIn(const std::vector<std::string>& names, std::string_view key) const;
   std::vector<std::string> names_;  // DOS names (upper case), sorted
   std::vector<char> named_;
   // The host names of the files shown under an alias, upper-cased and

@@ -11,23 +11,23 @@ namespace tarvik {
 // A size as listings write it: digits, in groups parted by "," or "." (1,234
 // or 1.234.567), then at most a unit: b or B, or k, K or M with an optional b
 // or B after it (640K, 1.2MB, 512b).
-bool LooksLikeSize(std::string_view word);
+[[nodiscard]] bool LooksLikeSize(std::string_view word);
 
 // A date of three numbers parted twice by the same "-", "/" or ".": one or
 // two digits, one or two, then two or four (MM-DD-YY, DD.MM.YY, MM/DD/YYYY,
 // YY-MM-DD), or four digits first, then one or two, one or two (YYYY-MM-DD).
-bool LooksLikeDate(std::string_view word);
+[[nodiscard]] bool LooksLikeDate(std::string_view word);
 
 // A time: one or two digits, ":" and two digits, once or twice (14:39,
 // 2:39:05), then optionally a, p, am or pm in either case (2:39p).
-bool LooksLikeTime(std::string_view word);
+[[nodiscard]] bool LooksLikeTime(std::string_view word);
 
 // True when columns `first` to `last` (counted from 1, inclusive; columns
 // past the end of the text hold nothing) hold nothing but blanks, or a size
 // and a date, optionally followed by a time. A word that runs across either
 // edge of the columns is taken whole, so a description that starts inside
 // them is never taken for a field.
-bool HoldsSizeAndDate(std::string_view text, int first, int last);
+[[nodiscard]] bool HoldsSizeAndDate(std::string_view text, int first, int last);
 
 // The names under which a file line's file may be on the CD, beside the
 // name its columns 1 to 12 give as they stand (or as an eight-plus-three
@@ -55,6 +55,6 @@ struct OtherNameForms {
 void FindOtherNameForms(std::string_view text, std::string_view listed, OtherNameForms& forms);
 
 // True when `name` is a valid DOS 8.3 name, letters of either case.
-bool IsDosFileName(std::string_view name);
+[[nodiscard]] bool IsDosFileName(std::string_view name);
 
 }  // namespace tarvik

@@ -22,8 +22,8 @@ class BatchBackend : public Backend {
   void Present(const Frame&) override {}
   void ReadKeys(std::vector<std::string>&, int) override {}
   void DropInput() override {}
-  uint8_t LockFlags() override { return 0; }
-  uint64_t NowMicros() override { return now_micros_; }
+  [[nodiscard]] uint8_t LockFlags() override { return 0; }
+  [[nodiscard]] uint64_t NowMicros() override { return now_micros_; }
   // Nobody watches a wait: it passes at once.
   void SleepMicros(uint64_t micros) override { now_micros_ += micros; }
   void Tone(int, int) override {}
@@ -33,10 +33,10 @@ class BatchBackend : public Backend {
   // Each paragraph of the box (a run of lines with text) becomes one line,
   // its lines joined by a space; the request to press a key is left out.
   void BoxText(const std::vector<std::string>& lines) override;
-  bool HasKeyboard() const override { return false; }
+  [[nodiscard]] bool HasKeyboard() const override { return false; }
   // The lines are the run's record: a write of them that fails is kept, so
   // that the run can end on it instead of going on unheard.
-  int OutputError(bool flush) override;
+  [[nodiscard]] int OutputError(bool flush) override;
 
  private:
   // Notes the first failed write of the lines.
@@ -49,6 +49,6 @@ class BatchBackend : public Backend {
 };
 
 // The lines BatchBackend writes for a box of these lines.
-std::vector<std::string> BoxParagraphs(const std::vector<std::string>& lines);
+[[nodiscard]] std::vector<std::string> BoxParagraphs(const std::vector<std::string>& lines);
 
 }  // namespace platform

@@ -404,6 +404,14 @@ int Dos::Resolve(const std::string& name, bool for_create, std::string& host_pat
   return s.resolver.ResolveName(parsed, {.for_create = for_create}, host_path, resolved);
 }
 
+int Dos::ResolveFile(const std::string& name, std::string& host_path) {
+  State& s = *state_;
+  DosPath& parsed = s.find_parsed;
+  const int result = ParseDosPath(name, s.drives, parsed);
+  if (result != kOk) return result;
+  return s.resolver.ResolveToRead(parsed, host_path);
+}
+
 // The lock is an open-file-description lock (F_OFD_SETLK) on the control
 // file itself: it is the kind the NFS lock manager passes on to the server,
 // so two machines' runs on one share see each other's; unlike a process's

@@ -45,18 +45,18 @@ class ScriptedBackend : public Backend {
   ScriptedBackend& After(int ticks);
   // The input ends here, as a terminal's that hung up: no key comes after.
   ScriptedBackend& EndInput();
-  bool ScriptDone() const { return steps_.empty(); }
-  size_t StepsLeft() const { return steps_.size(); }
+  [[nodiscard]] bool ScriptDone() const { return steps_.empty(); }
+  [[nodiscard]] size_t StepsLeft() const { return steps_.size(); }
 
   void SetLockFlags(uint8_t flags) { lock_flags_ = flags; }
 
   // --- What a test reads back ----------------------------------------------
-  const Frame& LastFrame() const { return frame_; }
-  int Presents() const { return presents_; }
-  const std::vector<std::pair<int, int>>& Tones() const { return tones_; }  // hz, ms
-  uint64_t VirtualMicros() const { return now_; }
-  int DropInputCalls() const { return drops_; }
-  int DropPasteCalls() const { return paste_drops_; }
+  [[nodiscard]] const Frame& LastFrame() const { return frame_; }
+  [[nodiscard]] int Presents() const { return presents_; }
+  [[nodiscard]] const std::vector<std::pair<int, int>>& Tones() const { return tones_; }  // hz, ms
+  [[nodiscard]] uint64_t VirtualMicros() const { return now_; }
+  [[nodiscard]] int DropInputCalls() const { return drops_; }
+  [[nodiscard]] int DropPasteCalls() const { return paste_drops_; }
 
   // --- Backend ---------------------------------------------------------------
   void Present(const Frame& frame) override;
@@ -65,11 +65,11 @@ class ScriptedBackend : public Backend {
   // The keys of the paste being handed over that the script still holds
   // go (its end mark stays).
   void DropPaste() override;
-  uint8_t LockFlags() override { return lock_flags_; }
-  uint64_t NowMicros() override { return now_; }
+  [[nodiscard]] uint8_t LockFlags() override { return lock_flags_; }
+  [[nodiscard]] uint64_t NowMicros() override { return now_; }
   void SleepMicros(uint64_t micros) override { now_ += micros; }
   void Tone(int hz, int ms) override { tones_.emplace_back(hz, ms); }
-  bool InputEnded() override { return input_ended_; }
+  [[nodiscard]] bool InputEnded() override { return input_ended_; }
 
  private:
   struct Step {
@@ -96,11 +96,11 @@ class ScriptedBackend : public Backend {
 class ScreenReader {
  public:
   explicit ScreenReader(const class Machine& machine) : machine_(machine) {}
-  std::string Row(int row) const;                         // 80 bytes
-  std::string Text(int row, int column, int length) const;
-  uint8_t Char(int row, int column) const;
-  uint8_t Attr(int row, int column) const;
-  std::string Dump() const;                               // 25 lines, for failure output
+  [[nodiscard]] std::string Row(int row) const;                         // 80 bytes
+  [[nodiscard]] std::string Text(int row, int column, int length) const;
+  [[nodiscard]] uint8_t Char(int row, int column) const;
+  [[nodiscard]] uint8_t Attr(int row, int column) const;
+  [[nodiscard]] std::string Dump() const;                               // 25 lines, for failure output
 
  private:
   const class Machine& machine_;

@@ -16,8 +16,7 @@ constexpr std::string_view kPasteOpens = "\x1b[200~";
 constexpr std::string_view kPasteCloses = "\x1b[201~";
 
 // The keys that come as sequences, with their PC scan codes plain and with
-// Shift, Ctrl and Alt held (the BIOS's own numbers for the held forms of the
-// cursor keys).
+// Shift, Ctrl and Alt held.
 struct PcKey {
   int plain, shift, ctrl, alt;
 };
@@ -30,20 +29,20 @@ constexpr PcKey FunctionKey(int n) {
   return {scan::kF1 + n, scan::kShiftF1 + n, scan::kCtrlF1 + n, scan::kAltF1 + n};
 }
 constexpr std::array<PcKey, kNoKey> kPcKeys = {{
-    {scan::kUp, scan::kUp, 141, 152},
-    {scan::kDown, scan::kDown, 145, 160},
-    {scan::kLeft, scan::kLeft, scan::kCtrlLeft, 155},
-    {scan::kRight, scan::kRight, scan::kCtrlRight, 157},
-    {scan::kHome, scan::kHome, scan::kCtrlHome, 151},
-    {scan::kEnd, scan::kEnd, scan::kCtrlEnd, 159},
-    {scan::kIns, scan::kIns, 146, 162},
-    {scan::kDel, scan::kDel, 147, 163},
-    {scan::kPgUp, scan::kPgUp, scan::kCtrlPgUp, 153},
-    {scan::kPgDn, scan::kPgDn, scan::kCtrlPgDn, 161},
+    {scan::kUp, scan::kUp, scan::kCtrlUp, scan::kAltUp},
+    {scan::kDown, scan::kDown, scan::kCtrlDown, scan::kAltDown},
+    {scan::kLeft, scan::kLeft, scan::kCtrlLeft, scan::kAltLeft},
+    {scan::kRight, scan::kRight, scan::kCtrlRight, scan::kAltRight},
+    {scan::kHome, scan::kHome, scan::kCtrlHome, scan::kAltHome},
+    {scan::kEnd, scan::kEnd, scan::kCtrlEnd, scan::kAltEnd},
+    {scan::kIns, scan::kIns, scan::kCtrlIns, scan::kAltIns},
+    {scan::kDel, scan::kDel, scan::kCtrlDel, scan::kAltDel},
+    {scan::kPgUp, scan::kPgUp, scan::kCtrlPgUp, scan::kAltPgUp},
+    {scan::kPgDn, scan::kPgDn, scan::kCtrlPgDn, scan::kAltPgDn},
     FunctionKey(0), FunctionKey(1), FunctionKey(2), FunctionKey(3), FunctionKey(4),
     FunctionKey(5), FunctionKey(6), FunctionKey(7), FunctionKey(8), FunctionKey(9),
-    {scan::kF11, 135, 137, 139},
-    {scan::kF12, 136, 138, 140},
+    {scan::kF11, scan::kShiftF11, scan::kCtrlF11, scan::kAltF11},
+    {scan::kF12, scan::kShiftF12, scan::kCtrlF12, scan::kAltF12},
     {scan::kShiftTab, scan::kShiftTab, scan::kShiftTab, scan::kShiftTab},
 }};
 
@@ -106,108 +105,236 @@ KeyId LetterKey(char final) {
 
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
+uint8_t ByteAt(std::string_view p, size_t i) { return static_cast<uint8_t>(p[i]); }
+
+// What the bytes at the front of the waiting input are.
+enum class Scan { kIncomplete, kComplete, kInvalid };
+
+// A character starting at `at`: one byte, or a UTF-8 sequence. An odd byte
+// within a UTF-8 sequence starts a unit of its own.
+Scan MeasureCharacter(std::string_view p, size_t at, bool utf8, size_t& end) {
+  const uint8_t b = ByteAt(p, at);
+  if (b < 0x80 || !utf8) {
+    end = at + 1;
+    return Scan::kComplete;
+  }
+  const size_t need = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3
+                                                 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+  if (need == 0) {
+    end = at + 1;
+    return Scan::kInvalid;
+  }
+  for (size_t i = 1; i < need; ++i) {
+    if (at + i >= p.size()) return Scan::kIncomplete;
+    if ((ByteAt(p, at + i) & 0xC0) != 0x80) {
+      end = at + i;
+      return Scan::kInvalid;
+    }
+  }
+  end = at + need;
+  return Scan::kComplete;
+}
+
+// ESC [ or ESC O, then parameters (0x30-0x3F), intermediates (0x20-0x2F)
+// and a final byte (0x40-0x7E); rxvt's shifted keys end in '$' instead, the
+// Linux console's F1-F5 are ESC [ [ and a letter. A control or 8-bit byte
+// cannot be part of a sequence: what came before is dropped, the byte is
+// read on its own.
+Scan MeasureSequence(std::string_view p, size_t& end) {
+  const char introducer = p[1];
+  size_t i = 2;
+  if (introducer == '[' && i < p.size() && p[i] == '[') {
+    if (i + 1 >= p.size()) return Scan::kIncomplete;
+    end = i + 2;
+    return Scan::kComplete;
+  }
+  for (;; ++i) {
+    if (i > kLongestSequence) {
+      end = i;
+      return Scan::kInvalid;
+    }
+    if (i >= p.size()) return Scan::kIncomplete;
+    const uint8_t c = ByteAt(p, i);
+    if (c >= 0x30 && c <= 0x3F) continue;
+    if (c == '$' && introducer == '[' && i > 2) {
+      end = i + 1;
+      return Scan::kComplete;
+    }
+    if (c >= 0x20 && c <= 0x2F) continue;
+    if (c >= 0x40 && c <= 0x7E) {
+      end = i + 1;
+      return Scan::kComplete;
+    }
+    end = i;
+    return Scan::kInvalid;
+  }
+}
+
+// An operating-system command string (a colour report): never a key,
+// dropped whole up to its BEL or ESC backslash.
+Scan MeasureCommandString(std::string_view p, size_t& end) {
+  for (size_t i = 2;; ++i) {
+    if (i > 4 * kLongestSequence) {
+      end = i;
+      return Scan::kInvalid;
+    }
+    if (i >= p.size()) return Scan::kIncomplete;
+    if (ByteAt(p, i) == 0x07) {
+      end = i + 1;
+      return Scan::kInvalid;
+    }
+    if (p[i] == kEsc) {
+      if (i + 1 >= p.size()) return Scan::kIncomplete;
+      end = p[i + 1] == '\\' ? i + 2 : i;
+      return Scan::kInvalid;
+    }
+  }
+}
+
+// How many bytes at the front of p form one unit (a character, a key's
+// sequence, or something dropped whole), or that more must come first.
+Scan Measure(std::string_view p, bool utf8, size_t& length) {
+  if (p[0] != kEsc) return MeasureCharacter(p, 0, utf8, length);
+  if (p.size() < 2) return Scan::kIncomplete;
+  const char next = p[1];
+  if (next == kEsc) {
+    // Every Escape pressed is a key: in a run of them only the last may
+    // start a sequence, however the run came in (keys typed ahead reach
+    // us together).
+    length = 1;
+    return Scan::kComplete;
+  }
+  if (next == '[' || next == 'O') return MeasureSequence(p, length);
+  if (next == ']') return MeasureCommandString(p, length);
+  if (ByteAt(p, 1) >= 0x80 && utf8) {
+    // Alt with a non-ASCII character: measured so it is dropped whole.
+    const Scan inner = MeasureCharacter(p, 1, utf8, length);
+    return inner == Scan::kIncomplete ? inner : Scan::kInvalid;
+  }
+  length = 2;
+  return Scan::kComplete;
+}
+
+// A key's sequence as read, before it is interpreted: its introducer, its
+// numbers and its final byte.
+struct Sequence {
+  // Every number takes a byte at least: a sequence that the measure lets
+  // through never has more.
+  static constexpr size_t kMostParameters = kLongestSequence;
+  static constexpr int kLargestParameter = 9999;
+
+  char introducer = 0;           // '[' (CSI) or 'O' (SS3)
+  bool linux_function = false;   // ESC [ [ and a letter
+  char final = 0;
+  std::array<int, kMostParameters> parameters{};
+  size_t count = 0;
+
+  int Last() const { return parameters[count - 1]; }
+};
+
+// Reads a whole sequence of three bytes or more. False when it cannot be a
+// key of ours: private parameters (replies, the mouse), intermediates, a
+// sub-parameter, or a number past kLargestParameter. An empty parameter is 1.
+bool ReadSequence(std::string_view unit, Sequence& sequence) {
+  sequence.introducer = unit[1];
+  sequence.final = unit.back();
+  if (sequence.introducer == '[' && unit.size() == 4 && unit[2] == '[') {
+    sequence.linux_function = true;
+    return true;
+  }
+  const std::string_view body = unit.substr(2, unit.size() - 3);
+  if (body.empty()) return true;
+  if (body[0] < '0' || body[0] > ';') return false;
+  int value = 0;
+  bool any = false;
+  auto push = [&sequence, &value, &any] {
+    if (sequence.count == Sequence::kMostParameters) return false;
+    sequence.parameters[sequence.count++] = any ? value : 1;
+    value = 0;
+    any = false;
+    return true;
+  };
+  for (char c : body) {
+    if (c >= '0' && c <= '9') {
+      value = value * 10 + (c - '0');
+      any = true;
+      if (value > Sequence::kLargestParameter) return false;
+    } else if (c != ';' || !push()) {
+      return false;
+    }
+  }
+  return push();
+}
+
+// What a sequence stands for: a PC key with modifiers (and whether the
+// modifiers the terminal does not send are asked for), a character, or
+// nothing.
+struct Press {
+  enum Kind { kNothing, kKey, kCharacter } kind = kNothing;
+  KeyId key = kNoKey;
+  int modifiers = 0;
+  bool ask_modifiers = false;
+  char character = 0;
+};
+
+Press KeyPress(KeyId key, int modifiers, bool ask_modifiers = true) {
+  return {Press::kKey, key, modifiers, ask_modifiers, 0};
+}
+Press CharacterPress(char c) { return {Press::kCharacter, kNoKey, 0, false, c}; }
+
+constexpr KeyId kRxvtArrows[] = {kUp, kDown, kRight, kLeft};  // finals a-d
+
+Press InterpretSs3(const Sequence& sequence) {
+  const char final = sequence.final;
+  const int modifiers = sequence.count > 0 ? XtermModifiers(sequence.Last()) : 0;
+  const KeyId key = LetterKey(final);
+  if (key != kNoKey && key != kBackTab) return KeyPress(key, modifiers);
+  if (final >= 'a' && final <= 'd') return KeyPress(kRxvtArrows[final - 'a'], kCtrlHeld, false);
+  if (final == 'M') return CharacterPress(keys::kEnterCode);  // keypad Enter
+  if (final >= 'j' && final <= 'y') {
+    static constexpr char kKeypad[] = "*+,-./0123456789";
+    return CharacterPress(kKeypad[final - 'j']);
+  }
+  if (final == 'X') return CharacterPress('=');
+  return {};
+}
+
+// CSI number ~, and rxvt's ^ (Ctrl), $ (Shift) and @ (both).
+Press InterpretTilde(const Sequence& sequence) {
+  if (sequence.count == 0) return {};
+  const KeyId key = TildeKey(sequence.parameters[0]);
+  if (key == kNoKey) return {};
+  int modifiers = sequence.count >= 2 ? XtermModifiers(sequence.parameters[1]) : 0;
+  if (sequence.final == '^') modifiers |= kCtrlHeld;
+  if (sequence.final == '$') modifiers |= kShiftHeld;
+  if (sequence.final == '@') modifiers |= kCtrlHeld | kShiftHeld;
+  return KeyPress(key, modifiers);
+}
+
+Press InterpretCsi(const Sequence& sequence) {
+  const char final = sequence.final;
+  if (sequence.linux_function) {
+    return final >= 'A' && final <= 'E' ? KeyPress(static_cast<KeyId>(kF1 + (final - 'A')), 0)
+                                        : Press{};
+  }
+  if (final == '~' || final == '^' || final == '$' || final == '@') return InterpretTilde(sequence);
+  if (final >= 'a' && final <= 'd') {
+    // rxvt's Shift+arrows.
+    return sequence.count == 0 ? KeyPress(kRxvtArrows[final - 'a'], kShiftHeld, false) : Press{};
+  }
+  const KeyId key = LetterKey(final);
+  if (key == kNoKey) return {};
+  if (key == kBackTab) return KeyPress(key, 0, false);
+  const int modifiers = sequence.count >= 2   ? XtermModifiers(sequence.parameters[1])
+                        : sequence.count == 1 ? XtermModifiers(sequence.parameters[0])
+                                              : 0;
+  return KeyPress(key, modifiers);
+}
+
 }  // namespace
 
 void KeyParser::AddKeyString(const std::string& sequence, const std::string& key) {
   if (sequence.size() > 1 && sequence[0] == kEsc) key_strings_[sequence] = key;
-}
-
-KeyParser::Scan KeyParser::Measure(size_t& length) const {
-  const std::string& p = pending_;
-  auto byte = [&p](size_t i) { return static_cast<uint8_t>(p[i]); };
-  // Finds the unit starting at `at`; sets `end` one past it.
-  std::function<Scan(size_t, size_t&)> unit = [&](size_t at, size_t& end) -> Scan {
-    uint8_t b = byte(at);
-    if (b != kEsc) {
-      if (b < 0x80 || !utf8_) {
-        end = at + 1;
-        return Scan::kComplete;
-      }
-      size_t need = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3
-                                               : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
-      if (need == 0) {
-        end = at + 1;
-        return Scan::kInvalid;
-      }
-      for (size_t i = 1; i < need; ++i) {
-        if (at + i >= p.size()) return Scan::kIncomplete;
-        if ((byte(at + i) & 0xC0) != 0x80) {
-          end = at + i;  // the odd byte starts a unit of its own
-          return Scan::kInvalid;
-        }
-      }
-      end = at + need;
-      return Scan::kComplete;
-    }
-    if (at + 1 >= p.size()) return Scan::kIncomplete;
-    uint8_t next = byte(at + 1);
-    if (next == kEsc) {
-      // Every Escape pressed is a key: in a run of them only the last may
-      // start a sequence, however the run came in (keys typed ahead reach
-      // us together).
-      end = at + 1;
-      return Scan::kComplete;
-    }
-    if (next == '[' || next == 'O') {
-      size_t i = at + 2;
-      if (next == '[' && i < p.size() && p[i] == '[') {
-        // The Linux console's ESC [ [ A..E.
-        if (i + 1 >= p.size()) return Scan::kIncomplete;
-        end = i + 2;
-        return Scan::kComplete;
-      }
-      for (;; ++i) {
-        if (i - at > kLongestSequence) {
-          end = i;
-          return Scan::kInvalid;
-        }
-        if (i >= p.size()) return Scan::kIncomplete;
-        uint8_t c = byte(i);
-        if (c >= 0x30 && c <= 0x3F) continue;  // parameters
-        if (c == '$' && next == '[' && i > at + 2) {
-          end = i + 1;  // rxvt's shifted keys end in '$'
-          return Scan::kComplete;
-        }
-        if (c >= 0x20 && c <= 0x2F) continue;  // intermediates
-        if (c >= 0x40 && c <= 0x7E) {
-          end = i + 1;
-          return Scan::kComplete;
-        }
-        // A control or 8-bit byte cannot be part of a sequence: what came
-        // before is dropped, the byte is read on its own.
-        end = i;
-        return Scan::kInvalid;
-      }
-    }
-    if (next == ']') {
-      // An operating-system command string (a colour report): never a key,
-      // dropped whole up to its BEL or ESC backslash.
-      for (size_t i = at + 2;; ++i) {
-        if (i - at > 4 * kLongestSequence) {
-          end = i;
-          return Scan::kInvalid;
-        }
-        if (i >= p.size()) return Scan::kIncomplete;
-        if (byte(i) == 0x07) {
-          end = i + 1;
-          return Scan::kInvalid;
-        }
-        if (byte(i) == kEsc) {
-          if (i + 1 >= p.size()) return Scan::kIncomplete;
-          end = p[i + 1] == '\\' ? i + 2 : i;
-          return Scan::kInvalid;
-        }
-      }
-    }
-    if (next >= 0x80 && utf8_) {
-      // Alt with a non-ASCII character: measured so it is dropped whole.
-      Scan inner = unit(at + 1, end);
-      return inner == Scan::kIncomplete ? inner : Scan::kInvalid;
-    }
-    end = at + 2;
-    return Scan::kComplete;
-  };
-  return unit(0, length);
 }
 
 void KeyParser::Feed(std::string_view bytes, uint64_t now_micros,
@@ -218,7 +345,7 @@ void KeyParser::Feed(std::string_view bytes, uint64_t now_micros,
   last_byte_micros_ = now_micros;
   while (!pending_.empty()) {
     size_t length = 0;
-    Scan scan = Measure(length);
+    const Scan scan = Measure(pending_, utf8_, length);
     if (scan == Scan::kIncomplete) break;
     if (scan == Scan::kComplete) Decode(std::string_view(pending_).substr(0, length), keys);
     pending_.erase(0, length);
@@ -331,100 +458,39 @@ void KeyParser::DecodeEscape(std::string_view unit, std::vector<std::string>& ke
     return;
   }
   if (unit.size() == 2) {
-    char c = unit[1];
-    if (IsLetter(c)) {
-      keys.push_back(Extended(kLetterScanCodes[(c | 0x20) - 'a']));
-    } else if (c >= '1' && c <= '9') {
-      keys.push_back(Extended(scan::kAlt1 + (c - '1')));
-    } else if (c == '0') {
-      keys.push_back(Extended(scan::kAlt0));
-    } else if (c == '\t') {
-      keys.push_back(Extended(scan::kShiftTab));  // the Linux console's
-    } else if (c == '\r') {
-      keys.push_back(Extended(scan::kAltEnter));
-    } else if (c == 0x7F || c == 0x08) {
-      keys.push_back(Extended(scan::kAltBackspace));
-    }
-    return;  // any other Alt+character has no PC key
-  }
-  char introducer = unit[1];
-  char final = unit.back();
-  if (introducer == '[' && unit.size() == 4 && unit[2] == '[') {
-    if (final >= 'A' && final <= 'E') Emit(keys, kF1 + (final - 'A'), QueryModifiers());
+    DecodeAlt(unit[1], keys);
     return;
   }
-  std::string_view body = unit.substr(2, unit.size() - 3);
-  if (!body.empty() && (body[0] < '0' || body[0] > ';')) return;  // private: replies, mouse
-  std::vector<int> numbers;
-  int value = 0;
-  bool any = false;
-  for (char c : body) {
-    if (c >= '0' && c <= '9') {
-      value = value * 10 + (c - '0');
-      any = true;
-      if (value > 9999) return;
-    } else if (c == ';') {
-      numbers.push_back(any ? value : 1);
-      value = 0;
-      any = false;
-    } else {
-      return;  // intermediates: no key of ours has them
-    }
-  }
-  if (!body.empty()) numbers.push_back(any ? value : 1);
-  int modifiers = 0;
-  if (introducer == 'O') {
-    if (!numbers.empty()) modifiers = XtermModifiers(numbers.back());
-    KeyId key = LetterKey(final);
-    if (key != kNoKey && key != kBackTab) {
-      Emit(keys, key, modifiers | QueryModifiers());
-    } else if (final >= 'a' && final <= 'd') {
-      static constexpr KeyId kArrows[] = {kUp, kDown, kRight, kLeft};
-      Emit(keys, kArrows[final - 'a'], kCtrlHeld);  // rxvt's Ctrl+arrows
-    } else if (final == 'M') {
-      keys.push_back(keys::kEnter);  // keypad Enter
-    } else if (final >= 'j' && final <= 'y') {
-      static constexpr char kKeypad[] = "*+,-./0123456789";
-      keys.emplace_back(1, kKeypad[final - 'j']);
-    } else if (final == 'X') {
-      keys.emplace_back(1, '=');
-    }
-    return;
-  }
-  // CSI.
-  switch (final) {
-    case '~': case '^': case '$': case '@': {
-      if (numbers.empty()) return;
-      KeyId key = TildeKey(numbers[0]);
-      if (key == kNoKey) return;
-      if (numbers.size() >= 2) modifiers = XtermModifiers(numbers[1]);
-      if (final == '^') modifiers |= kCtrlHeld;
-      if (final == '$') modifiers |= kShiftHeld;
-      if (final == '@') modifiers |= kCtrlHeld | kShiftHeld;
-      Emit(keys, key, modifiers | QueryModifiers());
-      return;
-    }
-    case 'a': case 'b': case 'c': case 'd': {
-      if (!numbers.empty()) return;
-      static constexpr KeyId kArrows[] = {kUp, kDown, kRight, kLeft};
-      Emit(keys, kArrows[final - 'a'], kShiftHeld);  // rxvt's Shift+arrows
-      return;
-    }
-    default:
+  Sequence sequence;
+  if (!ReadSequence(unit, sequence)) return;
+  const Press press = sequence.introducer == 'O' ? InterpretSs3(sequence) : InterpretCsi(sequence);
+  switch (press.kind) {
+    case Press::kKey:
+      Emit(keys, press.key, press.modifiers | (press.ask_modifiers ? QueryModifiers() : 0));
+      break;
+    case Press::kCharacter:
+      keys.emplace_back(1, press.character);
+      break;
+    case Press::kNothing:
       break;
   }
-  KeyId key = LetterKey(final);
-  if (key == kNoKey) return;
-  if (numbers.size() >= 2) {
-    modifiers = XtermModifiers(numbers[1]);
-  } else if (numbers.size() == 1) {
-    modifiers = XtermModifiers(numbers[0]);
+}
+
+void KeyParser::DecodeAlt(char c, std::vector<std::string>& keys) {
+  if (IsLetter(c)) {
+    keys.push_back(Extended(kLetterScanCodes[(c | 0x20) - 'a']));
+  } else if (c >= '1' && c <= '9') {
+    keys.push_back(Extended(scan::kAlt1 + (c - '1')));
+  } else if (c == '0') {
+    keys.push_back(Extended(scan::kAlt0));
+  } else if (c == '\t') {
+    keys.push_back(Extended(scan::kShiftTab));  // the Linux console's
+  } else if (c == '\r') {
+    keys.push_back(Extended(scan::kAltEnter));
+  } else if (c == 0x7F || c == 0x08) {
+    keys.push_back(Extended(scan::kAltBackspace));
   }
-  if (key == kBackTab) {
-    Emit(keys, key, 0);
-    return;
-  }
-  Emit(keys, key, modifiers | QueryModifiers());
+  // Any other Alt+character has no PC key.
 }
 
 }  // namespace platform

@@ -47,8 +47,8 @@ class KeyParser {
   void Expire(uint64_t now_micros, std::vector<std::string>& keys);
   // True while bytes wait for the rest of their sequence, or a paste for
   // its end; by when.
-  bool Waiting() const { return !pending_.empty() || in_paste_; }
-  uint64_t Deadline() const {
+  [[nodiscard]] bool Waiting() const { return !pending_.empty() || in_paste_; }
+  [[nodiscard]] uint64_t Deadline() const {
     return last_byte_micros_ + (in_paste_ ? kPasteIdleMicros : kEscapeMicros);
   }
   // Forgets bytes that wait, and drops the rest of a paste being sent.
@@ -58,16 +58,16 @@ class KeyParser {
   void DropPaste() { dropping_paste_ = in_paste_; }
 
  private:
-  enum class Scan { kIncomplete, kComplete, kInvalid };
-  // How many bytes at the front of pending_ form one unit, or incomplete.
-  Scan Measure(size_t& length) const;
   void Decode(std::string_view unit, std::vector<std::string>& keys);
   // A unit that is not a sequence: a character or a control byte.
   void DecodeCharacter(std::string_view unit, std::vector<std::string>& keys);
+  // A unit that starts with Escape: the key, Alt with a character, or a
+  // key's sequence (read whole first, then interpreted).
   void DecodeEscape(std::string_view unit, std::vector<std::string>& keys);
+  void DecodeAlt(char c, std::vector<std::string>& keys);
   void EndPaste(std::vector<std::string>& keys);
   void Emit(std::vector<std::string>& keys, int scan_code, int modifiers);
-  int QueryModifiers() const { return modifiers_ ? modifiers_() : 0; }
+  [[nodiscard]] int QueryModifiers() const { return modifiers_ ? modifiers_() : 0; }
 
   bool utf8_;
   bool in_paste_ = false;        // between a paste's start and end marks

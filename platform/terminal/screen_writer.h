@@ -39,10 +39,10 @@ class ScreenWriter {
 
   // The bytes that make the terminal show the frame (empty when it already
   // does).
-  std::string Render(const Frame& frame);
+  [[nodiscard]] std::string Render(const Frame& frame);
 
   // The bytes of one cell's character, as the terminal is sent them.
-  const std::string& Glyph(uint8_t byte) const { return glyphs_[byte]; }
+  [[nodiscard]] const std::string& Glyph(uint8_t byte) const { return glyphs_[byte]; }
 
  private:
   void MoveTo(std::string& out, int row, int column);

@@ -1,6 +1,6 @@
 // The PC shown on the Linux terminal we were started in: raw mode, the
-// alternate screen, the signal handlers that always give the terminal back,
-// the frame writer and the key parser fed from stdin.
+// alternate screen, the signal handlers that always give the terminal back
+// (terminal_signals.h), the frame writer and the key parser fed from stdin.
 #pragma once
 
 #include <cstdint>
@@ -30,12 +30,12 @@ class TerminalBackend : public Backend {
   TerminalBackend& operator=(const TerminalBackend&) = delete;
 
   // True when stdin and stdout are both terminals.
-  static bool StdioIsTerminal();
+  [[nodiscard]] static bool StdioIsTerminal();
 
   // Reads terminfo, puts the terminal in raw mode on the alternate screen
   // and installs the signal handlers. On failure the terminal is untouched
   // and error says why.
-  bool Start(std::string& error);
+  [[nodiscard]] bool Start(std::string& error);
   // Gives the terminal back as it was. Idempotent; the signal handlers and
   // an exit without Stop() do the same.
   void Stop();
@@ -46,13 +46,13 @@ class TerminalBackend : public Backend {
   void DropPaste() override;
   // Once a read found the end of the input or the terminal hung up (EIO,
   // POLLHUP): what a terminal closed under us, with SIGHUP ignored, leaves.
-  bool InputEnded() override;
-  uint8_t LockFlags() override;
-  uint64_t NowMicros() override;
+  [[nodiscard]] bool InputEnded() override;
+  [[nodiscard]] uint8_t LockFlags() override;
+  [[nodiscard]] uint64_t NowMicros() override;
   void SleepMicros(uint64_t micros) override;
   void Tone(int hz, int ms) override;
 
-  const TerminalStatistics& statistics() const;
+  [[nodiscard]] const TerminalStatistics& statistics() const;
 
   struct State;  // everything behind the interface (terminal_backend.cpp)
 

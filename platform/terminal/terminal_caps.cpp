@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 
+#include "platform/pc_keys.h"
+
 namespace platform {
 namespace {
 
@@ -12,12 +14,6 @@ std::string String(const char* name) {
   char* value = tigetstr(const_cast<char*>(name));
   if (value == nullptr || value == reinterpret_cast<char*>(-1)) return "";
   return value;
-}
-
-std::string Extended(int scan_code) {
-  std::string key(1, '\0');
-  key += static_cast<char>(scan_code);
-  return key;
 }
 
 // What nearly every terminal of today understands (xterm's dialect), for a
@@ -62,15 +58,18 @@ bool ReadTerminalCaps(int fd, TerminalCaps& caps, std::string& error) {
     const char* name;
     int scan_code;
   } kKeys[] = {
-      {"kcuu1", 72}, {"kcud1", 80}, {"kcub1", 75}, {"kcuf1", 77}, {"khome", 71},
-      {"kend", 79},  {"kich1", 82}, {"kdch1", 83}, {"kpp", 73},   {"knp", 81},
-      {"kcbt", 15},  {"kf1", 59},   {"kf2", 60},   {"kf3", 61},   {"kf4", 62},
-      {"kf5", 63},   {"kf6", 64},   {"kf7", 65},   {"kf8", 66},   {"kf9", 67},
-      {"kf10", 68},  {"kf11", 133}, {"kf12", 134},
+      {"kcuu1", scan::kUp},       {"kcud1", scan::kDown},    {"kcub1", scan::kLeft},
+      {"kcuf1", scan::kRight},    {"khome", scan::kHome},    {"kend", scan::kEnd},
+      {"kich1", scan::kIns},      {"kdch1", scan::kDel},     {"kpp", scan::kPgUp},
+      {"knp", scan::kPgDn},       {"kcbt", scan::kShiftTab}, {"kf1", scan::kF1},
+      {"kf2", scan::kF1 + 1},     {"kf3", scan::kF1 + 2},    {"kf4", scan::kF1 + 3},
+      {"kf5", scan::kF1 + 4},     {"kf6", scan::kF1 + 5},    {"kf7", scan::kF1 + 6},
+      {"kf8", scan::kF1 + 7},     {"kf9", scan::kF1 + 8},    {"kf10", scan::kF10},
+      {"kf11", scan::kF11},       {"kf12", scan::kF12},
   };
   for (const auto& key : kKeys) {
     std::string sequence = String(key.name);
-    if (!sequence.empty()) caps.keys.emplace_back(sequence, Extended(key.scan_code));
+    if (!sequence.empty()) caps.keys.emplace_back(sequence, keys::Extended(key.scan_code));
   }
   // Everything is copied out: no terminfo state stays behind.
   del_curterm(cur_term);

@@ -30,6 +30,6 @@ struct TerminalCaps {
 // Reads the terminfo entry of $TERM for the terminal on fd. A type terminfo
 // does not know gets xterm's common dialect; false (and why) only for a
 // terminal that cannot place the cursor.
-bool ReadTerminalCaps(int fd, TerminalCaps& caps, std::string& error);
+[[nodiscard]] bool ReadTerminalCaps(int fd, TerminalCaps& caps, std::string& error);
 
 }  // namespace platform

@@ -16,6 +16,6 @@ inline constexpr int kStartFailedStatus = 1;
 // Runs body on a Machine shown on the terminal of stdin and stdout and
 // returns its status. Without a terminal: one line on stderr naming the
 // program, status kNoTerminalStatus, before anything else is done.
-int RunOnTerminal(const char* program_name, const std::function<int(Machine&)>& body);
+[[nodiscard]] int RunOnTerminal(const char* program_name, const std::function<int(Machine&)>& body);
 
 }  // namespace platform

@@ -100,7 +100,7 @@ TEST(Program, ProgramInARootDirectoryReadsTheSettingsBesideIt) {
   std::string type_shown;
   rig.backend.Then([&] { type_shown = rig.Text(3, 51, 4); }).Key(keys::kEsc);
   rig.backend.Key("y");
-  RunProgram(rig.context);
+  EXPECT_EQ(RunProgram(rig.context), 0);
   EXPECT_EQ(type_shown, "ROOT");
   EXPECT_EQ(CurrentDir(rig.machine, "D"), "\\OTHER");
 }

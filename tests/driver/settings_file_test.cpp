@@ -70,9 +70,13 @@ const FileCase kFileCases[] = {
        EXPECT_EQ(s.LEFTMARGIN, 32767);
        EXPECT_EQ(s.STARTCOLUMN, 32767);
      }},
+    {"ADDFILES, on the form or not, is a switch as the others",
+     {"addfiles = true"},
+     [](const Settings& s) { EXPECT_EQ(s.ADDFILES, -1); }},
     {"only TRUE switches on",
-     {"GETDATE=yes", "MAKEMULTI=Y", "SINGLELINE=1", "getdescription=True"},
+     {"GETDATE=yes", "MAKEMULTI=Y", "SINGLELINE=1", "getdescription=True", "ADDFILES=YES"},
      [](const Settings& s) {
+       EXPECT_EQ(s.ADDFILES, 0);
        EXPECT_EQ(s.GETDATE, 0);
        EXPECT_EQ(s.MAKEMULTI, 0);
        EXPECT_EQ(s.SINGLELINE, 0);
@@ -100,7 +104,7 @@ TEST(LoadSettings, EachKindOfLine) {
     DriverRig rig;
     rig.c_drive.Write("TARVIK.CFG", CrLf(fc.lines));
     rig.run.settings = Marked();
-    LoadSettings(rig.context);
+    EXPECT_TRUE(LoadSettings(rig.context));
     fc.expect(rig.run.settings);
     EXPECT_FALSE(rig.machine.files.IsOpen(rig.run.ControlFileNumber + 1));
   }
@@ -121,7 +125,7 @@ TEST(LoadSettings, SettingsWrittenAsAFileReadBackTheSame) {
   for (const Settings& written : {GoodSettings(rig.c_drive), other}) {
     rig.c_drive.Write("TARVIK.CFG", CrLf(SettingsFileLines(written)));
     rig.run.settings = Marked();
-    LoadSettings(rig.context);
+    EXPECT_TRUE(LoadSettings(rig.context));
     EXPECT_EQ(SettingsFileLines(rig.run.settings), SettingsFileLines(written));
   }
 }
@@ -141,11 +145,11 @@ TEST(LoadSettings, MaximusKeyGivesTheFilesTheirLineEnd) {
                         Case{{"MAXIMUS=UNIX2"}, "UNIX2", "\r\n"}}) {
     DriverRig rig;
     rig.c_drive.Write("TARVIK.CFG", CrLf(c.lines));
-    LoadSettings(rig.context);
+    EXPECT_TRUE(LoadSettings(rig.context));
     EXPECT_EQ(rig.run.settings.MAXIMUS, c.maximus) << c.lines.back();
     EXPECT_EQ(rig.machine.files.LineEnd(), c.line_end) << c.lines.back();
     std::filesystem::remove(rig.c_drive / "TARVIK.CFG");
-    LoadSettings(rig.context);
+    EXPECT_TRUE(LoadSettings(rig.context));
     EXPECT_EQ(rig.machine.files.LineEnd(), c.line_end) << c.lines.back();
   }
 }
@@ -154,7 +158,7 @@ TEST(LoadSettings, MissingFileKeepsValuesButAppliesSwitchRules) {
   DriverRig rig;
   rig.run.settings = Marked();
   rig.run.settings.GETDATE = -1;
-  LoadSettings(rig.context);
+  EXPECT_TRUE(LoadSettings(rig.context));
   EXPECT_EQ(rig.run.settings.CDROM, "Q");
   EXPECT_EQ(rig.run.settings.REMOVEDATE, 0);
 }
@@ -162,7 +166,7 @@ TEST(LoadSettings, MissingFileKeepsValuesButAppliesSwitchRules) {
 TEST(LoadSettings, LastLineWithoutLineEndAndLoneLineFeeds) {
   DriverRig rig;
   rig.c_drive.Write("TARVIK.CFG", "CDROM=E\nTYPE=X\rSTARTAREA=5");
-  LoadSettings(rig.context);
+  EXPECT_TRUE(LoadSettings(rig.context));
   EXPECT_EQ(rig.run.settings.CDROM, "E");
   EXPECT_EQ(rig.run.settings.TYPE, "X");
   EXPECT_EQ(rig.run.settings.STARTAREA, 5);

@@ -48,6 +48,17 @@ class FormTest : public ::testing::Test {
   std::vector<int> visited;
 };
 
+TEST_F(FormTest, AddFilesIsShownOnTheBottomEdgeOnlyWhenOn) {
+  DrawSettingsForm(rig.context);
+  const std::string bottom_off = rig.Text(22, 1, 80);
+  CloseSettingsForm(rig.context);
+  rig.run.settings.ADDFILES = -1;
+  DrawSettingsForm(rig.context);
+  EXPECT_EQ(rig.Text(22, 19, 44), " ADDFILES: files no listing names are added ");
+  EXPECT_EQ(rig.Attr(22, 20), 0x6E);
+  EXPECT_NE(rig.Text(22, 1, 80), bottom_off);
+}
+
 TEST_F(FormTest, LayoutLabelsValuesAndColours) {
   Settings& s = rig.run.settings;
   s.STARTAREA = 7;
@@ -254,6 +265,19 @@ TEST_F(FormTest, LongValuesFromTheFileAreKeptUnlessEdited) {
   EXPECT_EQ(s.STORAGE, "C:\\MAX\\FILES\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\");
   EXPECT_EQ(s.TYPE, "CD-ROM AREA OF THE MONTH, JUNE");
   EXPECT_EQ(s.STARTAREA, 1234);
+}
+
+// A host path from the settings file keeps its case when the field is
+// passed through: upper-cased, it would name another folder of the host.
+TEST_F(FormTest, HostPathPassedThroughKeepsItsCase) {
+  Settings& s = rig.run.settings;
+  rig.c_drive.MakeFolder("MAX/Cdlist");
+  s.STORAGE = rig.c_drive.path() + "/MAX/Cdlist/";
+  for (int i = 0; i < 3; ++i) Visit(keys::kEnter);
+  Visit(keys::kF10);
+  Run();
+  EXPECT_FALSE(rig.backend.Showed("is on no drive"));
+  EXPECT_EQ(s.STORAGE, "C:\\MAX\\CDLIST\\");
 }
 
 TEST_F(FormTest, EditedLongValueTakesWhatTheFieldShows) {

@@ -252,8 +252,17 @@ TEST(ValidateSetting, CdromAndType) {
   value = " cd ";
   EXPECT_EQ(Validate(rig, "TYPE", value).ok, -1);
   EXPECT_EQ(value, "cd");
-  value = "anything";
-  EXPECT_EQ(Validate(rig, "NOSUCHTEST", value).ok, -1);
+  // A name that is no setting (matching is exact: upper case) fails and
+  // says so, rather than passing what nothing tested.
+  for (const char* name : {"NOSUCHTEST", "cdrom", ""}) {
+    value = "anything";
+    Outcome o = Validate(rig, name, value);
+    EXPECT_EQ(o.ok, 0) << name;
+    EXPECT_NE(o.message_screen.find("There is no setting named " + std::string(name) + "."),
+              std::string::npos)
+        << name;
+    EXPECT_EQ(value, "anything");
+  }
 }
 
 // The control file: cut name, question with append and overwrite, small

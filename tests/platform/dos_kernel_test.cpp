@@ -105,7 +105,7 @@ TEST_F(DosKernelTest, HostNamesShowAsValidDosNamesThatLeadBack) {
     std::string line;
     EXPECT_TRUE(files.ReadLine(1, line));
     EXPECT_EQ(line, "content of " + c.host);
-    files.Close(1);
+    EXPECT_EQ(files.Close(1), kOk);
   }
 }
 

@@ -73,7 +73,7 @@ class TextFilesTest : public ::testing::Test {
     EXPECT_FALSE(files.ReadLine(number, line));
     EXPECT_TRUE(files.AtEnd(number));
     EXPECT_EQ(files.LastResult(number), kOk);
-    files.Close(number);
+    EXPECT_EQ(files.Close(number), kOk);
     return lines;
   }
 
@@ -148,7 +148,7 @@ TEST_F(TextFilesTest, LimitedLinesAreCutAndTheRestReadPast) {
     EXPECT_EQ(lines, expected);
     // What a line read past may take: the limit, not the line.
     EXPECT_LE(spill.capacity(), 4 * kLimit);
-    files.Close(number);
+    EXPECT_EQ(files.Close(number), kOk);
   }
 }
 
@@ -290,6 +290,46 @@ TEST_F(TextFilesTest, OutputAppendAndNumbers) {
   EXPECT_EQ(files.FreeFile(), 0);
   files.CloseAll();
   EXPECT_EQ(files.FreeFile(), 1);
+}
+
+// A held file takes the lowest free number and gives it back on every way
+// out: closed early (with the result of its last write), or when its owner
+// goes; a failed opening holds nothing.
+TEST_F(TextFilesTest, AHeldFileIsClosedByItsOwner) {
+  ASSERT_EQ(files.Open(1, "C:\\FIRST.TXT", FileMode::kOutput), kOk);
+  {
+    HeldTextFile missing(files);
+    EXPECT_EQ(missing.Open("C:\\MISSING.TXT", FileMode::kInput), kFileNotFound);
+    EXPECT_EQ(missing.number(), 0);
+    EXPECT_EQ(files.FreeFile(), 2);
+    HeldTextFile output(files);
+    ASSERT_EQ(output.Open("C:\\HELD.TXT", FileMode::kOutput), kOk);
+    EXPECT_EQ(output.number(), 2);
+    EXPECT_EQ(files.WriteLine(output.number(), "held"), kOk);
+    HeldTextFile input(files);
+    ASSERT_EQ(input.Open("C:\\FIRST.TXT", FileMode::kInput), kOk);
+    EXPECT_EQ(input.number(), 3);
+    EXPECT_EQ(output.Close(), kOk);
+    EXPECT_EQ(output.number(), 0);
+    EXPECT_EQ(output.Close(), kOk);  // closing twice is no fault
+    EXPECT_FALSE(files.IsOpen(2));
+    EXPECT_EQ(folder.Read("HELD.TXT"), "held\r\n");
+  }
+  EXPECT_FALSE(files.IsOpen(3));
+  EXPECT_TRUE(files.IsOpen(1));
+  {
+    HeldTextFile nowhere(files);
+    ASSERT_EQ(nowhere.OpenDiscarding(), kOk);
+    EXPECT_EQ(nowhere.number(), 2);
+    EXPECT_EQ(nowhere.OpenDiscarding(), kAccessDenied);  // it holds one already
+    EXPECT_EQ(files.WriteLine(nowhere.number(), "kept nowhere"), kOk);
+  }
+  EXPECT_FALSE(files.IsOpen(2));
+  files.CloseAll();
+  for (int n = 1; n <= 255; ++n) ASSERT_EQ(files.Open(n, "C:\\HELD.TXT", FileMode::kInput), kOk);
+  HeldTextFile none(files);
+  EXPECT_EQ(none.Open("C:\\HELD.TXT", FileMode::kInput), kTooManyOpenFiles);
+  files.CloseAll();
 }
 
 // Opened to replace: the old file keeps every byte until it is closed; the
@@ -564,7 +604,7 @@ TEST_F(TextFilesTest, KillDeletesOnlyWhatIsNotOpen) {
   folder.Write("TEST.$$$", "");
   ASSERT_EQ(files.Open(1, "C:\\TEST.$$$", FileMode::kInput), kOk);
   EXPECT_EQ(files.Kill("C:\\TEST.$$$"), kAccessDenied);
-  files.Close(1);
+  EXPECT_EQ(files.Close(1), kOk);
   EXPECT_EQ(files.Kill("C:\\TEST.$$$"), kOk);
   EXPECT_FALSE(folder.Exists("TEST.$$$"));
   EXPECT_EQ(files.Kill("C:\\TEST.$$$"), kFileNotFound);

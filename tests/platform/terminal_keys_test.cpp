@@ -91,6 +91,31 @@ const KeyCase kSequences[] = {
     {"any", "\x1b]11;rgb:0/0/0\x1b\\x", {"x"}},
     {"any", "\x1b[201~x", {"x"}},           {"any", "\x1b!x", {"x"}},
     {"any", "\x1b[12\rx", {Ch(13), "x"}},
+    // Numbers: leading zeros, an empty one is 1, four digits at most (a
+    // longer one drops the sequence); CSI takes its modifier from the
+    // second number, SS3 from the last, however many there are.
+    {"bounds", "\x1b[0003~", {Ext(83)}},      {"bounds", "\x1b[;5A", {Ext(141)}},
+    {"bounds", "\x1b[3;~", {Ext(83)}},        {"bounds", "\x1b[1;9999A", {Ext(141)}},
+    {"bounds", "\x1b[10000~x", {"x"}},        {"bounds", "\x1b[1;10000Ax", {"x"}},
+    {"bounds", "\x1b[9999~x", {"x"}},
+    {"bounds", "\x1b[1;5;1;1;1;1;1;1;1;1;1;1;1;1A", {Ext(141)}},
+    {"bounds", "\x1bO1;1;1;1;1;1;1;1;1;1;1;1;1;5A", {Ext(141)}},
+    // The longest sequence: 30 bytes between introducer and final. One
+    // byte more and what came is dropped as noise, the rest read as typed.
+    {"bounds", "\x1b[" + std::string(29, '0') + "3~", {Ext(83)}},
+    {"bounds", "\x1b[" + std::string(30, '0') + "3~x", {"~", "x"}},
+    // A command string ends by 128 bytes at most; past that its BEL is a key.
+    {"bounds", "\x1b]" + std::string(126, 'a') + "\x07x", {"x"}},
+    {"bounds", "\x1b]" + std::string(127, 'a') + "\x07x", {Ch(7), "x"}},
+    // Malformed: a sub-parameter, an intermediate, a private mark after a
+    // number, an 8-bit byte inside, an unknown Linux function key, an
+    // unfinished sequence; none gives a key, what follows is its own.
+    {"malformed", "\x1b[1:5Ax", {"x"}},      {"malformed", "\x1b[1 Ax", {"x"}},
+    {"malformed", "\x1b[1?Ax", {"x"}},       {"malformed", "\x1b[1\xc3\xa9", {Ch(0x82)}},
+    {"malformed", "\x1b[[Fx", {"x"}},        {"malformed", "\x1b[1;5", {}},
+    {"malformed", "\x1bO5", {}},             {"malformed", "\x1b[$Ax", {"x"}},
+    // Only the exact marks open and close a paste.
+    {"malformed", "\x1b[0200~ab", {"a", "b"}},
     // A lone Escape is the Escape key.
     {"any", "\x1b", {Ch(27)}},
     // UTF-8: the CP437 byte where there is one, else nothing.

@@ -164,5 +164,69 @@ TEST(TerminalSignals, StopPutsBackOnlyWhatIsStillOursAndIgnoredSignalsStayIgnore
             0);
 }
 
+// Ctrl-Z: the terminal is given back (its reset written, its settings
+// restored) before the process stops, and taken up again (set up once more)
+// by the next read after SIGCONT.
+TEST(TerminalSignals, AStopGivesTheTerminalBackAndTheNextReadTakesItAgain) {
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    // A group of its own, which the parent's makes no orphan: the kernel
+    // lets it stop.
+    setpgid(0, 0);
+    close(master);
+    setenv("TERM", "xterm-256color", 1);
+    TerminalBackend backend(slave, slave);
+    std::string error;
+    if (!backend.Start(error)) _exit(90);
+    if (Cooked(slave)) _exit(91);
+    raise(SIGTSTP);
+    // Running again: given back until the program reads or draws.
+    if (!Cooked(slave)) _exit(92);
+    std::vector<std::string> keys;
+    backend.ReadKeys(keys, 0);
+    if (Cooked(slave)) _exit(93);
+    backend.Stop();
+    _exit(0);
+  }
+  close(slave);
+  fcntl(master, F_SETFL, O_NONBLOCK);
+  std::string before_stop, after_stop;
+  bool stopped = false, cooked_while_stopped = false;
+  int status = 0;
+  char buffer[4096];
+  for (;;) {
+    ssize_t n;
+    while ((n = read(master, buffer, sizeof buffer)) > 0) {
+      (stopped ? after_stop : before_stop).append(buffer, static_cast<size_t>(n));
+    }
+    const pid_t done = waitpid(pid, &status, WNOHANG | WUNTRACED);
+    if (done == pid && WIFSTOPPED(status)) {
+      while ((n = read(master, buffer, sizeof buffer)) > 0) {
+        before_stop.append(buffer, static_cast<size_t>(n));
+      }
+      stopped = true;
+      cooked_while_stopped = Cooked(master);
+      kill(pid, SIGCONT);
+      continue;
+    }
+    if (done == pid) break;
+    usleep(1000);
+  }
+  while (read(master, buffer, sizeof buffer) > 0) {
+  }
+  close(master);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(stopped);
+  EXPECT_TRUE(cooked_while_stopped);
+  // Set up, then given back last before the stop; set up again after it.
+  const std::string paste_on = "\x1b[?2004h", paste_off = "\x1b[?2004l";
+  ASSERT_NE(before_stop.rfind(paste_off), std::string::npos);
+  EXPECT_LT(before_stop.rfind(paste_on), before_stop.rfind(paste_off));
+  EXPECT_NE(after_stop.find(paste_on), std::string::npos);
+}
+
 }  // namespace
 }  // namespace platform

@@ -108,7 +108,7 @@ TEST(ScreenWriter, ContiguousCellsNeedOneMoveAndOnlyChangedParameters) {
   options.depth = ColourDepth::kAnsi16;
   ScreenWriter writer(options);
   Frame frame = Blank(0x1F);
-  writer.Render(frame);
+  static_cast<void>(writer.Render(frame));
   Put(frame, 5, 10, 'a', 0x1E);  // only the foreground changes
   Put(frame, 5, 11, 'b', 0x1E);
   Put(frame, 5, 12, 'c', 0x1E);
@@ -118,7 +118,7 @@ TEST(ScreenWriter, ContiguousCellsNeedOneMoveAndOnlyChangedParameters) {
   Put(frame, 5, 18, 'f', 0x1E);
   Put(frame, 5, 17, ' ', 0x1E);
   Put(frame, 5, 19, 'g', 0x1E);
-  writer.Render(frame);
+  static_cast<void>(writer.Render(frame));
   Put(frame, 5, 16, 'E', 0x1E);
   Put(frame, 5, 19, 'G', 0x1E);
   EXPECT_EQ(writer.Render(frame), "\x1b[5;16HE fG");
@@ -132,7 +132,7 @@ TEST(ScreenWriter, FullChangeIsOneStringWithEveryCell) {
   WriterOptions options;
   ScreenWriter writer(options);
   Frame frame = Blank(0x07);
-  writer.Render(frame);
+  static_cast<void>(writer.Render(frame));
   for (int i = 0; i < kCells; ++i) frame.cells[i] = static_cast<uint16_t>(0x1E00 | 'Z');
   std::string out = writer.Render(frame);
   EXPECT_EQ(Count(Printed(out), "Z"), static_cast<size_t>(kCells));
@@ -185,7 +185,7 @@ TEST(ScreenWriter, BlinkAndBrightOnEightColours) {
   options.depth = ColourDepth::kAnsi8;
   ScreenWriter writer(options);
   Frame frame = Blank(0x07);
-  writer.Render(frame);
+  static_cast<void>(writer.Render(frame));
   Put(frame, 1, 1, 'a', 0x0F);  // bright white: bold
   Put(frame, 1, 2, 'b', 0x87);  // blinking light grey
   std::string out = writer.Render(frame);
@@ -208,7 +208,7 @@ TEST(ScreenWriter, CursorShapeVisibilityAndPosition) {
     options.cursor_shape = c.control;
     ScreenWriter writer(options);
     Frame frame = Blank();
-    writer.Render(frame);
+    static_cast<void>(writer.Render(frame));
     frame.cursor_visible = true;
     frame.cursor_start = c.start;
     frame.cursor_stop = c.start == 1 ? 14 : 7;

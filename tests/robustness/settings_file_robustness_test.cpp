@@ -80,7 +80,7 @@ TEST(BadSettingsFile, OverlongValuesShowWhatFitsInTheirFields) {
     after_type = rig.Text(3, 74, 7);
   }).Key(keys::kEsc);
   rig.backend.Key("y");
-  RunProgram(rig.context);
+  EXPECT_EQ(RunProgram(rig.context), 0);
   EXPECT_EQ(cdrom, "D");
   EXPECT_EQ(type_field, std::string(23, 'T'));
   EXPECT_EQ(after_type.find('T'), std::string::npos) << after_type;
