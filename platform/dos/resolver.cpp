@@ -132,17 +132,16 @@ bool Resolver::OnWalk(const std::string& walked, std::string_view host_path) {
   return walked.size() == host_path.size() || walked[host_path.size()] == '/';
 }
 
-void Resolver::KeepWalksApartFrom(std::string_view host_path, uint64_t before) {
-  const uint64_t now = cache_.Generation();
-  if (now != before + 1) return;
-  if (last_.Valid(before) && !OnWalk(last_.host, host_path)) last_.generation = now;
-}
-
 template <typename Note>
 void Resolver::NoteOwn(const std::string& host_path, Note note) {
-  const uint64_t before = cache_.Generation();
+  // Our own note of a file changes the entries of that file and of the
+  // folder holding it, nothing else: a walk that does not go through the
+  // file finds what it found before, so it stands. (The walked folder's own
+  // entry, which lookups then use, is the changed one itself where the
+  // change is in it.)
+  const bool stands = last_.Valid(cache_.Generation()) && !OnWalk(last_.host, host_path);
   note();
-  KeepWalksApartFrom(host_path, before);
+  if (stands) last_.generation = cache_.Generation();
 }
 
 int Resolver::FolderError(size_t level, int error_number) {

@@ -203,14 +203,6 @@ class Resolver final : public FileChanges {
     return item.is_link && drive == bound_drive_ && LinkLeadsOut(folder_host, folder, item);
   }
 
-  // After a change of the cache that moved its generation from before by
-  // one and touched no entry but those of host_path and the folder holding
-  // it (our own note of a file, or a read of that folder alone): a walk
-  // that does not go through host_path finds what it found before, so it
-  // stands. (The walked folder's own entry, which lookups then use, is the
-  // changed one itself where the change is in it.)
-  void KeepWalksApartFrom(std::string_view host_path, uint64_t before);
-
   // The result of a folder that could not be read, level folders down
   // from the drive's root.
   [[nodiscard]] static int FolderError(size_t level, int error_number);
