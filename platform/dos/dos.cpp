@@ -78,8 +78,8 @@ struct Dos::State {
   std::string settings_path;
   // The files open by handle, from kFirstHandle on.
   std::array<DosFile, kHandleCount - kFirstHandle> handles;
-  // Parsed names of the calls that parse one, their room kept (a name
-  // of the folder parsed last parses its last part alone): a search's and
+  // Parsed names of the calls that parse one, their room kept (a run of
+  // names of one shape costs no allocation): a search's and
   // ResolveToRead's, ChangeDirectory's, the others'.
   DosPath find_parsed;
   DosPath directory_parsed;

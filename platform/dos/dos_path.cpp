@@ -28,57 +28,9 @@ constexpr std::array<uint8_t, 256> kNameCharKind = [] {
   return kind;
 }();
 
-bool IsDots(std::string_view part) { return part == "." || part == ".."; }
-
-// The last part of a name of the folder the last parse named, parsed onto
-// the parts that parse left; false when the name is not such a one, or
-// the drive or current directory it was named from has changed since.
-bool ParseInSameFolder(std::string_view name, const DriveTable& drives, DosPath& out) {
-  const std::string& folder = out.folder_text;
-  if (folder.empty() || name.size() <= folder.size() || !name.starts_with(folder)) return false;
-  const bool lettered = folder.size() >= 2 && folder[1] == ':';
-  if (!lettered && drives.Current() != out.folder_drive) return false;
-  if (!drives.Mapped(out.folder_drive)) return false;
-  if (out.folder_relative && drives.DirectoryVersion() != out.folder_version) return false;
-  const std::string_view last = name.substr(folder.size());
-  uint8_t kinds = 0;
-  for (const char c : last) kinds |= kNameCharKind[static_cast<unsigned char>(c)];
-  if ((kinds & (kSeparator | kControl)) != 0 || IsDots(last)) return false;
-  out.drive = out.folder_drive;
-  out.ends_with_separator = false;
-  out.wild_last = (kinds & kWildcard) != 0;
-  const size_t at = out.folder_parts;
-  if (out.parts.size() > at) {
-    out.parts.resize(at + 1);
-    if (out.parts[at] != last) out.parts[at].assign(last);
-  } else {
-    out.parts.emplace_back(last);
-  }
-  return true;
-}
-
-// Notes what a parse that succeeded leaves for ParseInSameFolder: the
-// name's folder, when its last part is a name of that folder.
-void NoteFolder(std::string_view name, const DriveTable& drives, bool absolute, DosPath& out) {
-  const size_t separator = name.find_last_of("\\/");
-  if (separator == std::string_view::npos || separator + 1 == name.size() ||
-      IsDots(name.substr(separator + 1)) || out.parts.empty()) {
-    return;
-  }
-  out.folder_text.assign(name.substr(0, separator + 1));
-  out.folder_parts = out.parts.size() - 1;
-  out.folder_drive = out.drive;
-  out.folder_relative = !absolute;
-  out.folder_version = drives.DirectoryVersion();
-}
-
 }  // namespace
 
 int ParseDosPath(std::string_view name, const DriveTable& drives, DosPath& out) {
-  if (ParseInSameFolder(name, drives, out)) return kOk;
-  // The parts are about to be written over: nothing stands to go on from
-  // until this parse has succeeded.
-  out.folder_text.clear();
   std::string_view rest(name);
   int drive = drives.Current();
   if (rest.size() >= 2 && rest[1] == ':') {
@@ -95,24 +47,15 @@ int ParseDosPath(std::string_view name, const DriveTable& drives, DosPath& out) 
   if (rest.empty()) {
     out.parts = cwd;
     out.ends_with_separator = true;
-    out.cwd_drive = drive;
-    out.cwd_version = drives.DirectoryVersion();
     return kOk;
   }
   bool absolute = !rest.empty() && (rest.front() == '\\' || rest.front() == '/');
   if (absolute) rest.remove_prefix(1);
   size_t used = 0;
-  if (absolute) {
-    // The parts are written from the first: whatever current directory
-    // they held (of this drive or another) is gone.
-    out.cwd_drive = -1;
-  } else {
-    if (out.cwd_drive != drive || out.cwd_version != drives.DirectoryVersion() ||
-        out.parts.size() < cwd.size()) {
-      if (out.parts.size() < cwd.size()) out.parts.resize(cwd.size());
-      for (size_t i = 0; i < cwd.size(); ++i) out.parts[i].assign(cwd[i]);
-      out.cwd_drive = drive;
-      out.cwd_version = drives.DirectoryVersion();
+  if (!absolute) {
+    if (out.parts.size() < cwd.size()) out.parts.resize(cwd.size());
+    for (size_t i = 0; i < cwd.size(); ++i) {
+      if (out.parts[i] != cwd[i]) out.parts[i].assign(cwd[i]);
     }
     used = cwd.size();
   }
@@ -143,9 +86,6 @@ int ParseDosPath(std::string_view name, const DriveTable& drives, DosPath& out) 
     if (part == "..") {
       if (used == 0) return kPathNotFound;
       --used;
-      // A part of the current directory goes: what is written next stands
-      // in its place.
-      if (used < cwd.size()) out.cwd_drive = -1;
       out.wild_last = used > 0 && HasWildcards(out.parts[used - 1]);
       continue;
     }
@@ -159,7 +99,6 @@ int ParseDosPath(std::string_view name, const DriveTable& drives, DosPath& out) 
     if (last) break;
   }
   out.parts.resize(used);
-  NoteFolder(name, drives, absolute, out);
   return kOk;
 }
 

@@ -3,7 +3,6 @@
 // the drive table and nothing else.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,21 +20,6 @@ struct DosPath {
   // The last part holds a wildcard (* or ?), told by the parse's one look
   // at each character.
   bool wild_last = false;
-  // Parts [0, size of that directory) hold the current directory of
-  // cwd_drive as it was at cwd_version (-1: none), so the next relative
-  // name of that drive copies nothing while it has not changed.
-  int cwd_drive = -1;
-  uint64_t cwd_version = 0;
-  // The text of the last name parsed up to its last separator, and what
-  // it gave (parts [0, folder_parts) on folder_drive; for a folder named
-  // from the current directory, as it was at folder_version): a name of the
-  // same folder, the next file of a listing, parses its last part alone.
-  // Empty when the last name left none to go on from.
-  std::string folder_text;
-  size_t folder_parts = 0;
-  int folder_drive = -1;
-  bool folder_relative = false;
-  uint64_t folder_version = 0;
 };
 
 // Parses name into out: kOk, kInvalidDrive (no such letter, or not mapped)

@@ -11,7 +11,6 @@ const std::string& DriveTable::Root(int drive) const {
 void DriveTable::Map(int drive, const std::string& root) {
   drives_[drive].root = root;
   drives_[drive].cwd.clear();
-  ++directory_version_;
 }
 
 void DriveTable::MapAll(const DriveFolders& roots) {

@@ -28,10 +28,7 @@ class DriveTable {
   }
   void SetDirectory(int drive, const std::vector<std::string>& parts) {
     drives_[drive].cwd = parts;
-    ++directory_version_;
   }
-  // Moves whenever any drive's current directory may have changed.
-  [[nodiscard]] uint64_t DirectoryVersion() const { return directory_version_; }
 
   // Maps a drive to a host folder ("" removes it); its current directory
   // becomes its root.
@@ -57,7 +54,6 @@ class DriveTable {
   };
   std::array<Drive, kDriveCount> drives_;
   int current_ = 2;
-  uint64_t directory_version_ = 0;
 };
 
 }  // namespace platform

@@ -102,10 +102,10 @@ TEST(DosPathTest, AnAbsoluteNameOnADriveAtItsRootLeavesNoPartInTheNextRelativeNa
                 {"FILES.BBS", kOk, 3, V{"GAMES", "FILES.BBS"}, false, false}});
 }
 
-// Names of one folder one after another (the files of a listing) parse
-// their last part alone: what they are parsed onto must be the folder the
-// same text names now, after a change of drive, of the current directory,
-// a failed name, a name with dots or separators in its last part.
+// Names of one folder one after another (the files of a listing), among
+// changes of drive and of the current directory, failed names and names
+// with dots or separators in their last part: each gives the folder its
+// text names now, whatever was parsed into the same DosPath before.
 TEST(DosPathTest, NamesOfOneFolderOneAfterAnotherSeeEveryChangeOfWhatTheyAreNamedFrom) {
   DriveTable drives = CdAndWorkDrives();
   drives.SetDirectory(3, {"GAMES"});
