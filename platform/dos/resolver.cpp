@@ -68,18 +68,16 @@ void Resolver::ForgetWalks() {
 void Resolver::KeepWithinFolder(int drive) {
   // A walk kept from before was not tested against this boundary.
   ForgetWalks();
-  links_.clear();
-  bound_drive_ = -1;
-  bound_root_.clear();
+  boundary_.Reset();
   if (!drives_.Mapped(drive)) return;
   // Links are judged by where they really lead, so the folder is taken as
   // it really is too (it may lie behind a link itself). One that cannot be
   // found cannot be read either: its own path stands in.
-  if (host_.RealPath(drives_.Root(drive).c_str(), bound_root_) != 0) {
-    bound_root_ = drives_.Root(drive);
+  if (host_.RealPath(drives_.Root(drive).c_str(), boundary_.root) != 0) {
+    boundary_.root = drives_.Root(drive);
   }
   // The host's root holds everything: nothing to keep out.
-  if (bound_root_ != "/") bound_drive_ = drive;
+  if (boundary_.root != "/") boundary_.drive = drive;
 }
 
 bool Resolver::LinkLeadsOut(std::string_view folder_host, const CachedFolder& folder,
@@ -89,11 +87,12 @@ bool Resolver::LinkLeadsOut(std::string_view folder_host, const CachedFolder& fo
   // A CD of many links keeps no more verdicts than a few folders' worth:
   // one forgotten costs one more question of the host.
   constexpr size_t kMostVerdicts = 4096;
-  if (links_.size() >= kMostVerdicts && links_.find(link_path_) == links_.end()) links_.clear();
-  LinkVerdict& verdict = links_[link_path_];
-  if (verdict.names_version != folder.names_version) {
+  auto& links = boundary_.links;
+  if (links.size() >= kMostVerdicts && links.find(link_path_) == links.end()) links.clear();
+  Boundary::LinkVerdict& verdict = links[link_path_];
+  if (!verdict.Valid(folder.names_version)) {
     verdict.names_version = folder.names_version;
-    const std::string& root = bound_root_;
+    const std::string& root = boundary_.root;
     verdict.inside = host_.RealPath(link_path_.c_str(), link_real_) == 0 &&
                      link_real_.compare(0, root.size(), root) == 0 &&
                      (link_real_.size() == root.size() || link_real_[root.size()] == '/');
@@ -169,7 +168,7 @@ int Resolver::WalkFolders(int drive, const std::vector<std::string>& parts, size
   int result = WalkFoldersUncached(drive, parts, count, strict, out, writing);
   if (result == kOk) {
     last_.LetGo();
-    last_.within = !writing || drive != bound_drive_;
+    last_.within = !writing || drive != boundary_.drive;
     last_.drive = drive;
     last_.parts.assign(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(count));
     last_.host = out.folder_host;

@@ -200,7 +200,8 @@ class Resolver final : public FileChanges {
   // every other entry is where its folder is).
   [[nodiscard]] bool LeadsOut(int drive, std::string_view folder_host, const CachedFolder& folder,
                               const CachedItem& item) {
-    return item.is_link && drive == bound_drive_ && LinkLeadsOut(folder_host, folder, item);
+    return item.is_link && boundary_.Valid() && drive == boundary_.drive &&
+           LinkLeadsOut(folder_host, folder, item);
   }
 
   // The result of a folder that could not be read, level folders down
@@ -324,16 +325,31 @@ class Resolver final : public FileChanges {
   DosPath locate_parsed_;  // Locate's, its room kept
   Located identity_located_;  // Identity's, its room kept
   Located walk_located_;  // EnterFolder's and a search's, its room kept
-  // The drive kept within its folder (-1: none), that folder's real path,
-  // and what the links met on it were found to be: inside or not, while
-  // their folder's names_version stands.
-  int bound_drive_ = -1;
-  std::string bound_root_;
-  struct LinkVerdict {
-    uint64_t names_version = 0;
-    bool inside = false;
+  // The drive kept within its folder, that folder's real path, and what
+  // the links met on it were found to be: the boundary's own answers, not
+  // a shortcut of the walk, so a link is asked of the host once while its
+  // folder's names stand.
+  struct Boundary {
+    struct LinkVerdict {
+      uint64_t names_version = 0;  // 0: not asked yet (no folder's names are 0)
+      bool inside = false;
+      // The verdict stands while its folder's names are as they were.
+      [[nodiscard]] bool Valid(uint64_t now) const { return names_version == now; }
+    };
+    int drive = -1;
+    std::string root;
+    std::unordered_map<std::string, LinkVerdict> links;  // by host path
+
+    // A drive is kept within its folder.
+    [[nodiscard]] bool Valid() const { return drive >= 0; }
+    // None is, and no verdict is kept.
+    void Reset() {
+      drive = -1;
+      root.clear();
+      links.clear();
+    }
   };
-  std::unordered_map<std::string, LinkVerdict> links_;
+  Boundary boundary_;
   std::string link_path_;  // LinkLeadsOut's, its room kept
   std::string link_real_;
 };
