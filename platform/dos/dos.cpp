@@ -778,6 +778,8 @@ int Dos::Open(const std::string& name, FileMode mode, DosFile& file) {
     }
     return result;
   }
+  const bool rewrite = mode == FileMode::kRewrite;
+  if (rewrite && !exclusive) return OpenRewritten(host, file);
   const int flags = O_CLOEXEC | (input ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC);
   const auto open_host = [&](int extra) {
     return s.host.OpenAt(AT_FDCWD, host.c_str(), flags | extra, 0666);
@@ -792,6 +794,7 @@ int Dos::Open(const std::string& name, FileMode mode, DosFile& file) {
     s.resolver.NoteWrite(host);
     result = Resolve(name, true, host);
     if (result != kOk) return result;
+    if (rewrite) return OpenRewritten(host, file);
     fd = open_host(0);
   }
   if (fd < 0 && input && (errno == ENOENT || errno == ENOTDIR)) {
@@ -817,6 +820,57 @@ int Dos::Open(const std::string& name, FileMode mode, DosFile& file) {
   file = s.MakeFile(owned.Release(), host, st.st_size, !input);
   if (!input) s.resolver.NoteWrittenFile(host);
   return kOk;
+}
+
+int Dos::OpenRewritten(std::string host, DosFile& file) {
+  State& s = *state_;
+  // Each try ends early only when the name changed under us.
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    struct stat at {};
+    if (s.host.FstatAt(AT_FDCWD, host.c_str(), at, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno != ENOENT) return DosResultFromErrno(errno, true, kAccessDenied);
+      const int fd = s.host.OpenAt(AT_FDCWD, host.c_str(),
+                                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      if (fd < 0 && errno == EEXIST) continue;
+      if (fd < 0) return DosResultFromErrno(errno, true, kAccessDenied);
+      file = s.MakeFile(fd, host, 0, true);
+      s.resolver.NoteWrittenFile(host);
+      return kOk;
+    }
+    if (S_ISLNK(at.st_mode)) {
+      // A link to a file: the file is written anew beside itself, so that
+      // the link stays. A link to nothing is refused.
+      std::string real;
+      if (s.host.RealPath(host.c_str(), real) != 0) return kAccessDenied;
+      host = real;
+      continue;
+    }
+    // A pipe, a device, a socket or a folder is no file to write.
+    if (!S_ISREG(at.st_mode)) return kAccessDenied;
+    const std::string beside = DosFile::NewFileName(host);
+    const auto make = [&] {
+      return s.host.OpenAt(AT_FDCWD, beside.c_str(),
+                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    };
+    int fd = make();
+    // A new file of ours left by a run that was killed: no DOS name has its
+    // form, so it is no other program's.
+    struct stat left {};
+    if (fd < 0 && errno == EEXIST &&
+        s.host.FstatAt(AT_FDCWD, beside.c_str(), left, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(left.st_mode) && s.host.UnlinkAt(AT_FDCWD, beside.c_str()) == 0) {
+      fd = make();
+    }
+    if (fd < 0) return DosResultFromErrno(errno, true, kAccessDenied);
+    // It takes the old file's place, with its permissions and, where we may
+    // give it, its owner.
+    s.host.ChangeMode(fd, at.st_mode & 07777);
+    s.host.ChangeOwner(fd, at.st_uid, at.st_gid);
+    file = DosFile::Beside(s.host, UniqueFd(s.host, fd), host, &s.resolver, beside);
+    s.resolver.NoteWrite(beside);
+    return kOk;
+  }
+  return kAccessDenied;
 }
 
 int Dos::CheckWrite(const std::string& name, bool new_only) {

@@ -203,6 +203,8 @@ class Dos {
   int ResolveToCreate(const std::string& name, std::string& host_path, bool& exclusive);
   int Create(const std::string& name, uint8_t attribute, bool only_new, int& handle);
   int OpenHeld(std::string host_path, DosFile& file);
+  // Opens kRewrite a file that may be there already.
+  int OpenRewritten(std::string host_path, DosFile& file);
   struct State;
   std::unique_ptr<State> state_;
 };

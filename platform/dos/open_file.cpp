@@ -28,6 +28,14 @@ DosFile DosFile::Held(Host& host, UniqueFd fd, std::string host_path, off_t size
   return file;
 }
 
+DosFile DosFile::Beside(Host& host, UniqueFd fd, std::string host_path, FileChanges* changes,
+                        std::string new_path) {
+  DosFile file(host, std::move(fd), std::move(host_path), 0, changes);
+  file.rewrite_ = true;
+  file.new_path_ = std::move(new_path);
+  return file;
+}
+
 DosFile::DosFile(DosFile&& other) noexcept
     : host_(other.host_),
       fd_(std::move(other.fd_)),
@@ -39,7 +47,8 @@ DosFile::DosFile(DosFile&& other) noexcept
       made_(other.made_),
       whole_(other.whole_),
       held_(std::move(other.held_)),
-      new_path_(std::move(other.new_path_)) {}
+      new_path_(std::move(other.new_path_)),
+      rewrite_(other.rewrite_) {}
 
 DosFile& DosFile::operator=(DosFile&& other) noexcept {
   if (this != &other) {
@@ -55,6 +64,7 @@ DosFile& DosFile::operator=(DosFile&& other) noexcept {
     whole_ = other.whole_;
     held_ = std::move(other.held_);
     new_path_ = std::move(other.new_path_);
+    rewrite_ = other.rewrite_;
   }
   return *this;
 }
@@ -188,9 +198,52 @@ int DosFile::CloseHeld() {
   return result;
 }
 
+int DosFile::CloseRewritten(bool keep) {
+  int result = kOk;
+  // Who the new file is, for taking it away while the name is still ours.
+  struct stat ours {};
+  const bool stated = host_->Fstat(fd_.Get(), ours) == 0;
+  // Put on the disk before it takes the old one's name: a crash after the
+  // rename finds the new file whole.
+  if (keep && host_->Sync(fd_.Get()) != 0) {
+    result = Failed(DosResultFromErrno(errno, true, kWriteFault));
+    keep = false;
+  }
+  if (fd_.Reset() != 0 && keep) {
+    result = Failed(DosResultFromErrno(errno, true, kWriteFault));
+    keep = false;
+  }
+  if (keep && host_->RenameAt(AT_FDCWD, new_path_.c_str(), AT_FDCWD, host_path_.c_str()) != 0) {
+    result = Failed(DosResultFromErrno(errno, true, kWriteFault));
+    keep = false;
+  }
+  struct stat there {};
+  if (!keep && stated &&
+      host_->FstatAt(AT_FDCWD, new_path_.c_str(), there, AT_SYMLINK_NOFOLLOW) == 0 &&
+      there.st_dev == ours.st_dev && there.st_ino == ours.st_ino) {
+    host_->UnlinkAt(AT_FDCWD, new_path_.c_str());
+  }
+  if (FileChanges* changes = std::exchange(changes_, nullptr)) {
+    // Renamed or taken away: the folder is asked what is there now.
+    changes->FileWritten(host_path_, false);
+    changes->FileWritten(new_path_, false);
+  }
+  return result;
+}
+
+void DosFile::Abandon() {
+  if (!fd_.IsOpen()) return;
+  if (rewrite_) {
+    static_cast<void>(CloseRewritten(false));
+  } else {
+    static_cast<void>(Close());
+  }
+}
+
 int DosFile::Close() {
   if (!fd_.IsOpen()) return kOk;
   if (held_file_) return CloseHeld();
+  if (rewrite_) return CloseRewritten(!failed_);
   int result = kOk;
   if (fd_.Reset() != 0) result = Failed(DosResultFromErrno(errno, true, kWriteFault));
   if (changes_ != nullptr) {
