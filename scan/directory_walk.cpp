@@ -46,6 +46,15 @@ void EndScanWithMessage(Context& c, std::initializer_list<std::string> lines,
   abort_flag = -1;
 }
 
+// No number is left for another area.
+void EndScanNumbersUsedUp(Context& c, int16_t& abort_flag) {
+  EndScanWithMessage(c,
+                     {"Area number " + BareNumberText(kLastAreaNumber) +
+                          " has been used: no more areas can be made.",
+                      "", "The scan of this CD-ROM ends here.", "", "Press <ANY KEY> to continue."},
+                     abort_flag);
+}
+
 // A file error the walk cannot get past: the box names the file and the
 // reason.
 void StopScan(Context& c, const std::string& what, const std::string& name, int result,
@@ -142,6 +151,10 @@ bool MakeArea(Context& c, const std::string& found, const std::string& path, Fil
   std::string description = download;
   const int16_t kept = c.run.Update.active ? UpdatedAreaNumber(c, download, description) : 0;
   new_number = kept == 0;
+  if (new_number && c.run.AreaNumbersUsedUp) {
+    EndScanNumbersUsedUp(c, abort_flag);
+    return false;
+  }
   const int16_t area = new_number ? s.STARTAREA : kept;
   const std::string file_list = s.STORAGE + "FILES" + BareNumberText(area) + ".BBS";
   // Whatever the CD's names hold, the block is the nine lines it is meant
@@ -309,13 +322,10 @@ void WalkDirectory(Context& c, int16_t& depth, int16_t& abort_flag) {
                       matches + " (" + BareNumberText(kMostListings) + " at most make areas)");
   } else {
     for (int16_t i = 0; i < count; ++i) {
-      if (c.run.AreaNumbersUsedUp) {
-        EndScanWithMessage(c,
-                           {"Area number " + BareNumberText(kLastAreaNumber) +
-                                " has been used: no more areas can be made.",
-                            "", "The scan of this CD-ROM ends here.", "",
-                            "Press <ANY KEY> to continue."},
-                           abort_flag);
+      // An update's folders that have their areas need no number: only a
+      // new one is stopped (in MakeArea).
+      if (c.run.AreaNumbersUsedUp && !c.run.Update.active) {
+        EndScanNumbersUsedUp(c, abort_flag);
         return;
       }
       const std::string found = Trim(names[i]);
