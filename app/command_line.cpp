@@ -17,7 +17,8 @@ enum LongOnly {
   kStartArea,
   kListDrives,
   kUpdate,
-  kDryRun
+  kDryRun,
+  kAddFiles
 };
 
 constexpr option kOptions[] = {
@@ -32,6 +33,7 @@ constexpr option kOptions[] = {
     {"list-drives", no_argument, nullptr, kListDrives},
     {"update", no_argument, nullptr, kUpdate},
     {"dry-run", no_argument, nullptr, kDryRun},
+    {"add-files", no_argument, nullptr, kAddFiles},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -112,6 +114,9 @@ CommandLine ReadCommandLine(int argc, char** argv) {
                           std::string(optarg) + "'");
         }
         break;
+      case kAddFiles:
+        line.add_files = true;
+        break;
       case ':':
         if (optopt == kStartArea) return WrongUse("option '--start-area' needs a number or 'next'");
         return WrongUse("option '" + Written(argc, argv, optind) + "' needs a file name");
@@ -147,6 +152,7 @@ CommandLine ReadCommandLine(int argc, char** argv) {
     if (line.update) return WrongUse("option '--update' is for a batch run (--batch)");
     if (line.no_prompt) return WrongUse("option '--no-prompt' is for a batch run (--batch)");
     if (line.dry_run) return WrongUse("option '--dry-run' is for a batch run (--batch)");
+    if (line.add_files) return WrongUse("option '--add-files' is for a batch run (--batch)");
   }
   return line;
 }
@@ -167,6 +173,8 @@ std::string UsageText() {
          "      --dry-run      batch run: print what the run would do, write no file\n"
          "      --no-prompt    batch run: with GETDESCRIPTION on, describe each area by\n"
          "                     its folder path\n"
+         "      --add-files    batch run: as ADDFILES=TRUE, add the files no listing\n"
+         "                     names, and list the folders that have no listing\n"
          "      --start-area=N|next\n"
          "                     the first area number instead of STARTAREA; next is one\n"
          "                     above the highest area of the control file\n"

@@ -21,6 +21,7 @@ struct CommandLine {
   bool list_drives = false;
   bool update = false;
   bool dry_run = false;
+  bool add_files = false;
   // kWrongUse: the one line that names what was wrong.
   std::string error;
 };

@@ -19,6 +19,7 @@
 #include "app/command_line.h"
 #include "driver/batch_run.h"
 #include "driver/tarvik.h"
+#include "platform/archive_reader.h"
 #include "platform/batch/batch_backend.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/drive_map.h"
@@ -138,6 +139,7 @@ int RunWithoutScreen(const tarvik::CommandLine& line, const char* argv0) {
       options.settings_line = SettingsLine(m.dos, argv0);
       options.update = line.update;
       options.dry_run = line.dry_run;
+      options.add_files = line.add_files;
       result = tarvik::RunBatch(m, options);
     }
   } catch (const std::exception& e) {
@@ -152,6 +154,8 @@ int RunWithoutScreen(const tarvik::CommandLine& line, const char* argv0) {
 
 int main(int argc, char** argv) {
   OpenClosedStandardStreams();
+  // A scan that adds files looks into every archive it adds.
+  platform::ReadTimeZoneOnce();
   const tarvik::CommandLine line = tarvik::ReadCommandLine(argc, argv);
   switch (line.action) {
     case tarvik::CommandLine::Action::kHelp:

@@ -5,7 +5,7 @@
 // floor holds a descriptor for every folder of the walk and works relative
 // to it, so that it makes the fewest system calls the job allows.
 //
-//   scan_bench scan     <cd folder> <work folder> getdate|plain [unix] [single]
+//   scan_bench scan     <cd folder> <work folder> getdate|plain [unix] [single] [addfiles]
 //   scan_bench floor    <cd folder> <work folder> getdate|plain   (after scan)
 //   scan_bench tight    <cd folder> <work folder> getdate|plain   (after scan)
 //   scan_bench terminal <cd folder> <work folder>
@@ -111,7 +111,8 @@ std::string ControlFile(const std::string& work) { return work + "/MAX/AREAS.CTL
 // One whole scan on the given back end, as the driver runs it; the time
 // includes closing (and so flushing) every file.
 double RunScan(platform::Backend& backend, const std::string& cd, const std::string& work,
-               bool getdate, bool for_unix, int16_t& areas, Cpu& cpu, bool single_line = false) {
+               bool getdate, bool for_unix, int16_t& areas, Cpu& cpu, bool single_line = false,
+               bool add_files = false) {
   std::filesystem::remove_all(StorageFolder(work));
   std::filesystem::create_directories(StorageFolder(work));
   std::filesystem::create_directories(work + "/MAX/UPLOAD");
@@ -126,6 +127,7 @@ double RunScan(platform::Backend& backend, const std::string& cd, const std::str
   run.settings = tarvik::testing::ValidSettings();
   run.settings.REMOVEDATE = getdate ? 0 : -1;
   run.settings.GETDATE = getdate ? -1 : 0;
+  run.settings.ADDFILES = add_files ? -1 : 0;
   const int16_t first_area = run.settings.STARTAREA;
   if (single_line) {
     run.settings.SINGLELINE = -1;
@@ -500,7 +502,7 @@ bool ReadDizByHand(const std::string& path, std::string& diz) {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: scan_bench scan <cd> <work> getdate|plain [unix] [single]\n"
+               "usage: scan_bench scan <cd> <work> getdate|plain [unix] [single] [addfiles]\n"
                "       scan_bench floor|tight <cd> <work> getdate|plain   (after a DOS scan)\n"
                "       scan_bench terminal <cd> <work>\n"
                "       scan_bench diz|dizfloor <cd> <work>   (a CD with unlisted ZIP files)\n");
@@ -511,6 +513,8 @@ int Usage() {
 
 int main(int argc, char** argv) {
   if (argc < 4) return Usage();
+  // As the program does at its start.
+  platform::ReadTimeZoneOnce();
   const std::string mode = argv[1];
   const std::string cd = argv[2];
   const std::string work = argv[3];
@@ -519,16 +523,19 @@ int main(int argc, char** argv) {
   // (single-line conversion instead of multi-line).
   bool for_unix = false;
   bool single_line = false;
+  bool add_files = false;
   for (int i = 5; i < argc; ++i) {
     for_unix = for_unix || std::string(argv[i]) == "unix";
     single_line = single_line || std::string(argv[i]) == "single";
+    add_files = add_files || std::string(argv[i]) == "addfiles";
   }
 
   if (mode == "scan") {
     platform::ScriptedBackend backend;
     int16_t areas = 0;
     Cpu cpu;
-    const double seconds = RunScan(backend, cd, work, getdate, for_unix, areas, cpu, single_line);
+    const double seconds =
+        RunScan(backend, cd, work, getdate, for_unix, areas, cpu, single_line, add_files);
     std::printf("seconds=%.4f user=%.4f system=%.4f peak_kb=%ld areas=%d\n", seconds, cpu.user,
                 cpu.system, PeakKilobytes(), areas);
     return 0;

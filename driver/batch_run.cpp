@@ -67,6 +67,7 @@ BatchResult Run(Context& c, const BatchOptions& options) {
   const bool next = options.start_area.kind == StartAreaOption::Kind::kNext;
   // A file started anew has no areas: next is STARTAREA then.
   if (!next || !options.overwrite) ApplyStartArea(c, options.start_area);
+  if (options.add_files) s.ADDFILES = -1;
   if (s.GETDESCRIPTION == -1) {
     if (!options.no_prompt) {
       return Refused(

@@ -32,6 +32,8 @@ struct BatchOptions {
   // --start-area: a number for STARTAREA, or next. Without next, a scan
   // that would give a number the control file has is refused.
   StartAreaOption start_area;
+  // ADDFILES on, whatever the settings file says.
+  bool add_files = false;
 };
 
 inline constexpr int kBatchMade = 0;     // every area was made

@@ -44,6 +44,7 @@ void StoreSetting(Settings& s, const std::string& key, const std::string& value)
       {"SINGLELINE", &Settings::SINGLELINE, true},
       {"REMOVEDATE", &Settings::REMOVEDATE, true},
       {"GETDATE", &Settings::GETDATE, true},
+      {"ADDFILES", &Settings::ADDFILES, true},
   };
   for (const TextKey& t : kTexts) {
     if (key == t.key) {

@@ -196,6 +196,11 @@ void DrawSettingsForm(Context& c) {
   PrintAt(m, "        STARTING Column Number:           ENDING Column Number:", 21, 5, label);
   PrintValue(c, 16);
   PrintValue(c, 17);
+  // ADDFILES has no field (the form's fields are fixed): when the settings
+  // file turns it on, the form's bottom edge says so.
+  if (c.run.settings.ADDFILES != 0) {
+    PrintAt(m, " ADDFILES: files no listing names are added ", 22, 19, KeyHintColour());
+  }
 }
 
 void EditSettings(Context& c) {

@@ -117,6 +117,7 @@ bool RunScan(Context& c) {
   SelectDrive(m, letter);
   ChangeDir(m, letter + ":\\");
   c.run.FilesFound = 0;
+  c.run.FolderAreas = 0;
   c.run.AreaNotices.clear();
   c.run.SkippedFolders.clear();
   if (LastCallFailed(m)) {
@@ -157,7 +158,10 @@ std::vector<std::string> NoListingLines(Context& c, bool made_all) {
   const Settings& s = c.run.settings;
   auto name = [&c](const std::string& dos_name) { return ShownName(c.run, dos_name); };
   // Folders skipped are told of on their own: the listing may be in them.
-  if (!made_all || c.run.FilesFound != 0 || !c.run.SkippedFolders.empty()) return {};
+  if (!made_all || c.run.FilesFound != 0 || c.run.FolderAreas != 0 ||
+      !c.run.SkippedFolders.empty()) {
+    return {};
+  }
   std::vector<std::string> lines = {"No listing (" + s.FILESBBS + ") was found on " +
                                     name(s.CDROM.substr(0, 1) + ":\\") +
                                     ", so no area was made."};

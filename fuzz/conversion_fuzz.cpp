@@ -16,6 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   s.MAKEMULTI = (flags & 2) && !s.SINGLELINE ? -1 : 0;
   s.REMOVEDATE = (flags & 4) ? -1 : 0;
   s.GETDATE = (flags & 8) && !s.REMOVEDATE ? -1 : 0;
+  // ADDFILES: the folder's other files follow the listing, described by a
+  // DESCRIPT.ION of the same bytes as the listing.
+  s.ADDFILES = (flags & 16) ? -1 : 0;
+  s.FILESBBS = "LISTING.BBS";
   s.LEFTMARGIN = static_cast<int16_t>(1 + data[1] % 54);
   s.LINELENGTH = static_cast<int16_t>(30 + data[2] * 4 % 994);
   s.STARTCOLUMN = static_cast<int16_t>(13 + data[3] % 40);
@@ -24,6 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::WriteHostFile(folder + "/LISTING.BBS", data + 5, size - 5);
   // A listed file to look up, so GETDATE finds one name.
   fuzz::WriteHostFile(folder + "/PACMAN.ZIP", data, 1);
+  if (s.ADDFILES) fuzz::WriteHostFile(folder + "/DESCRIPT.ION", data + 5, size - 5);
   platform::TextFiles& files = pc.machine.files;
   const int listing = files.FreeFile();
   if (files.Open(listing, "C:\\LISTING.BBS", platform::FileMode::kInput) != 0) std::abort();

@@ -7,10 +7,14 @@
 #include <archive_entry.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <memory>
 #include <optional>
 
@@ -123,13 +127,18 @@ class Look {
     struct archive* a = archive_.get();
     // The formats of the archives found on BBS CDs that the library reads;
     // no filters, and never the raw format, so a plain file is no archive.
+    // A file that starts as a ZIP file does (by far the most of them) is
+    // bid on by the ZIP reader alone, which wins such a file's bidding
+    // anyway: the other readers' setting up costs more than its look.
     archive_read_support_format_zip(a);
-    archive_read_support_format_7zip(a);
-    archive_read_support_format_rar(a);
-    archive_read_support_format_rar5(a);
-    archive_read_support_format_lha(a);
-    archive_read_support_format_cab(a);
-    archive_read_support_format_tar(a);
+    if (!StartsAsZip()) {
+      archive_read_support_format_7zip(a);
+      archive_read_support_format_rar(a);
+      archive_read_support_format_rar5(a);
+      archive_read_support_format_lha(a);
+      archive_read_support_format_cab(a);
+      archive_read_support_format_tar(a);
+    }
     archive_read_set_callback_data(a, &source_);
     archive_read_set_read_callback(a, ReadBlock);
     archive_read_set_seek_callback(a, SeekTo);
@@ -238,6 +247,19 @@ class Look {
     return ArchiveStatus::kDamaged;
   }
 
+  // Whether the file starts with a ZIP file's local header. Its first
+  // block is read into the source's buffer, where the library finds it.
+  bool StartsAsZip() {
+    ssize_t got;
+    do {
+      got = source_.host.ReadAt(source_.fd, source_.buffer.get(), Source::kBlock, 0);
+    } while (got < 0 && errno == EINTR);
+    if (got <= 0) return false;
+    source_.block_at = 0;
+    source_.block_size = static_cast<size_t>(got);
+    return got >= 4 && std::memcmp(source_.buffer.get(), "PK\x03\x04", 4) == 0;
+  }
+
   // Whether the file starts as an archive of the kinds BBS CDs hold that the
   // library cannot read: ARJ (60 EA and a header size of at most 2600), ARC
   // (1A, a method 1 to 11, a name of up to 12 characters ended by a NUL),
@@ -321,6 +343,14 @@ ArchiveMember ReadArchiveDescription(const std::string& host_path, const Archive
   if (!fd.IsOpen() || host.Fstat(fd.Get(), st) != 0 || !S_ISREG(st.st_mode)) return unreadable;
   Source source{host, fd.Get(), static_cast<int64_t>(st.st_size), limits, deadline};
   return Look(source).Run();
+}
+
+void ReadTimeZoneOnce() {
+  constexpr const char* kZoneFile = "/etc/localtime";
+  if (std::getenv("TZ") == nullptr && access(kZoneFile, R_OK) == 0) {
+    setenv("TZ", ":/etc/localtime", 0);
+    tzset();
+  }
 }
 
 }  // namespace platform

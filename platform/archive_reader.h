@@ -65,4 +65,12 @@ struct ArchiveMember {
 [[nodiscard]] ArchiveMember ReadArchiveDescription(const std::string& host_path, const ArchiveLimits& limits = {},
                                      Host& host = Host::Real());
 
+// glibc's mktime, which libarchive calls for the date of every member it
+// reads, looks at the time zone file again (a stat of /etc/localtime) on
+// every call when TZ is not set; with TZ naming that file, the zone is read
+// once. So, for a process that looks into many archives: sets
+// TZ=:/etc/localtime when TZ is not set and the file is there. It is the
+// zone the process had, so every local date stays the same.
+void ReadTimeZoneOnce();
+
 }  // namespace platform

@@ -53,10 +53,21 @@ void NoteSkippedArea(Context& c, int16_t area, const std::string& reason) {
   Note(c, {area, reason, true});
 }
 
+void NoteAddedArea(Context& c, int16_t area, const std::string& reason) {
+  Note(c, {area, reason, false, true});
+}
+
 void ShowAreaNotices(Context& c) {
   const std::vector<AreaNotice>& notices = c.run.AreaNotices;
   if (notices.empty()) return;
-  std::string text = "Maximus will not read these areas as meant:";
+  // Files added are no fault: the heading says what the box holds.
+  const bool any_added = std::any_of(notices.begin(), notices.end(),
+                                     [](const AreaNotice& notice) { return notice.added; });
+  const bool all_added = std::all_of(notices.begin(), notices.end(),
+                                     [](const AreaNotice& notice) { return notice.added; });
+  std::string text = all_added   ? "Files added to these areas:"
+                     : any_added ? "Files added, and what Maximus will not read as meant:"
+                                 : "Maximus will not read these areas as meant:";
   // Where no screen shows the box (a batch run), its text is written whole,
   // a line for each paragraph: every notice is one of its own.
   const bool screen = c.machine.backend().HasKeyboard();

@@ -17,6 +17,10 @@ void NoteArea(Context& c, int16_t area, const std::string& reason);
 // skipped: " and the reason, which names the folder.
 void NoteSkippedArea(Context& c, int16_t area, const std::string& reason);
 
+// The same for what was added to an area (ADDFILES): no fault, but the
+// operator is told of it with the rest.
+void NoteAddedArea(Context& c, int16_t area, const std::string& reason);
+
 // When the scan noted any area: one box listing every noted area with its
 // number and reason, dismissed by a key. Clears the notices.
 void ShowAreaNotices(Context& c);

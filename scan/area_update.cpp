@@ -174,9 +174,11 @@ std::vector<int16_t> AreasOfThisCdrom(Context& c, const ControlFileUpdate& updat
     } else if (value.size() >= 3 && Upper(value[0]) == letter && value[1] == ':' &&
                value[2] == '\\') {
       // A folder of this CD-ROM holds a listing still; one that is not there,
-      // or has none, is another CD's, scanned on the same drive letter.
+      // or has none, is another CD's, scanned on the same drive letter. With
+      // ADDFILES a folder of files is an area of its own too.
       const std::string folder = value.back() == '\\' ? value : value + "\\";
-      ours = CountFiles(m, folder + s.FILESBBS) > 0;
+      ours = CountFiles(m, folder + s.FILESBBS) > 0 ||
+             (s.ADDFILES != 0 && CountFiles(m, folder + "*.*") > 0);
     }
     if (ours) areas.push_back(block.area);
   }

@@ -14,6 +14,7 @@
 #include "primitives/strings.h"
 #include "scan/area_block.h"
 #include "scan/area_notices.h"
+#include "scan/folder_files.h"
 #include "scan/area_update.h"
 #include "scan/listing_conversion.h"
 #include "scan/number_text.h"
@@ -87,16 +88,34 @@ bool CheckKeyboard(Context& c, int16_t& abort_flag) {
 }
 
 bool Accepted(const std::string& found, const std::string& pattern) {
-  if (found == pattern) return true;
-  if (pattern.find("*.") == std::string::npos) return false;
-  const std::string tail = pattern.size() > 4 ? pattern.substr(pattern.size() - 4) : pattern;
-  return found.find(tail) != std::string::npos;
+  return IsListingName(found, pattern);
 }
 
 // A count and what it counts, in the singular for one.
 std::string Counted(size_t count, const char* one, const char* more) {
   return BareNumberText(static_cast<int16_t>(std::min<size_t>(count, 32767))) + " " +
          (count == 1 ? one : more);
+}
+
+// `head` and the first of `names`, as many as one line of the notices' box
+// holds after the area's number, with room for how many more there are.
+std::string NamesThatFit(int16_t area, const std::string& head,
+                         const std::vector<std::string>& names) {
+  auto more = [](size_t left) { return " and " + Counted(left, "more", "more"); };
+  const size_t room = kBoxLineLength - ("Area " + BareNumberText(area) + ": ").size();
+  std::string shown_names = names[0];
+  size_t shown = 1;
+  for (; shown < names.size(); ++shown) {
+    const size_t left = names.size() - shown - 1;
+    const std::string next = ", " + names[shown];
+    if (head.size() + shown_names.size() + next.size() + (left == 0 ? 0 : more(left).size()) >
+        room) {
+      break;
+    }
+    shown_names += next;
+  }
+  if (shown < names.size()) shown_names += more(names.size() - shown);
+  return head + shown_names;
 }
 
 // What a caller of the area would miss: the lines that named no file (now
@@ -110,34 +129,70 @@ void NoteEntriesAndFiles(Context& c, int16_t area, const std::string& found,
              Counted(static_cast<size_t>(status.no_file_lines), "line", "lines") + " of " + found +
                  (status.no_file_lines == 1 ? " names" : " name") + " no file; written as text");
   }
+  // With ADDFILES they are in the area now: the notice of what was added
+  // says so.
+  if (c.run.settings.ADDFILES != 0) return;
   std::vector<std::string> unnamed;
   for (const std::string& name : status.unnamed) {
     if (!Accepted(name, c.run.settings.FILESBBS)) unnamed.push_back(name);
   }
   if (unnamed.empty()) return;
-  auto more = [](size_t left) { return " and " + Counted(left, "more", "more"); };
-  const std::string head = Counted(unnamed.size(), "file", "files") + " named by no entry: ";
-  // The names that fit after the area's number, with room for how many
-  // more there are.
-  const size_t room = kBoxLineLength - ("Area " + BareNumberText(area) + ": ").size();
-  std::string names = unnamed[0];
-  size_t shown = 1;
-  for (; shown < unnamed.size(); ++shown) {
-    const size_t left = unnamed.size() - shown - 1;
-    const std::string next = ", " + unnamed[shown];
-    if (head.size() + names.size() + next.size() + (left == 0 ? 0 : more(left).size()) > room) {
-      break;
-    }
-    names += next;
-  }
-  if (shown < unnamed.size()) names += more(unnamed.size() - shown);
-  NoteArea(c, area, head + names);
+  NoteArea(c, area,
+           NamesThatFit(area, Counted(unnamed.size(), "file", "files") + " named by no entry: ",
+                        unnamed));
 }
 
-// Makes the area of one accepted listing: its progress lines, its output
-// listing and then its block in the control file, so that a block always
-// names a listing that is whole on the disk. A failure of either leaves no
-// block. False when the scan ends here.
+// The files added to an area (ADDFILES), how many of them were described
+// from their archives, the archives that could not be read, and the files
+// that were not added.
+void NoteAddedFiles(Context& c, int16_t area, const ConversionStatus& status) {
+  if (status.added > 0) {
+    NoteAddedArea(c, area,
+                  Counted(static_cast<size_t>(status.added), "file", "files") + " added, " +
+                      BareNumberText(status.from_archive) + " described from " +
+                      (status.from_archive == 1 ? "its archive" : "their archives"));
+  }
+  // A line of its own, so that each fits the box.
+  if (status.from_descript_ion > 0) {
+    NoteAddedArea(c, area,
+                  Counted(static_cast<size_t>(status.from_descript_ion), "file", "files") +
+                      " described from DESCRIPT.ION");
+  }
+  if (!status.archive_faults.empty()) {
+    int archives = 0;
+    for (const auto& fault : status.archive_faults) archives += fault.second;
+    // As many faults on a line as the box holds after the area's number,
+    // with room for the comma that says the next line goes on.
+    const size_t room = kBoxLineLength - ("Area " + BareNumberText(area) + ": ").size();
+    std::string line = Counted(static_cast<size_t>(archives), "archive", "archives") + " not read:";
+    bool first = true;
+    for (const auto& [fault, count] : status.archive_faults) {
+      const std::string piece =
+          BareNumberText(count) + " " + std::string(platform::ArchiveStatusName(fault));
+      if (!first && line.size() + 2 + piece.size() + 1 > room) {
+        NoteArea(c, area, line + ",");
+        line = "and";
+        first = true;
+      }
+      line += (first ? " " : ", ") + piece;
+      first = false;
+    }
+    NoteArea(c, area, line);
+  }
+  if (!status.not_added.empty()) {
+    NoteArea(c, area,
+             NamesThatFit(area,
+                          Counted(status.not_added.size(), "file", "files") +
+                              " not added, names Maximus for UNIX cannot look up: ",
+                          status.not_added));
+  }
+}
+
+// Makes the area of one accepted listing (or, for an empty `found`, of the
+// files of a folder with none): its progress lines, its output listing and
+// then its block in the control file, so that a block always names a
+// listing that is whole on the disk. A failure of either leaves no block.
+// False when the scan ends here.
 // An update gives a folder the control file has its old number: new_number
 // is then false, and the walk's number is not used up.
 bool MakeArea(Context& c, const std::string& found, const std::string& path, FileInfoRecord& info,
@@ -145,7 +200,8 @@ bool MakeArea(Context& c, const std::string& found, const std::string& path, Fil
   platform::Machine& m = c.machine;
   platform::TextFiles& files = m.files;
   const Settings& s = c.run.settings;
-  m.console.PrintLine("Found " + s.FILESBBS + ".  ");
+  const bool of_files = found.empty();
+  if (!of_files) m.console.PrintLine("Found " + s.FILESBBS + ".  ");
   const std::string download = Drive(s) + path;
   // An area made again keeps the description its block had.
   std::string description = download;
@@ -166,15 +222,17 @@ bool MakeArea(Context& c, const std::string& found, const std::string& path, Fil
     return true;
   }
   const std::string listing_name = download + (download.back() == '\\' ? "" : "\\") + found;
+  // None is open for an area of the folder's files: its number is 0.
   platform::HeldTextFile listing(files);
-  int result = listing.Open(found, platform::FileMode::kInput);
+  int result = of_files ? platform::kOk : listing.Open(found, platform::FileMode::kInput);
   // What a link leads to outside the CD-ROM's folder is not read: no area
   // is made of it, and the scan goes on.
   if (result == platform::kNotSameDevice) {
     NoteSkippedArea(c, area, listing_name + " is a link out of drive " + Drive(s));
     return true;
   }
-  m.console.PrintLine("Transferring " + s.FILESBBS + " to " + file_list + " now.");
+  m.console.PrintLine(of_files ? "Listing the folder's files in " + file_list + " now."
+                               : "Transferring " + s.FILESBBS + " to " + file_list + " now.");
   if (result != platform::kOk) {
     StopScan(c, "The listing can not be read:", listing_name, result, abort_flag);
     return false;
@@ -241,7 +299,9 @@ bool MakeArea(Context& c, const std::string& found, const std::string& path, Fil
   }
   // The area is made all the same: the layout is not guessed at, the
   // operator is told.
-  if (status.text_lines > 0 && status.entries_written == 0 && status.no_file_lines == 0) {
+  // (A list that files were added to is not empty.)
+  if (status.text_lines > 0 && status.entries_written == 0 && status.no_file_lines == 0 &&
+      status.added == 0) {
     NoteArea(c, area, found + " has no entry in column 1; the list is empty");
   }
   if (status.lines_cut > 0) {
@@ -251,7 +311,20 @@ bool MakeArea(Context& c, const std::string& found, const std::string& path, Fil
                  std::to_string(kLongestLine) + " characters");
   }
   NoteEntriesAndFiles(c, area, found, status);
+  NoteAddedFiles(c, area, status);
+  if (of_files) ++c.run.FolderAreas;
   return true;
+}
+
+// Whether a folder with no listing holds a file to list (ADDFILES): one
+// that is no listing and no DESCRIPT.ION.
+bool HoldsFilesToAdd(Context& c, const std::string& download) {
+  FolderFiles folder;
+  folder.Load(c.machine, download);
+  const std::vector<std::string> files = folder.Unnamed();
+  return std::any_of(files.begin(), files.end(), [&](const std::string& name) {
+    return IsFileToAdd(name, c.run.settings);
+  });
 }
 
 }  // namespace
@@ -314,6 +387,33 @@ void WalkDirectory(Context& c, int16_t& depth, int16_t& abort_flag) {
   m.console.PrintLine(shown);
 
   FileInfoRecord info;
+  // One examined name (or, empty, the folder's own files): its area when
+  // it is accepted, the keyboard check, its number used up. False when
+  // the scan ends here.
+  auto examine = [&](const std::string& found, bool accepted) {
+    // An update's folders that have their areas need no number: only a
+    // new one is stopped (in MakeArea).
+    if (c.run.AreaNumbersUsedUp && !c.run.Update.active) {
+      EndScanNumbersUsedUp(c, abort_flag);
+      return false;
+    }
+    bool new_number = true;
+    if (accepted && !MakeArea(c, found, path, info, new_number, abort_flag)) return false;
+    if (!CheckKeyboard(c, abort_flag)) return false;
+    // Every examined name uses up a number, accepted or not; the last
+    // number is not passed, it is marked as used instead. An area that
+    // kept its number in an update uses none.
+    if (!new_number) return true;
+    if (s.STARTAREA == kLastAreaNumber) {
+      c.run.AreaNumbersUsedUp = true;
+    } else {
+      ++s.STARTAREA;
+    }
+    return true;
+  };
+  // An area was made of a listing of this folder, or its listings were
+  // too many to make any: either way it is not listed from its files.
+  bool listed = count > kMostListings;
   if (count > kMostListings) {
     const std::string matches = BareNumberText(count) + " files match " + s.FILESBBS;
     m.console.PrintLine(matches + ", more than " + BareNumberText(kMostListings) +
@@ -322,29 +422,16 @@ void WalkDirectory(Context& c, int16_t& depth, int16_t& abort_flag) {
                       matches + " (" + BareNumberText(kMostListings) + " at most make areas)");
   } else {
     for (int16_t i = 0; i < count; ++i) {
-      // An update's folders that have their areas need no number: only a
-      // new one is stopped (in MakeArea).
-      if (c.run.AreaNumbersUsedUp && !c.run.Update.active) {
-        EndScanNumbersUsedUp(c, abort_flag);
-        return;
-      }
       const std::string found = Trim(names[i]);
-      bool new_number = true;
-      if (Accepted(found, s.FILESBBS) &&
-          !MakeArea(c, found, path, info, new_number, abort_flag)) {
-        return;
-      }
-      if (!CheckKeyboard(c, abort_flag)) return;
-      // Every examined name uses up a number, accepted or not; the last
-      // number is not passed, it is marked as used instead. An area that
-      // kept its number in an update uses none.
-      if (!new_number) continue;
-      if (s.STARTAREA == kLastAreaNumber) {
-        c.run.AreaNumbersUsedUp = true;
-      } else {
-        ++s.STARTAREA;
-      }
+      const bool accepted = Accepted(found, s.FILESBBS);
+      listed = listed || accepted;
+      if (!examine(found, accepted)) return;
     }
+  }
+  // A folder no listing describes is listed from its files, after the
+  // names examined.
+  if (s.ADDFILES != 0 && !listed && HoldsFilesToAdd(c, shown)) {
+    if (!examine("", true)) return;
   }
   m.console.PrintLine("");
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/ascii.h"
+#include "platform/dos/dos_errors.h"
 
 namespace tarvik {
 namespace {
@@ -169,6 +170,39 @@ DescriptIon ReadDescriptIon(Machine& m, const std::string& folder) {
 
 std::string DescriptIonLine(Machine& m, const std::string& folder, std::string_view name) {
   return ReadDescriptIon(m, folder).Line(name);
+}
+
+FolderDescriber::FolderDescriber(Machine& m, const std::string& folder,
+                                 const platform::ArchiveLimits& limits)
+    : machine_(m), folder_(folder), limits_(limits) {
+  if (folder_.empty() || folder_.back() != '\\') folder_ += '\\';
+}
+
+FolderDescriber::File FolderDescriber::Describe(const std::string& dos_name) {
+  File file;
+  std::string host_path;
+  if (machine_.dos.ResolveFile(folder_ + dos_name, host_path) == platform::kOk) {
+    file.host_name = host_path.substr(host_path.rfind('/') + 1);
+    Description inside = ArchiveDescription(host_path, limits_);
+    file.archive = inside.status;
+    if (!inside.lines.empty()) {
+      file.lines = std::move(inside.lines);
+      file.source = DescriptionSource::kArchive;
+      return file;
+    }
+  }
+  if (!descript_ion_read_) {
+    descript_ion_ = ReadDescriptIon(machine_, folder_);
+    descript_ion_read_ = true;
+  }
+  if (descript_ion_.Empty()) return file;
+  std::string line = file.host_name.empty() ? "" : descript_ion_.Line(file.host_name);
+  if (line.empty()) line = descript_ion_.Line(dos_name);
+  if (!line.empty()) {
+    file.lines.push_back(std::move(line));
+    file.source = DescriptionSource::kDescriptIon;
+  }
+  return file;
 }
 
 }  // namespace tarvik

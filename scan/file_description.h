@@ -79,4 +79,31 @@ class DescriptIon {
 // (ReadDescriptIon once per folder serves a caller that wants many).
 [[nodiscard]] std::string DescriptIonLine(Machine& m, const std::string& folder, std::string_view name);
 
+// Where a file's description came from.
+enum class DescriptionSource { kNone, kArchive, kDescriptIon };
+
+// The files of one DOS folder described as a scan describes them: the
+// archive first, then the folder's DESCRIPT.ION (read once, when the first
+// file asks for it) by the file's host name, then by its DOS name.
+class FolderDescriber {
+ public:
+  struct File {
+    std::string host_name;  // the file's own name on the host ("" when unknown)
+    std::vector<std::string> lines;
+    DescriptionSource source = DescriptionSource::kNone;
+    platform::ArchiveStatus archive = platform::ArchiveStatus::kNoMember;
+  };
+  // `folder`: D:\ or D:\GAMES.
+  FolderDescriber(Machine& m, const std::string& folder,
+                  const platform::ArchiveLimits& limits = {});
+  File Describe(const std::string& dos_name);
+
+ private:
+  Machine& machine_;
+  std::string folder_;  // with its backslash
+  platform::ArchiveLimits limits_;
+  bool descript_ion_read_ = false;
+  DescriptIon descript_ion_;
+};
+
 }  // namespace tarvik

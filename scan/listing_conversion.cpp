@@ -17,6 +17,8 @@
 #include "platform/ascii.h"
 #include "platform/dos/dos_names.h"
 #include "primitives/strings.h"
+#include "scan/area_block.h"
+#include "scan/file_description.h"
 #include "scan/listing_fields.h"
 #include "scan/number_text.h"
 
@@ -130,8 +132,53 @@ int FirstTextColumn(std::string_view line, size_t first) {
   return 0;
 }
 
+// Whether a host name can stand first on a listing line for Maximus for
+// UNIX, which takes the line's first word as the name of the file and looks
+// for it on the disk as it is written: one word of printable characters.
+bool UnixListable(std::string_view host_name) {
+  return !host_name.empty() && std::none_of(host_name.begin(), host_name.end(), [](char c) {
+    return static_cast<unsigned char>(c) <= ' ' || c == 0x7F;
+  });
+}
+
+// The entries of the folder's files that no entry named, after the
+// listing's lines; kOk, or the result of the write that failed.
+template <class Converter, class WriteOut>
+int AddFolderFiles(Context& c, Converter& converter, const std::string& download_path,
+                   std::string& out, const WriteOut& write_out, ConversionStatus& done) {
+  const Settings& s = c.run.settings;
+  const bool unix_names = ForMaximusUnix(s);
+  FolderDescriber describer(c.machine, download_path);
+  std::vector<int> faults(static_cast<size_t>(platform::ArchiveStatus::kTooMuchWork) + 1);
+  for (const std::string& name : done.unnamed) {
+    if (!IsFileToAdd(name, s)) continue;
+    const FolderDescriber::File file = describer.Describe(name);
+    if (platform::IsArchiveFault(file.archive)) ++faults[static_cast<size_t>(file.archive)];
+    if (unix_names && !UnixListable(file.host_name)) {
+      done.not_added.push_back(name);
+      continue;
+    }
+    converter.AddFile(name, unix_names ? std::string_view(file.host_name) : name, file.lines,
+                      out);
+    ++done.added;
+    done.from_archive += file.source == DescriptionSource::kArchive ? 1 : 0;
+    done.from_descript_ion += file.source == DescriptionSource::kDescriptIon ? 1 : 0;
+    if (out.size() + converter.Held() >= platform::TextFiles::kWriteSize) converter.Pass(out);
+    if (const int result = write_out(); result != platform::kOk) return result;
+    c.machine.PresentSometimes();
+  }
+  converter.Pass(out);
+  for (size_t i = 0; i < faults.size(); ++i) {
+    if (faults[i] > 0) {
+      done.archive_faults.emplace_back(static_cast<platform::ArchiveStatus>(i), faults[i]);
+    }
+  }
+  return write_out();
+}
+
 template <class Converter>
-ConversionStatus Run(Context& c, Converter& converter, int listing, int output) {
+ConversionStatus Run(Context& c, Converter& converter, int listing, int output,
+                     const std::string& download_path) {
   platform::TextFiles& files = c.machine.files;
   // A line is read as a view of the file's buffer (copied only when it
   // crosses the buffer's edge) and its output made in the output file's
@@ -157,9 +204,9 @@ ConversionStatus Run(Context& c, Converter& converter, int listing, int output) 
     refused.clear();
     return result;
   };
-  files.LimitLines(listing, kLongestLine);
+  if (listing != 0) files.LimitLines(listing, kLongestLine);
   int lines_read = 0;
-  while (files.ReadLineView(listing, line, spill)) {
+  while (listing != 0 && files.ReadLineView(listing, line, spill)) {
     ++lines_read;
     converter.Line(line, out);
     // Lines held back go on before they would reach the size the buffer is
@@ -174,7 +221,8 @@ ConversionStatus Run(Context& c, Converter& converter, int listing, int output) 
   // it would have been had those lines gone on at once.
   converter.Pass(out);
   if (const int result = write_out(); result != platform::kOk) return {result, true};
-  if (const int result = files.LastResult(listing); result != platform::kOk) {
+  if (const int result = listing != 0 ? files.LastResult(listing) : platform::kOk;
+      result != platform::kOk) {
     return {result, false};
   }
   converter.End(out);
@@ -185,7 +233,13 @@ ConversionStatus Run(Context& c, Converter& converter, int listing, int output) 
   done.entries_written = converter.EntriesWritten();
   done.no_file_lines = converter.NoFileLines();
   done.unnamed = converter.Unnamed();
-  done.lines_cut = files.CutLines(listing) + converter.EntriesCut();
+  done.lines_cut = (listing != 0 ? files.CutLines(listing) : 0) + converter.EntriesCut();
+  if (On(c.run.settings.ADDFILES)) {
+    if (const int result = AddFolderFiles(c, converter, download_path, out, write_out, done);
+        result != platform::kOk) {
+      return {result, true};
+    }
+  }
   return done;
 }
 
@@ -332,6 +386,16 @@ void SizeDateInserter::Insert(std::string_view original, std::string& result) {
   }
   std::string_view rest = text.substr(kNameColumns);
   while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+  PutFields(text.substr(0, kNameColumns), found, rest, result);
+}
+
+void SizeDateInserter::InsertFor(const std::string& dos_name, std::string_view name_columns,
+                                 std::string_view rest, std::string& result) {
+  PutFields(name_columns, LookUp(dos_name), rest, result);
+}
+
+void SizeDateInserter::PutFields(std::string_view name_columns, bool found, std::string_view rest,
+                                 std::string& result) {
   // Columns 13 to 33: the size right-aligned in 14 to 21 (a longer one
   // pushes the date right), the date in 24 to 31; blank for no file, so
   // nothing of another file's is shown and the description stays in place.
@@ -345,7 +409,7 @@ void SizeDateInserter::Insert(std::string_view original, std::string& result) {
   }
   const size_t fields = 1 + size_width + 12;
   result.clear();
-  char* to = Put(Extend(result, kNameColumns + fields + rest.size()), text.substr(0, kNameColumns));
+  char* to = Put(Extend(result, name_columns.size() + fields + rest.size()), name_columns);
   std::memset(to, ' ', fields);
   if (found) {
     to += 1 + size_width - digit_count;
@@ -428,6 +492,35 @@ EntryJudge::Verdict EntryJudge::Judge(std::string_view text) {
   if (IsFolderLine(text, word_end)) return Verdict::kLeftOut;
   return Verdict::kText;
 }
+
+namespace {
+
+// Where an added file's description starts, after its name columns: column
+// 16, where the area's entries have theirs with REMOVEDATE.
+constexpr size_t kAddedGap = 3;
+
+// The first line of an added file's entry, in `line` or `dated` (the view
+// given says which): the name as written, padded to the name columns, then
+// the size and date under GETDATE, then the description's first line.
+std::string_view AddedLine(const Settings& s, SizeDateInserter& inserter,
+                           const std::string& dos_name, std::string_view written,
+                           const std::vector<std::string>& description, std::string& line,
+                           std::string& dated) {
+  const std::string_view first =
+      description.empty() ? std::string_view()
+                          : std::string_view(description[0]).substr(0, kLongestLine);
+  line.assign(written);
+  if (line.size() < static_cast<size_t>(kNameColumns)) line.resize(kNameColumns, ' ');
+  if (On(s.GETDATE)) {
+    inserter.InsertFor(dos_name, line, first, dated);
+    return TrimmedRightView(dated);
+  }
+  line.append(kAddedGap, ' ');
+  line.append(first);
+  return TrimmedRightView(line);
+}
+
+}  // namespace
 
 // --- Multi-line mode --------------------------------------------------------
 
@@ -587,6 +680,21 @@ void MultiLineConverter::Continuation(std::string_view text) {
   MakeLine(has_bar ? margin_ : bar_size_, text);
 }
 
+void MultiLineConverter::AddFile(const std::string& dos_name, std::string_view written,
+                                 const std::vector<std::string>& description, std::string& out) {
+  const std::string_view text = AddedLine(settings_, inserter_, dos_name, written, description,
+                                          added_, dated_);
+  if (On(settings_.MAKEMULTI) && text.size() > kMultiLineLimit) {
+    BreakLongLine(text);
+  } else {
+    MakeLine(0, text);
+  }
+  // The description's own lines, each a continuation line with its indent
+  // kept (a DIZ lays its text out with blanks).
+  for (size_t i = 1; i < description.size(); ++i) MakeLine(bar_size_, description[i]);
+  if (Held() >= kPassSize) Pass(out);
+}
+
 namespace {
 
 // The last blank of text[from..to] (to < text.size()), or npos: what
@@ -665,25 +773,48 @@ void SingleLineConverter::Line(std::string_view line, std::string& out) {
       FlushEntry(out);
       pending_.assign(line);
       break;
-    case Kind::kContinuation: {
-      std::string_view text = ContinuationText(line);
-      if (!text.empty() && text[0] == '|') text.remove_prefix(1);
-      const bool text_blank = !text.empty() && text[0] == ' ';
-      const bool entry_blank = !pending_.empty() && pending_.back() == ' ';
-      if (!text_blank && !entry_blank) pending_ += ' ';
-      // An entry of a million continuation lines would grow without end.
-      if (pending_.size() + text.size() > kLongestLine) {
-        text = text.substr(0, kLongestLine - std::min(kLongestLine, pending_.size()));
-        pending_cut_ = true;
-      }
-      pending_.append(text);
+    case Kind::kContinuation:
+      Carry(line);
       break;
-    }
     default:
       FlushEntry(out);
       break;
   }
   previous_ = kind;
+}
+
+void SingleLineConverter::Carry(std::string_view line) {
+  std::string_view text = ContinuationText(line);
+  if (!text.empty() && text[0] == '|') text.remove_prefix(1);
+  const bool text_blank = !text.empty() && text[0] == ' ';
+  const bool entry_blank = !pending_.empty() && pending_.back() == ' ';
+  if (!text_blank && !entry_blank) pending_ += ' ';
+  // An entry of a million continuation lines would grow without end.
+  if (pending_.size() + text.size() > kLongestLine) {
+    text = text.substr(0, kLongestLine - std::min(kLongestLine, pending_.size()));
+    pending_cut_ = true;
+  }
+  pending_.append(text);
+}
+
+void SingleLineConverter::CutToLength(std::string& entry) const {
+  if (settings_.LINELENGTH >= 0 && entry.size() > static_cast<size_t>(settings_.LINELENGTH)) {
+    entry.resize(settings_.LINELENGTH);
+  }
+}
+
+void SingleLineConverter::AddFile(const std::string& dos_name, std::string_view written,
+                                  const std::vector<std::string>& description, std::string& out) {
+  FlushEntry(out);
+  const std::string_view first = AddedLine(settings_, inserter_, dos_name, written, description,
+                                           scratch_, pending_);
+  if (first.data() != pending_.data()) pending_.assign(first);
+  pending_.resize(first.size());
+  for (size_t i = 1; i < description.size(); ++i) Carry(description[i]);
+  pending_cut_ = false;
+  CutToLength(pending_);
+  AppendLine(out, pending_, line_end_);
+  pending_.clear();
 }
 
 void SingleLineConverter::FlushEntry(std::string& out) {
@@ -726,9 +857,7 @@ void SingleLineConverter::FlushEntry(std::string& out) {
     inserter_.Insert(entry, scratch_);
     entry.swap(scratch_);
   }
-  if (settings_.LINELENGTH >= 0 && entry.size() > static_cast<size_t>(settings_.LINELENGTH)) {
-    entry.resize(settings_.LINELENGTH);
-  }
+  CutToLength(entry);
   if (remove && entry.size() > 16) {
     // Columns 13 to 15 become blank: a text that began there moves right.
     for (size_t index = 12; index <= 14; ++index) {
@@ -759,16 +888,27 @@ void SingleLineConverter::FlushEntry(std::string& out) {
   entry.clear();
 }
 
+bool IsListingName(const std::string& found, const std::string& pattern) {
+  if (found == pattern) return true;
+  if (pattern.find("*.") == std::string::npos) return false;
+  const std::string tail = pattern.size() > 4 ? pattern.substr(pattern.size() - 4) : pattern;
+  return found.find(tail) != std::string::npos;
+}
+
+bool IsFileToAdd(const std::string& name, const Settings& s) {
+  return !IsListingName(name, s.FILESBBS) && name != "DESCRIPT.ION";
+}
+
 ConversionStatus ConvertMultiLine(Context& c, int listing, int output,
                                   const std::string& download_path, FileInfoRecord& info) {
   MultiLineConverter converter(c.machine, c.run.settings, download_path, info);
-  return Run(c, converter, listing, output);
+  return Run(c, converter, listing, output, download_path);
 }
 
 ConversionStatus ConvertSingleLine(Context& c, int listing, int output,
                                    const std::string& download_path, FileInfoRecord& info) {
   SingleLineConverter converter(c.machine, c.run.settings, download_path, info);
-  return Run(c, converter, listing, output);
+  return Run(c, converter, listing, output, download_path);
 }
 
 }  // namespace tarvik

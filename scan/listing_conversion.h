@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "platform/archive_reader.h"
 #include "platform/machine.h"
 #include "primitives/dos_files.h"
 #include "scan/folder_files.h"
@@ -32,8 +34,17 @@ class SizeDateInserter {
   SizeDateInserter(platform::Machine& m, const std::string& download_path, FileInfoRecord& info);
   // The line made replaces what `result` held; `result` must not hold `text`.
   void Insert(std::string_view text, std::string& result);
+  // The line of a file no entry names, added after the listing: its name
+  // columns as written (12 or more), the size and date of the folder's file
+  // `dos_name`, then `rest`; also when `rest` is empty.
+  void InsertFor(const std::string& dos_name, std::string_view name_columns,
+                 std::string_view rest, std::string& result);
 
  private:
+  // The line: `name_columns`, the fields (blank when !found) of the file
+  // looked up last, then `rest`.
+  void PutFields(std::string_view name_columns, bool found, std::string_view rest,
+                 std::string& result);
   // GetFileInfo of path_; a folder found counts only when !files_only.
   [[nodiscard]] bool LookUp(bool files_only);
   // The file `name` (none when empty) in the listing's folder.
@@ -124,6 +135,13 @@ class MultiLineConverter {
   [[nodiscard]] int NoFileLines() const { return no_file_lines_; }
   [[nodiscard]] std::vector<std::string> Unnamed() const { return judge_.Unnamed(); }
   [[nodiscard]] int EntriesCut() const { return 0; }
+  // The entry of a file no entry names, after the listing's lines: its name
+  // as `written`, padded to the name columns, then the description's first
+  // line (with the size and date of the folder's file `dos_name` before it
+  // under GETDATE), formed as a listing's entry is; the other lines as
+  // continuation lines. Held back as Line's lines are.
+  void AddFile(const std::string& dos_name, std::string_view written,
+               const std::vector<std::string>& description, std::string& out);
 
  private:
   // Lines are passed on half a kilobyte or so at a time: one append for
@@ -151,6 +169,7 @@ class MultiLineConverter {
   LineRoom removed_;     // the line without its size and date
   std::string dated_;    // the line with the file's own
   LineRoom made_;        // the output lines not yet passed on
+  std::string added_;    // an added file's line before it is formed
   int text_lines_ = 0;
   int entries_ = 0;
   int no_file_lines_ = 0;
@@ -175,10 +194,18 @@ class SingleLineConverter {
   [[nodiscard]] int NoFileLines() const { return no_file_lines_; }
   [[nodiscard]] std::vector<std::string> Unnamed() const { return judge_.Unnamed(); }
   [[nodiscard]] int EntriesCut() const { return entries_cut_; }
+  // As MultiLineConverter's: the description's lines joined to the entry
+  // as continuation lines are, the entry cut to LINELENGTH.
+  void AddFile(const std::string& dos_name, std::string_view written,
+               const std::vector<std::string>& description, std::string& out);
 
  private:
   enum class Kind { kNone, kFile, kContinuation, kOther };
   void FlushEntry(std::string& out);
+  // A continuation line's text joined to the pending entry.
+  void Carry(std::string_view line);
+  // The entry cut to LINELENGTH.
+  void CutToLength(std::string& entry) const;
   const Settings& settings_;
   SizeDateInserter inserter_;
   EntryJudge judge_;
@@ -209,7 +236,26 @@ struct ConversionStatus {
   int no_file_lines = 0;
   std::vector<std::string> unnamed = {};
   int lines_cut = 0;  // lines, or single-line entries, cut at kLongestLine
+  // With ADDFILES: the files added after the listing's lines, those of them
+  // described from their archives and from the folder's DESCRIPT.ION, the
+  // archives whose look failed (by what failed, in ArchiveStatus order),
+  // and the files not added for a host name Maximus for UNIX cannot look
+  // up (one with a blank or a control character).
+  int added = 0;
+  int from_archive = 0;
+  int from_descript_ion = 0;
+  std::vector<std::pair<platform::ArchiveStatus, int>> archive_faults = {};
+  std::vector<std::string> not_added = {};
 };
+
+// Whether `found`, a file of a folder, is a listing the walk takes: the name
+// FILESBBS gives, or, for a pattern *.EXT, a name that holds its last four
+// characters.
+bool IsListingName(const std::string& found, const std::string& pattern);
+
+// Whether ADDFILES adds the folder's file `name` when no entry names it:
+// a listing, or the folder's DESCRIPT.ION, is no file to fetch.
+bool IsFileToAdd(const std::string& name, const Settings& s);
 
 // The most of a listing line (or of a file's entry joined in single-line
 // mode) that the conversion takes; the rest is left out. Maximus reads no
@@ -221,7 +267,10 @@ struct ConversionStatus {
 constexpr size_t kLongestLine = 64 * 1024;
 
 // Read the open listing to its end and write the open output listing; the
-// walk opens and closes both files.
+// walk opens and closes both files. With ADDFILES on, the files of the
+// folder that no entry names (its listings excepted) follow, one entry each,
+// in the order of their DOS names. A listing of 0: the folder has none, and
+// the output listing holds its files alone.
 [[nodiscard]] ConversionStatus ConvertMultiLine(Context& c, int listing, int output,
                                   const std::string& download_path, FileInfoRecord& info);
 [[nodiscard]] ConversionStatus ConvertSingleLine(Context& c, int listing, int output,

@@ -38,6 +38,11 @@ struct Settings {
   // any other value (DOS, the usual one) for the DOS, OS/2 and Windows
   // builds. Not on the form: only the settings file sets it.
   std::string MAXIMUS;
+  // Files that no entry of a listing names are added to its area, and a
+  // folder with files but no listing becomes an area of its files. Not on
+  // the form either: the settings file sets it, or --add-files for a batch
+  // run.
+  int16_t ADDFILES = 0;
 };
 
 // An area that Maximus will not read as it was meant, whose list came out
@@ -47,6 +52,7 @@ struct AreaNotice {
   int16_t area = 0;
   std::string reason;
   bool skipped = false;  // the listing got no area
+  bool added = false;    // files added to the area, no fault
 };
 
 // A folder of the CD-ROM that gave no area although it may hold listings:
@@ -100,6 +106,9 @@ struct RunState {
   std::string MessageBuffer;
   int16_t AbortFlag = 0;
   int16_t FilesFound = 0;
+  // Areas made of the files of folders with no listing (ADDFILES) by one
+  // scan: a CD of them has areas, though no listing was found.
+  int FolderAreas = 0;
   int16_t ControlFileNumber = 0;
   std::string LineSeparator = "\x0c";
   std::string SubdirPattern = "*.*";

@@ -180,6 +180,12 @@ class Dos {
   // not to exist yet (its DOS name then becomes the host name). It names the
   // file and reads nothing: a drive kept within its folder does not bound it.
   int Resolve(const std::string& name, bool for_create, std::string& host_path);
+  // Resolves the DOS name of a file to be read as Open does: from the
+  // folder's cached entry, with no look at the file itself (a folder gives
+  // access denied).
+  int ResolveFile(const std::string& name, std::string& host_path) {
+    return ResolveToRead(name, host_path);
+  }
 
   // --- For measurements ------------------------------------------------------
   // What the directory cache holds: bytes counted over its entries, folders.

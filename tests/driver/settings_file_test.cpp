@@ -70,9 +70,13 @@ const FileCase kFileCases[] = {
        EXPECT_EQ(s.LEFTMARGIN, 32767);
        EXPECT_EQ(s.STARTCOLUMN, 32767);
      }},
+    {"ADDFILES, on the form or not, is a switch as the others",
+     {"addfiles = true"},
+     [](const Settings& s) { EXPECT_EQ(s.ADDFILES, -1); }},
     {"only TRUE switches on",
-     {"GETDATE=yes", "MAKEMULTI=Y", "SINGLELINE=1", "getdescription=True"},
+     {"GETDATE=yes", "MAKEMULTI=Y", "SINGLELINE=1", "getdescription=True", "ADDFILES=YES"},
      [](const Settings& s) {
+       EXPECT_EQ(s.ADDFILES, 0);
        EXPECT_EQ(s.GETDATE, 0);
        EXPECT_EQ(s.MAKEMULTI, 0);
        EXPECT_EQ(s.SINGLELINE, 0);

@@ -48,6 +48,17 @@ class FormTest : public ::testing::Test {
   std::vector<int> visited;
 };
 
+TEST_F(FormTest, AddFilesIsShownOnTheBottomEdgeOnlyWhenOn) {
+  DrawSettingsForm(rig.context);
+  const std::string bottom_off = rig.Text(22, 1, 80);
+  CloseSettingsForm(rig.context);
+  rig.run.settings.ADDFILES = -1;
+  DrawSettingsForm(rig.context);
+  EXPECT_EQ(rig.Text(22, 19, 44), " ADDFILES: files no listing names are added ");
+  EXPECT_EQ(rig.Attr(22, 20), 0x6E);
+  EXPECT_NE(rig.Text(22, 1, 80), bottom_off);
+}
+
 TEST_F(FormTest, LayoutLabelsValuesAndColours) {
   Settings& s = rig.run.settings;
   s.STARTAREA = 7;

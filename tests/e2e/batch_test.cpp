@@ -14,6 +14,7 @@
 #include "tests/e2e/scratch.h"
 #include "tests/e2e/vterm_session.h"
 #include "tests/robustness/output_checks.h"
+#include "tests/support/archive_maker.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/temp_tree.h"
 
@@ -215,6 +216,63 @@ TEST(BatchRun, ListingsInDirFormAndWithHeadingsAreWrittenAsMaximusReadsThem) {
       << run.out;
   EXPECT_EQ(run.err,
             "Maximus will not read these areas as meant:\n" + no_file + "\n" + unnamed + "\n");
+}
+
+// --add-files on the demo CD with a ZIP file of its own FILE_ID.DIZ that
+// no listing names: it follows the listing of its folder, the pictures
+// folder, which has no listing, becomes an area of its files, and both are
+// told on standard output and on standard error.
+TEST(BatchRun, AddFilesListsTheFilesNoListingNamesAndTheFoldersWithoutListing) {
+  e2e::Scratch scratch("demo");
+  ASSERT_TRUE(tarvik::testing::WriteArchive(
+      (scratch.path() / "CD/UTILS/SHOW.ZIP").string(), "zip",
+      {{"SHOW.EXE", "MZ"}, {"FILE_ID.DIZ", "SHOW 1.0 - shows pictures\r\n  GIF and PCX\r\n"}}));
+  scratch.Write("CD/UTILS/BROKEN.ZIP", std::string("PK\x03\x04", 4) + std::string(30, '\0'));
+  e2e::PlainRun run = Batch(scratch, {"--add-files"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string bar = std::string(31, ' ') + "| ";
+  EXPECT_EQ(scratch.Read("BBS/FILES/FILES103.BBS"), CrLf({"HARBOUR.GIF", "SUNSET.GIF"}));
+  EXPECT_EQ(scratch.Read("BBS/FILES/FILES104.BBS"),
+            CrLf({"PKZ204G.EXE    PKZIP 2.04g, the archiver every BBS needs",
+                  "LIST90.ZIP     Vernon Buerg's file viewer for text and binary files",
+                  "BROKEN.ZIP", "SHOW.ZIP       SHOW 1.0 - shows pictures", bar + "  GIF and PCX"}));
+  const std::string pictures = "Area 103: 2 files added, 0 described from their archives";
+  const std::string utils = "Area 104: 2 files added, 1 described from its archive";
+  const std::string broken = "Area 104: 1 archive not read: 1 damaged";
+  EXPECT_NE(run.out.find("D:\\PICTURES\n"
+                         "Listing the folder's files in C:\\BBS\\FILES\\FILES103.BBS now.\n" +
+                         pictures + "\n\n"
+                         "D:\\UTILS\n"
+                         "Found FILES.BBS.  \n"
+                         "Transferring FILES.BBS to C:\\BBS\\FILES\\FILES104.BBS now.\n" +
+                         utils + "\n" + broken + "\n\n 4 File(s) Found\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("\n 4 File(s) Found\nnext area: 105\n"), std::string::npos) << run.out;
+  EXPECT_NE(scratch.Read("BBS/FILEAREA.CTL").find("FileArea 103\r\n    Type            CD\r\n"
+                                                  "    ACS             NORMAL\r\n"
+                                                  "    Desc            D:\\PICTURES\r\n"),
+            std::string::npos);
+  EXPECT_EQ(run.err, "Files added, and what Maximus will not read as meant:\n" + pictures + "\n" +
+                         utils + "\n" + broken + "\n");
+}
+
+// A CD of folders of files and no listing at all, as the demo CD without
+// its listings: with --add-files every folder that has files is an area.
+TEST(BatchRun, AddFilesMakesAreasOfACdWithoutListings) {
+  e2e::Scratch scratch("demo");
+  for (const char* listing : {"CD/FILES.BBS", "CD/GAMES/FILES.BBS", "CD/GAMES/ARCADE/FILES.BBS",
+                              "CD/UTILS/FILES.BBS"}) {
+    fs::remove(scratch.path() / listing);
+  }
+  e2e::PlainRun run = Batch(scratch, {"--add-files"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(scratch.Read("BBS/FILES/FILES100.BBS"), CrLf({"CATALOG.TXT", "README.TXT"}));
+  EXPECT_EQ(scratch.Read("BBS/FILES/FILES101.BBS"),
+            CrLf({"CHESS.ZIP", "PACMAN.ZIP", "TETRIS.ZIP"}));
+  EXPECT_EQ(scratch.Read("BBS/FILES/FILES104.BBS"), CrLf({"LIST90.ZIP", "PKZ204G.EXE"}));
+  EXPECT_NE(run.out.find(" 0 File(s) Found\nnext area: 105\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.err.find("No listing"), std::string::npos) << run.err;
 }
 
 // An existing control file: refused without an option before anything is

@@ -90,6 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "tarvik: option '--overwrite' is for a batch run (--batch)"},
         OptionCase{"NoPromptWithoutBatch", {"--no-prompt"}, 2, Says::kErrorAndUsage,
                    "tarvik: option '--no-prompt' is for a batch run (--batch)"},
+        OptionCase{"AddFilesWithoutBatch", {"--add-files"}, 2, Says::kErrorAndUsage,
+                   "tarvik: option '--add-files' is for a batch run (--batch)"},
         OptionCase{"AppendAndOverwrite", {"--batch", "--append", "--overwrite"}, 2,
                    Says::kErrorAndUsage,
                    "tarvik: options '--append' and '--overwrite' exclude each other"},

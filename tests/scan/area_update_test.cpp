@@ -57,6 +57,25 @@ TEST_F(AreaUpdateTest, BlocksAreFoundAsMaximusReadsThem) {
   EXPECT_EQ(run.settings.STARTAREA, 14);
 }
 
+// With ADDFILES a folder of files and no listing has an area of this CD-ROM
+// too, which an update makes again under its number.
+TEST_F(AreaUpdateTest, AFolderListedFromItsFilesIsOfThisCdromWithAddFiles) {
+  cd.Write("PICS/SUNSET.GIF", "x");
+  const std::string old_text = Block(12, "D:\\", "D:\\") + Block(13, "Games", "D:\\GAMES") +
+                               Block(14, "Pictures", "D:\\PICS");
+  bbs.Write("MAX/AREAS.CTL", old_text);
+  ControlFileUpdate update;
+  ASSERT_EQ(ReadControlFileBlocks(context, run.settings.CTLFILE, update), platform::kOk);
+  EXPECT_EQ(AreasOfThisCdrom(context, update), (std::vector<int16_t>{12, 13}));
+  run.settings.ADDFILES = -1;
+  EXPECT_EQ(AreasOfThisCdrom(context, update), (std::vector<int16_t>{12, 13, 14}));
+  run.Update = {};
+  EXPECT_EQ(UpdateFrom(old_text), platform::kOk);
+  EXPECT_EQ(Control(), old_text);
+  EXPECT_EQ(Listing(14), "SUNSET.GIF\r\n");
+  EXPECT_EQ(run.settings.STARTAREA, 15);
+}
+
 // A block that does not end before the next one is left as it stands, and
 // so is what follows a Ctrl-Z: their folders are new to the file and are
 // numbered after its highest area; the Ctrl-Z goes, as when areas are
