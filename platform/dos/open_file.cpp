@@ -157,21 +157,8 @@ int DosFile::CloseHeld() {
     // The new file takes the old one's name only when it holds whole pieces
     // and they are on the disk: a failure before leaves the old file.
     struct stat st {};
-    bool keep = whole_ && host_->Fstat(fd_.Get(), st) == 0 && st.st_size > 0;
-    if (keep && host_->Sync(fd_.Get()) != 0) {
-      result = Failed(DosResultFromErrno(errno, true, kWriteFault));
-      keep = false;
-    }
-    if (fd_.Reset() != 0 && keep) {
-      result = Failed(DosResultFromErrno(errno, true, kWriteFault));
-      keep = false;
-    }
-    if (keep && host_->RenameAt(AT_FDCWD, new_path_.c_str(), AT_FDCWD, host_path_.c_str()) != 0) {
-      result = Failed(DosResultFromErrno(errno, true, kWriteFault));
-      keep = false;
-    }
-    if (!keep) host_->UnlinkAt(AT_FDCWD, new_path_.c_str());
-    renamed = keep;
+    renamed = whole_ && host_->Fstat(fd_.Get(), st) == 0 && st.st_size > 0;
+    result = CloseNewFile(renamed);
   }
   UniqueFd& old = new_path_.empty() ? fd_ : held_;
   if (made_ && !renamed) {
@@ -198,11 +185,8 @@ int DosFile::CloseHeld() {
   return result;
 }
 
-int DosFile::CloseRewritten(bool keep) {
+int DosFile::CloseNewFile(bool& keep) {
   int result = kOk;
-  // Who the new file is, for taking it away while the name is still ours.
-  struct stat ours {};
-  const bool stated = host_->Fstat(fd_.Get(), ours) == 0;
   // Put on the disk before it takes the old one's name: a crash after the
   // rename finds the new file whole.
   if (keep && host_->Sync(fd_.Get()) != 0) {
@@ -217,12 +201,12 @@ int DosFile::CloseRewritten(bool keep) {
     result = Failed(DosResultFromErrno(errno, true, kWriteFault));
     keep = false;
   }
-  struct stat there {};
-  if (!keep && stated &&
-      host_->FstatAt(AT_FDCWD, new_path_.c_str(), there, AT_SYMLINK_NOFOLLOW) == 0 &&
-      there.st_dev == ours.st_dev && there.st_ino == ours.st_ino) {
-    host_->UnlinkAt(AT_FDCWD, new_path_.c_str());
-  }
+  if (!keep) host_->UnlinkAt(AT_FDCWD, new_path_.c_str());
+  return result;
+}
+
+int DosFile::CloseRewritten(bool keep) {
+  const int result = CloseNewFile(keep);
   if (FileChanges* changes = std::exchange(changes_, nullptr)) {
     // Renamed or taken away: the folder is asked what is there now.
     changes->FileWritten(host_path_, false);

@@ -108,6 +108,10 @@ class DosFile {
   }
   int CloseHeld();
   int CloseRewritten(bool keep);
+  // Closes the new file written beside the old one (new_path_) and, when
+  // keep, renames it over the old one once it is on the disk; otherwise,
+  // or when that fails (keep is then false), takes it away.
+  int CloseNewFile(bool& keep);
 
   Host* host_ = nullptr;
   UniqueFd fd_;
