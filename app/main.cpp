@@ -94,7 +94,9 @@ int ListDrives(const tarvik::CommandLine& line, const char* argv0) {
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     const std::string folder = dos.DriveFolder(letter);
     if (!folder.empty()) {
-      std::printf("%s\n", platform::DriveListLine(letter, folder, mounts).c_str());
+      const std::string drive =
+          platform::DriveListLine(platform::Host::Real(), letter, folder, mounts);
+      std::printf("%s\n", drive.c_str());
     }
   }
   return 0;
@@ -110,7 +112,8 @@ std::string SettingsLine(platform::Dos& dos, const char* argv0) {
   }
   const char* path_env = std::getenv("PATH");
   const std::string cwd = HostCurrentDirectory();
-  const std::string program = platform::FindProgramFile(argv0, cwd, path_env ? path_env : "");
+  const std::string program =
+      platform::FindProgramFile(platform::Host::Real(), argv0, cwd, path_env ? path_env : "");
   return "settings: none; no TARVIK.CFG beside the program (" +
          (program.empty() ? std::string("not found") : platform::HostDirName(program)) +
          ") or in the current folder (" + cwd + ")";

@@ -152,7 +152,10 @@ double RunScan(platform::Backend& backend, const std::string& cd, const std::str
   machine.console.ClearScreen();
   machine.dos.SelectDrive(3);
   machine.dos.KeepWithinFolder(3);
-  machine.dos.ChangeDirectory("\\");
+  if (machine.dos.ChangeDirectory("\\") != platform::kOk) {
+    std::fprintf(stderr, "scan_bench: the CD's root can not be entered\n");
+    std::exit(1);
+  }
   int16_t depth = 5;
   WalkDirectory(c, depth, run.AbortFlag);
   machine.files.CloseAll();

@@ -44,7 +44,7 @@ bool ProveCreatable(platform::Machine& m, const std::string& dir, bool dry_run) 
     int handle = -1;
     const int result = m.dos.CreateNewFile(probe, platform::kArchive, handle);
     if (result == platform::kOk) {
-      m.dos.CloseFile(handle);
+      static_cast<void>(m.dos.CloseFile(handle));  // the probe goes next anyway
       // The folder takes new files, whatever becomes of the probe.
       static_cast<void>(m.files.Kill(probe));
       return true;

@@ -14,7 +14,7 @@
 #include <ctime>
 
 #include "platform/ascii.h"
-#include "platform/dos/dos.h"
+#include "platform/dos/dos_types.h"
 #include "platform/dos/dos_names.h"
 
 namespace platform {
@@ -171,16 +171,6 @@ CachedItem* CachedFolder::FindHost(std::string_view host_name) {
   return FindIn(by_host, &CachedItem::host, host_name);
 }
 
-CachedItem* CachedFolder::FindHostFrom(std::string_view host_name, size_t& next) {
-  if (next < by_host.size() && items[by_host[next]].host == host_name) {
-    return &items[by_host[next++]];
-  }
-  const size_t place = PlaceIn(by_host, &CachedItem::host, host_name);
-  if (place == kNowhere) return nullptr;
-  next = place + 1;
-  return &items[by_host[place]];
-}
-
 bool CachedFolder::TakeReadStat(CachedItem& item) const {
   if (!item.have_stat || !item.stat_from_read || !just_read) return false;
   item.stat_from_read = false;
@@ -243,14 +233,10 @@ void CachedFolder::SortFolded() {
 }
 
 DirectoryCache::DirectoryCache(size_t max_bytes, Host& host)
-    : host_(host), max_bytes_(max_bytes), euid_(geteuid()) {
-  int count = getgroups(0, nullptr);
-  if (count > 0) {
-    groups_.resize(static_cast<size_t>(count));
-    count = getgroups(count, groups_.data());
-    groups_.resize(count > 0 ? static_cast<size_t>(count) : 0);
-  }
-  groups_.push_back(getegid());
+    : host_(host), max_bytes_(max_bytes) {
+  // Groups that cannot be told leave the effective one: a file writable by
+  // another group of ours then shows read-only, which is safe.
+  static_cast<void>(host_.Credentials(euid_, groups_));
 }
 
 bool DirectoryCache::Writable(uid_t owner, gid_t group, mode_t mode) const {
@@ -298,8 +284,7 @@ bool DirectoryCache::Load(const std::string& host_folder, CachedFolder& folder, 
   const UniqueFd owned(
       host_, host_.OpenAt(AT_FDCWD, host_folder.c_str(),
                           O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC, 0));
-  const int fd = owned.Get();
-  if (fd < 0) {
+  if (!owned.IsOpen()) {
     errno_out = errno;
     return false;
   }
@@ -307,41 +292,61 @@ bool DirectoryCache::Load(const std::string& host_folder, CachedFolder& folder, 
   // read-only, not the device: a bind mount may be read-only over a
   // writable file system).
   struct statx sx {};
-  if (host_.Statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_MNT_ID, sx) != 0) {
+  if (host_.Statx(owned.Get(), "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_MNT_ID, sx) != 0) {
     errno_out = errno;
     return false;
   }
   const dev_t device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
   const MountKey mount = (sx.stx_mask & STATX_MNT_ID) ? MountKey{true, sx.stx_mnt_id}
                                                       : MountKey{false, uint64_t{device}};
-  const bool read_only_fs = ReadOnlyMount(fd, mount);
+  const bool read_only_fs = ReadOnlyMount(owned.Get(), mount);
 
+  std::vector<CachedItem> items;
+  bool all_plain = true;  // every name is a valid DOS name as it stands
+  if (!ReadItems(owned.Get(), read_only_fs, items, all_plain, errno_out)) return false;
+  NameItems(items, all_plain, folder);
+  folder.mtime_sec = sx.stx_mtime.tv_sec;
+  folder.mtime_nsec = sx.stx_mtime.tv_nsec;
+  folder.inode = static_cast<ino_t>(sx.stx_ino);
+  folder.device = device;
+  folder.read_only_fs = read_only_fs;
+  folder.stale = false;
+  folder.just_read = true;
+  folder.racy = IsRacy(folder.mtime_sec, folder.mtime_nsec);
+  folder.bytes = EntryBytes(host_folder, folder);
+  return true;
+}
+
+namespace {
+
+bool IsDots(const char* text) {
+  return text[0] == '.' && (text[1] == '\0' || (text[1] == '.' && text[2] == '\0'));
+}
+
+}  // namespace
+
+bool DirectoryCache::ReadItems(int fd, bool read_only_fs, std::vector<CachedItem>& items,
+                               bool& all_plain, int& errno_out) {
   // The items are made as the names come, in room for the names of each
   // buffer read, and the room is cut to their number at the end (when a
   // name was left out, or the room grew ahead): the room a folder holds is
   // what it counts. Past the first buffer the room at least doubles, so
   // that a folder of 100,000 names is not moved a hundred times as it is read.
   // The items stay in the order read; only the indices are sorted.
-  std::vector<CachedItem> items;
-  bool all_plain = true;  // every name is a valid DOS name as it stands
-  int read_error = 0;
-  const auto is_dots = [](const char* text) {
-    return text[0] == '.' && (text[1] == '\0' || (text[1] == '.' && text[2] == '\0'));
-  };
   alignas(8) char buffer[32768];
   while (true) {
     const ssize_t got = host_.GetDents(fd, buffer, sizeof buffer);
     if (got < 0) {
       if (errno == EINTR) continue;
-      read_error = errno;
-      break;
+      errno_out = errno;
+      return false;
     }
     if (got == 0) break;
     size_t names = 0;
     for (ssize_t at = 0; at < got;) {
       const auto* d = reinterpret_cast<const struct dirent64*>(buffer + at);
       at += d->d_reclen;
-      if (!is_dots(d->d_name)) ++names;
+      if (!IsDots(d->d_name)) ++names;
     }
     if (items.capacity() < items.size() + names) {
       items.reserve(std::max(items.size() + names, 2 * items.capacity()));
@@ -349,75 +354,79 @@ bool DirectoryCache::Load(const std::string& host_folder, CachedFolder& folder, 
     for (ssize_t at = 0; at < got;) {
       const auto* d = reinterpret_cast<const struct dirent64*>(buffer + at);
       at += d->d_reclen;
-      const char* const text = d->d_name;
-      if (is_dots(text)) continue;
-      bool is_dir = false;
-      bool is_link = d->d_type == DT_LNK;
-      // Filled only for entries the folder read gives no type for.
-      struct stat target;
-      const struct stat* stat_now = nullptr;
-      switch (d->d_type) {
-        case DT_DIR:
-          is_dir = true;
-          break;
-        case DT_REG:
-          break;
-        case DT_LNK:
-        case DT_UNKNOWN: {
-          target = {};
-          // An entry without a type is asked what it is itself first (one
-          // stat, as for the type alone): a link is told apart from what
-          // it points at, as the boundary of a drive needs.
-          if (!is_link) {
-            if (host_.FstatAt(fd, d->d_name, target, AT_SYMLINK_NOFOLLOW) != 0) continue;
-            is_link = S_ISLNK(target.st_mode);
-          }
-          // Links are followed; what they point at decides. One that
-          // cannot be followed is left out, and only it.
-          if (is_link && host_.FstatAt(fd, d->d_name, target, 0) != 0) continue;
-          if (S_ISDIR(target.st_mode)) {
-            is_dir = true;
-          } else if (!S_ISREG(target.st_mode)) {
-            continue;
-          }
-          // Kept, so that a search for sizes and dates need not ask again:
-          // on a read-only medium for good, elsewhere for the first look
-          // (see TakeReadStat).
-          stat_now = &target;
-          break;
-        }
-        default:
-          // Devices, pipes and sockets are no DOS files (opening a pipe
-          // would hang the program).
-          continue;
-      }
-      // Its length and whether it is a DOS name as it stands, in one pass
-      // while every name so far has been.
-      size_t size = 0;
-      if (all_plain) {
-        if (!IsValidDosNameAt(text, size)) all_plain = false;
-      } else {
-        size = std::strlen(text);
-      }
-      CachedItem& item = items.emplace_back();
-      item.host.assign(text, size);
-      item.is_dir = is_dir;
-      item.is_link = is_link;
-      item.hidden = text[0] == '.';
-      if (stat_now != nullptr) {
-        HostStat hs;
-        Describe(*stat_now, read_only_fs, hs);
-        TakeStat(hs, item);
-        item.stat_from_read = true;
-      }
+      if (!IsDots(d->d_name)) AddItem(fd, *d, read_only_fs, items, all_plain);
     }
   }
-  if (read_error != 0) {
-    errno_out = read_error;
-    return false;
-  }
   if (items.capacity() != items.size()) items.shrink_to_fit();
+  return true;
+}
 
+void DirectoryCache::AddItem(int fd, const struct dirent64& d, bool read_only_fs,
+                             std::vector<CachedItem>& items, bool& all_plain) {
+  const char* const text = d.d_name;
+  bool is_dir = false;
+  bool is_link = d.d_type == DT_LNK;
+  // Filled only for entries the folder read gives no type for.
+  struct stat target;
+  const struct stat* stat_now = nullptr;
+  switch (d.d_type) {
+    case DT_DIR:
+      is_dir = true;
+      break;
+    case DT_REG:
+      break;
+    case DT_LNK:
+    case DT_UNKNOWN: {
+      target = {};
+      // An entry without a type is asked what it is itself first (one
+      // stat, as for the type alone): a link is told apart from what
+      // it points at, as the boundary of a drive needs.
+      if (!is_link) {
+        if (host_.FstatAt(fd, text, target, AT_SYMLINK_NOFOLLOW) != 0) return;
+        is_link = S_ISLNK(target.st_mode);
+      }
+      // Links are followed; what they point at decides. One that
+      // cannot be followed is left out, and only it.
+      if (is_link && host_.FstatAt(fd, text, target, 0) != 0) return;
+      if (S_ISDIR(target.st_mode)) {
+        is_dir = true;
+      } else if (!S_ISREG(target.st_mode)) {
+        return;
+      }
+      // Kept, so that a search for sizes and dates need not ask again:
+      // on a read-only medium for good, elsewhere for the first look
+      // (see TakeReadStat).
+      stat_now = &target;
+      break;
+    }
+    default:
+      // Devices, pipes and sockets are no DOS files (opening a pipe
+      // would hang the program).
+      return;
+  }
+  // Its length and whether it is a DOS name as it stands, in one pass
+  // while every name so far has been.
+  size_t size = 0;
+  if (all_plain) {
+    if (!IsValidDosNameAt(text, size)) all_plain = false;
+  } else {
+    size = std::strlen(text);
+  }
+  CachedItem& item = items.emplace_back();
+  item.host.assign(text, size);
+  item.is_dir = is_dir;
+  item.is_link = is_link;
+  item.hidden = text[0] == '.';
+  if (stat_now != nullptr) {
+    HostStat hs;
+    Describe(*stat_now, read_only_fs, hs);
+    TakeStat(hs, item);
+    item.stat_from_read = true;
+  }
+}
+
+void DirectoryCache::NameItems(std::vector<CachedItem>& items, bool all_plain,
+                               CachedFolder& folder) {
   uint32_t aliased = 0;
   bool dos_is_host = true;  // every DOS name is its host name as it stands
   const bool plain_before =
@@ -459,15 +468,9 @@ bool DirectoryCache::Load(const std::string& host_folder, CachedFolder& folder, 
   folder.by_folded.clear();
   if (aliased > 0) folder.SortFolded();
   folder.by_folded.shrink_to_fit();
-  folder.mtime_sec = sx.stx_mtime.tv_sec;
-  folder.mtime_nsec = sx.stx_mtime.tv_nsec;
-  folder.inode = static_cast<ino_t>(sx.stx_ino);
-  folder.device = device;
-  folder.read_only_fs = read_only_fs;
-  folder.stale = false;
-  folder.just_read = true;
-  folder.racy = IsRacy(folder.mtime_sec, folder.mtime_nsec);
+}
 
+size_t DirectoryCache::EntryBytes(const std::string& host_folder, const CachedFolder& folder) {
   size_t bytes = sizeof(Slot) + StringHeap(host_folder) + host_folder.size() + 64 +
                  folder.items.capacity() * sizeof(CachedItem) +
                  (folder.by_dos.capacity() + folder.by_host.capacity() +
@@ -476,8 +479,7 @@ bool DirectoryCache::Load(const std::string& host_folder, CachedFolder& folder, 
   for (const CachedItem& item : folder.items) {
     bytes += StringHeap(item.host) + StringHeap(item.dos);
   }
-  folder.bytes = bytes;
-  return true;
+  return bytes;
 }
 
 void DirectoryCache::SortIndices(const std::vector<CachedItem>& items,
@@ -512,10 +514,6 @@ CachedFolder* DirectoryCache::Held(std::string_view host_folder) {
   return slot != nullptr && !slot->folder.stale ? &slot->folder : nullptr;
 }
 
-CachedFolder* DirectoryCache::Held(std::string_view host_folder, HeldMark& mark) {
-  if (mark.generation != generation_) mark = HeldMark{Held(host_folder), generation_};
-  return mark.folder;
-}
 
 CachedFolder* DirectoryCache::Get(const std::string& host_folder, bool revalidate,
                                   int& errno_out) {
@@ -524,7 +522,9 @@ CachedFolder* DirectoryCache::Get(const std::string& host_folder, bool revalidat
     if (slot.lru != lru_.begin()) lru_.splice(lru_.begin(), lru_, slot.lru);
     bool reload = slot.folder.stale;
     if (!reload && revalidate && slot.folder.racy) reload = true;
-    if (!reload && revalidate) {
+    // Nothing can change or swap a folder on a read-only mount: its entry
+    // stands as read, and asking the host again would only walk its path.
+    if (!reload && revalidate && !slot.folder.read_only_fs) {
       struct stat st {};
       if (host_.FstatAt(AT_FDCWD, host_folder.c_str(), st, 0) != 0) {
         errno_out = errno;
@@ -709,108 +709,120 @@ void DirectoryCache::ApplyOwnChange(const std::string& host_path, bool exists, b
     item->have_stat = false;
     item->is_dir = is_dir;
   } else if (item != nullptr) {
-    uint32_t index = static_cast<uint32_t>(item - folder.items.data());
-    size_t freed = sizeof(CachedItem) + 2 * sizeof(uint32_t) + StringHeap(item->host) +
-                   StringHeap(item->dos);
-    freed = std::min(freed, folder.bytes);
-    folder.bytes -= freed;
-    bytes_ -= freed;
-    if (!IsUpperOf(item->dos, item->host) && folder.aliased > 0) --folder.aliased;
-    if (folder.tilde_names > 0 && item->dos.find('~') != std::string::npos) --folder.tilde_names;
-    if (folder.lower_hosts > 0 && HasLower(item->host)) --folder.lower_hosts;
-    folder.names_version = ++names_clock_;
-    folder.items.erase(folder.items.begin() + index);
-    for (std::vector<uint32_t>* order : {&folder.by_dos, &folder.by_host, &folder.by_folded}) {
-      order->erase(std::remove(order->begin(), order->end(), index), order->end());
-      for (uint32_t& i : *order) {
-        if (i > index) --i;
-      }
-    }
+    RemoveItem(folder, static_cast<uint32_t>(item - folder.items.data()));
   } else if (exists) {
-    const size_t host_position = static_cast<size_t>(host_at - folder.by_host.begin());
-    const auto dos_at = [&folder](std::string_view dos) {
-      return std::lower_bound(folder.by_dos.begin(), folder.by_dos.end(), dos,
-                              [&folder](uint32_t i, std::string_view key) {
-                                return Before(folder.items[i].dos, key);
-                              });
-    };
-    CachedItem added;
-    added.host = std::string(name);
-    std::string upper = DosUpper(name);
-    size_t dos_position = 0;
-    bool as_upper = false;  // its upper-cased name is valid and free
-    if (IsValidDosName(upper)) {
-      const auto at = dos_at(upper);
-      as_upper = at == folder.by_dos.end() || folder.items[*at].dos != upper;
-      dos_position = static_cast<size_t>(at - folder.by_dos.begin());
-    }
-    bool run = false;  // the alias continues or begins a run
-    if (as_upper) {
-      added.dos = std::move(upper);
-    } else {
-      AliasStem stem(name);
-      int number = 0;
-      if (alias_run_.folder == &folder && alias_run_.names_version == folder.names_version &&
-          alias_run_.stem->SameStem(stem) && alias_run_.last < kMostAliasNumber / 2) {
-        number = alias_run_.last + 1;
-        run = true;
-      } else {
-        number = FreeAliasNumber(stem, [&folder](const std::string& alias) {
-          return folder.FindDos(alias) != nullptr;
-        });
-        // With no '~' in any name, no number of this stem is taken at all.
-        run = number == 1 && folder.TildeNames() == 0;
-      }
-      added.dos = stem.Alias(number);
-      if (run) {
-        alias_run_.stem = std::move(stem);
-        alias_run_.last = number;
-      }
-      dos_position = static_cast<size_t>(dos_at(added.dos) - folder.by_dos.begin());
-    }
-    if (folder.tilde_names >= 0 && added.dos.find('~') != std::string::npos) ++folder.tilde_names;
-    folder.names_version = ++names_clock_;
-    if (run) {
-      alias_run_.folder = &folder;
-      alias_run_.names_version = folder.names_version;
-    }
-    const bool alias = !IsUpperOf(added.dos, added.host);
-    added.is_dir = is_dir;
-    added.hidden = !name.empty() && name[0] == '.';
-    const uint32_t index = static_cast<uint32_t>(folder.items.size());
-    bytes_ -= folder.bytes;
-    folder.bytes += sizeof(CachedItem) + 2 * sizeof(uint32_t) + StringHeap(added.host) +
-                    StringHeap(added.dos);
-    bytes_ += folder.bytes;
-    // Counted before the new name joins the items.
-    const int32_t lower_before = folder.LowerHosts();
-    const bool lower = HasLower(name);
-    folder.items.push_back(std::move(added));
-    folder.by_dos.insert(folder.by_dos.begin() + static_cast<std::ptrdiff_t>(dos_position), index);
-    folder.by_host.insert(folder.by_host.begin() + static_cast<std::ptrdiff_t>(host_position),
-                          index);
-    if (folder.aliased > 0) {
-      const std::string& host = folder.items[index].host;
-      if (lower_before == 0 && !lower) {
-        // Folding changes no host name: the folded order is the host order.
-        folder.by_folded.insert(
-            folder.by_folded.begin() + static_cast<std::ptrdiff_t>(host_position), index);
-      } else {
-        auto folded_at = std::lower_bound(
-            folder.by_folded.begin(), folder.by_folded.end(), host,
-            [&folder](uint32_t i, const std::string& key) {
-              return FoldedBefore(folder.items[i].host, key);
-            });
-        folder.by_folded.insert(folded_at, index);
-      }
-    }
-    folder.lower_hosts = lower_before + (lower ? 1 : 0);
-    if (alias && ++folder.aliased == 1) folder.SortFolded();  // the first alias
+    AddItem(folder, name, is_dir, static_cast<size_t>(host_at - folder.by_host.begin()));
   }
   // The folder's new mtime is our own doing, but a change by somebody else
   // in the same timestamp tick would hide behind it: the entry is trusted
   // for lookups and read again when revalidated.
   folder.racy = true;
+}
+
+void DirectoryCache::RemoveItem(CachedFolder& folder, uint32_t index) {
+  const CachedItem& item = folder.items[index];
+  size_t freed = sizeof(CachedItem) + 2 * sizeof(uint32_t) + StringHeap(item.host) +
+                 StringHeap(item.dos);
+  freed = std::min(freed, folder.bytes);
+  folder.bytes -= freed;
+  bytes_ -= freed;
+  if (!IsUpperOf(item.dos, item.host) && folder.aliased > 0) --folder.aliased;
+  if (folder.tilde_names > 0 && item.dos.find('~') != std::string::npos) --folder.tilde_names;
+  if (folder.lower_hosts > 0 && HasLower(item.host)) --folder.lower_hosts;
+  folder.names_version = ++names_clock_;
+  folder.items.erase(folder.items.begin() + index);
+  for (std::vector<uint32_t>* order : {&folder.by_dos, &folder.by_host, &folder.by_folded}) {
+    order->erase(std::remove(order->begin(), order->end(), index), order->end());
+    for (uint32_t& i : *order) {
+      if (i > index) --i;
+    }
+  }
+}
+
+std::string DirectoryCache::OwnDosName(CachedFolder& folder, std::string_view name,
+                                       size_t& dos_position) {
+  const auto dos_at = [&folder](std::string_view dos) {
+    return std::lower_bound(folder.by_dos.begin(), folder.by_dos.end(), dos,
+                            [&folder](uint32_t i, std::string_view key) {
+                              return Before(folder.items[i].dos, key);
+                            });
+  };
+  std::string upper = DosUpper(name);
+  if (IsValidDosName(upper)) {
+    // Its upper-cased name, when that is free.
+    const auto at = dos_at(upper);
+    dos_position = static_cast<size_t>(at - folder.by_dos.begin());
+    if (at == folder.by_dos.end() || folder.items[*at].dos != upper) {
+      if (folder.tilde_names >= 0 && upper.find('~') != std::string::npos) ++folder.tilde_names;
+      folder.names_version = ++names_clock_;
+      return upper;
+    }
+  }
+  AliasStem stem(name);
+  int number = 0;
+  bool run = false;  // the alias continues or begins a run
+  if (alias_run_.folder == &folder && alias_run_.names_version == folder.names_version &&
+      alias_run_.stem->SameStem(stem) && alias_run_.last < kMostAliasNumber / 2) {
+    number = alias_run_.last + 1;
+    run = true;
+  } else {
+    number = FreeAliasNumber(stem, [&folder](const std::string& alias) {
+      return folder.FindDos(alias) != nullptr;
+    });
+    // With no '~' in any name, no number of this stem is taken at all.
+    run = number == 1 && folder.TildeNames() == 0;
+  }
+  std::string alias = stem.Alias(number);
+  if (folder.tilde_names >= 0) ++folder.tilde_names;  // an alias holds a '~'
+  folder.names_version = ++names_clock_;
+  if (run) {
+    alias_run_.stem = std::move(stem);
+    alias_run_.last = number;
+    alias_run_.folder = &folder;
+    alias_run_.names_version = folder.names_version;
+  }
+  dos_position = static_cast<size_t>(dos_at(alias) - folder.by_dos.begin());
+  return alias;
+}
+
+void DirectoryCache::AddItem(CachedFolder& folder, std::string_view name, bool is_dir,
+                             size_t host_position) {
+  CachedItem added;
+  added.host = std::string(name);
+  size_t dos_position = 0;
+  added.dos = OwnDosName(folder, name, dos_position);
+  const bool alias = !IsUpperOf(added.dos, added.host);
+  added.is_dir = is_dir;
+  added.hidden = !name.empty() && name[0] == '.';
+  const uint32_t index = static_cast<uint32_t>(folder.items.size());
+  bytes_ -= folder.bytes;
+  folder.bytes += sizeof(CachedItem) + 2 * sizeof(uint32_t) + StringHeap(added.host) +
+                  StringHeap(added.dos);
+  bytes_ += folder.bytes;
+  // Counted before the new name joins the items.
+  const int32_t lower_before = folder.LowerHosts();
+  const bool lower = HasLower(name);
+  folder.items.push_back(std::move(added));
+  folder.by_dos.insert(folder.by_dos.begin() + static_cast<std::ptrdiff_t>(dos_position), index);
+  folder.by_host.insert(folder.by_host.begin() + static_cast<std::ptrdiff_t>(host_position),
+                        index);
+  if (folder.aliased > 0) {
+    const std::string& host = folder.items[index].host;
+    if (lower_before == 0 && !lower) {
+      // Folding changes no host name: the folded order is the host order.
+      folder.by_folded.insert(
+          folder.by_folded.begin() + static_cast<std::ptrdiff_t>(host_position), index);
+    } else {
+      auto folded_at = std::lower_bound(
+          folder.by_folded.begin(), folder.by_folded.end(), host,
+          [&folder](uint32_t i, const std::string& key) {
+            return FoldedBefore(folder.items[i].host, key);
+          });
+      folder.by_folded.insert(folded_at, index);
+    }
+  }
+  folder.lower_hosts = lower_before + (lower ? 1 : 0);
+  if (alias && ++folder.aliased == 1) folder.SortFolded();  // the first alias
 }
 
 void DirectoryCache::MarkStale(const std::string& host_path) {

@@ -6,6 +6,7 @@
 // to stay while it is in use).
 #pragma once
 
+#include <dirent.h>
 #include <sys/types.h>
 
 #include <array>
@@ -77,7 +78,7 @@ struct CachedFolder {
   // changes: read, an item added or taken away.
   uint64_t names_version = 0;
 
-  size_t Size() const { return items.size(); }
+  [[nodiscard]] size_t Size() const { return items.size(); }
   // Visits every item in DOS name order, or in host name order.
   template <typename Visit>
   void InDosOrder(Visit visit) const {
@@ -89,34 +90,30 @@ struct CachedFolder {
   }
 
   // The item of this DOS name, or of this exact host name, or nullptr.
-  CachedItem* FindDos(std::string_view dos_name);
-  CachedItem* FindHost(std::string_view host_name);
-  // FindHost trying first the item at `next` in host name order, and
-  // leaving `next` just after the item found: names asked for in host name
-  // order (the files of a listing, most often) cost one compare each.
-  CachedItem* FindHostFrom(std::string_view host_name, size_t& next);
+  [[nodiscard]] CachedItem* FindDos(std::string_view dos_name);
+  [[nodiscard]] CachedItem* FindHost(std::string_view host_name);
   // A host name that differs only in the case of a-z (the first in host
   // name order), found by binary search.
-  CachedItem* FindHostAnyCase(std::string_view host_name);
+  [[nodiscard]] CachedItem* FindHostAnyCase(std::string_view host_name);
   // Whether the item's stat is the one the folder read has just made, which
   // then serves a look that wants a fresh stat (once: a later look asks the
   // host again). A folder without entry types is stat'ed whole as it is
   // read; its files need no second stat for the lookups that follow.
-  bool TakeReadStat(CachedItem& item) const;
+  [[nodiscard]] bool TakeReadStat(CachedItem& item) const;
   // Builds by_folded from the items.
   void SortFolded();
   // lower_hosts and tilde_names, counted when not known.
-  int32_t LowerHosts();
-  int32_t TildeNames();
+  [[nodiscard]] int32_t LowerHosts();
+  [[nodiscard]] int32_t TildeNames();
 
  private:
   // The item whose name (dos or host) is key, searched in order (by_dos
   // or by_host); its place in that order, or kNowhere.
-  CachedItem* FindIn(const std::vector<uint32_t>& order, std::string CachedItem::*name,
-                     std::string_view key);
+  [[nodiscard]] CachedItem* FindIn(const std::vector<uint32_t>& order,
+                                   std::string CachedItem::*name, std::string_view key);
   static constexpr size_t kNowhere = SIZE_MAX;
-  size_t PlaceIn(const std::vector<uint32_t>& order, std::string CachedItem::*name,
-                 std::string_view key) const;
+  [[nodiscard]] size_t PlaceIn(const std::vector<uint32_t>& order, std::string CachedItem::*name,
+                               std::string_view key) const;
 };
 
 // Facts about the host file the DOS attributes depend on.
@@ -140,44 +137,34 @@ class DirectoryCache {
   static constexpr size_t kDefaultMaxBytes = 8u << 20;
 
   // The folder's entry. With revalidate the folder is stat'ed and read again
-  // when it changed; without, a cached entry is trusted (the caller asks
+  // when it changed (on a read-only mount, where nothing changes, it is
+  // not asked again); without, a cached entry is trusted (the caller asks
   // again with revalidate when something it looks for is missing). On
   // failure nullptr and errno_out holds the host error. The pointer is valid
   // until the next call of Get.
-  CachedFolder* Get(const std::string& host_folder, bool revalidate, int& errno_out);
+  [[nodiscard]] CachedFolder* Get(const std::string& host_folder, bool revalidate, int& errno_out);
   // Get with revalidate for a walk entering the folder: a folder read
   // before and found as it was is no longer just read (see
   // CachedFolder::TakeReadStat), so the lookups that follow ask the host.
-  CachedFolder* Enter(const std::string& host_folder, int& errno_out);
+  [[nodiscard]] CachedFolder* Enter(const std::string& host_folder, int& errno_out);
 
   // The folder's entry when the cache holds it and it is not marked for
   // reading again, or nullptr; the host is not asked and nothing is read.
   // Valid until the next call of the cache.
-  CachedFolder* Held(std::string_view host_folder);
-  // Where Held found a folder, so that asking again for the same folder
-  // costs no lookup: the cache answers from it while its generation is the
-  // one noted (no entry read, dropped or marked stale since, so the entry
-  // is where it was) and looks the folder up afresh otherwise. The caller
-  // keeps the mark as an opaque value and never uses what is in it.
-  struct HeldMark {
-    CachedFolder* folder = nullptr;
-    uint64_t generation = UINT64_MAX;
-  };
-  // Held for the folder the mark was made for (or a new mark, reset).
-  CachedFolder* Held(std::string_view host_folder, HeldMark& mark);
+  [[nodiscard]] CachedFolder* Held(std::string_view host_folder);
 
   // Fills the item's stat fields when they are not known yet (fresh: always).
   // False (and errno_out) when the host file has gone.
-  bool StatItem(const std::string& host_path, const CachedFolder& folder, CachedItem& item,
-                bool fresh, int& errno_out);
+  [[nodiscard]] bool StatItem(const std::string& host_path, const CachedFolder& folder,
+                              CachedItem& item, bool fresh, int& errno_out);
   // The same for a name in a folder held open (or AT_FDCWD and a path).
-  bool StatItemAt(int dir_fd, const char* name, const CachedFolder& folder, CachedItem& item,
-                  bool fresh, int& errno_out);
+  [[nodiscard]] bool StatItemAt(int dir_fd, const char* name, const CachedFolder& folder,
+                                CachedItem& item, bool fresh, int& errno_out);
 
   // Asked before a write is refused as write-protected: whether the mount
   // of this folder is read-only still. When it has become writable, the
   // folder is read again on next use.
-  bool StillReadOnly(const std::string& host_folder);
+  [[nodiscard]] bool StillReadOnly(const std::string& host_folder);
 
   // Our own write into this folder (or of this file): read it again on next use.
   void MarkStale(const std::string& host_path);
@@ -192,15 +179,15 @@ class DirectoryCache {
   void Clear();
 
   // Goes up whenever an entry is read, dropped or marked stale.
-  uint64_t Generation() const { return generation_; }
-  size_t Bytes() const { return bytes_; }
-  size_t Folders() const { return map_.size(); }
+  [[nodiscard]] uint64_t Generation() const { return generation_; }
+  [[nodiscard]] size_t Bytes() const { return bytes_; }
+  [[nodiscard]] size_t Folders() const { return map_.size(); }
 
   // Host facts of one name in a folder held open (or AT_FDCWD and a path)
   // in DOS terms (mtime as DOS date and time, size clamped to 2147483647,
   // read-only when we may not write it).
-  bool StatHostAt(int dir_fd, const char* name, bool read_only_fs, HostStat& out,
-                  int& errno_out);
+  [[nodiscard]] bool StatHostAt(int dir_fd, const char* name, bool read_only_fs, HostStat& out,
+                                int& errno_out);
   // The same facts from a stat already made.
   void Describe(const struct stat& st, bool read_only_fs, HostStat& out);
   // Dates of folders and files as the kernel shows them.
@@ -223,22 +210,48 @@ class DirectoryCache {
 
   // The entry of this folder, or nullptr; the last few found are kept at
   // hand, as the kernel asks for the same few folders many times in a row.
-  Slot* FindSlot(std::string_view host_folder);
+  [[nodiscard]] Slot* FindSlot(std::string_view host_folder);
   void Remember(const std::string& key, Slot& slot);
   // Drops an entry: its bytes, its place among the least recently used, and
   // the lookups kept at hand that found it.
   void Erase(Map::iterator it);
-  bool Load(const std::string& host_folder, CachedFolder& folder, int& errno_out);
+  // Reads the folder into its entry: its own facts, its items, their DOS
+  // names and orders, what the entry costs.
+  [[nodiscard]] bool Load(const std::string& host_folder, CachedFolder& folder, int& errno_out);
+  // The steps of Load. The items of the folder open at fd, in the order
+  // read; all_plain stays true while every name is a DOS name as it stands.
+  [[nodiscard]] bool ReadItems(int fd, bool read_only_fs, std::vector<CachedItem>& items,
+                               bool& all_plain, int& errno_out);
+  // One entry of the read as an item, when it is a file or a folder.
+  void AddItem(int fd, const struct dirent64& entry, bool read_only_fs,
+               std::vector<CachedItem>& items, bool& all_plain);
+  // The items' DOS names (aliases kept from the folder's items before) and
+  // orders, made the folder's items.
+  void NameItems(std::vector<CachedItem>& items, bool all_plain, CachedFolder& folder);
+  [[nodiscard]] static size_t EntryBytes(const std::string& host_folder,
+                                         const CachedFolder& folder);
+  // Our own change of one file, put into its folder's entry: the item
+  // taken away, added or told to ask the host again.
   void ApplyOwnChange(const std::string& host_path, bool exists, bool is_dir);
+  // The steps of ApplyOwnChange. The item at index taken out of the
+  // folder's items and orders.
+  void RemoveItem(CachedFolder& folder, uint32_t index);
+  // A new name added to the folder: its place in host order given, its DOS
+  // name (OwnDosName) and its other orders found.
+  void AddItem(CachedFolder& folder, std::string_view name, bool is_dir, size_t host_position);
+  // The DOS name of a new host name (its upper-cased one when free, else
+  // the next alias) and its place in DOS order; the folder's names_version moves.
+  [[nodiscard]] std::string OwnDosName(CachedFolder& folder, std::string_view name,
+                                       size_t& dos_position);
   // A mount: its id where the host tells it, else the device.
   struct MountKey {
     bool is_mount_id = false;
     uint64_t id = 0;
     bool operator==(const MountKey&) const = default;
   };
-  bool ReadOnlyMount(int dir_fd, MountKey mount);
+  [[nodiscard]] bool ReadOnlyMount(int dir_fd, MountKey mount);
   void Evict(const std::string& keep);
-  bool Writable(uid_t owner, gid_t group, mode_t mode) const;
+  [[nodiscard]] bool Writable(uid_t owner, gid_t group, mode_t mode) const;
 
   Host& host_;
   DosDates dates_;
@@ -257,7 +270,7 @@ class DirectoryCache {
     Slot* slot = nullptr;
     uint64_t used = 0;
   };
-  static uint64_t KeyTail(std::string_view key);
+  [[nodiscard]] static uint64_t KeyTail(std::string_view key);
   static constexpr size_t kRecent = 8;
   std::array<Recent, kRecent> recent_;
   uint64_t recent_clock_ = 0;
@@ -265,7 +278,7 @@ class DirectoryCache {
   // and not there (each of our own files, asked whether it is a folder we
   // hold) are turned away here without hashing or searching the map.
   static constexpr size_t kKeyFilterBits = 12;
-  static size_t KeyFilterIndex(std::string_view key);
+  [[nodiscard]] static size_t KeyFilterIndex(std::string_view key);
   std::array<uint32_t, size_t{1} << kKeyFilterBits> key_filter_{};
   // Sort keys for the indices of a folder being read.
   struct SortKey {
@@ -292,7 +305,7 @@ class DirectoryCache {
   AliasRun alias_run_;
   uint64_t names_clock_ = 0;
   std::list<std::string> lru_;  // most recently used first
-  uid_t euid_;
+  uid_t euid_ = static_cast<uid_t>(-1);  // nobody, until the host tells
   std::vector<gid_t> groups_;
   // Whether each mount seen is read-only: asked once per mount, not once
   // per folder read.
@@ -301,9 +314,9 @@ class DirectoryCache {
 
 
 // Compares names with a-z upper-cased: <0, 0 or >0.
-int FoldedCompare(std::string_view a, std::string_view b);
+[[nodiscard]] int FoldedCompare(std::string_view a, std::string_view b);
 // The order of CachedFolder::by_folded: folded names, equal ones by host name.
-bool FoldedBefore(std::string_view a, std::string_view b);
+[[nodiscard]] bool FoldedBefore(std::string_view a, std::string_view b);
 
 // Adds a name to a host folder's path with exactly one slash, in place
 // (in a buffer kept for it, or a path being walked).
@@ -313,6 +326,6 @@ inline void AppendHostName(std::string& path, std::string_view name) {
 }
 
 // Joins a host folder and a name with exactly one slash.
-std::string JoinHost(const std::string& folder, std::string_view name);
+[[nodiscard]] std::string JoinHost(const std::string& folder, std::string_view name);
 
 }  // namespace platform

@@ -1,5 +1,6 @@
-// The DOS kernel: the drive table and start-up, the calls of INT 21h over the
-// resolver (walks and lookups), one search, and the files open by handle.
+// The DOS kernel: the drive table and start-up, the calls of INT 21h parsed
+// and handed to the resolver (which walks, looks and retries), and the files
+// open by handle.
 #include "platform/dos/dos.h"
 
 #include <fcntl.h>
@@ -11,9 +12,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <type_traits>
 
 #include "platform/ascii.h"
@@ -37,41 +35,34 @@ constexpr int kHandleCount = 20;
 
 
 
-bool IsCreatableName(const std::string& name) {
-  if (name.empty() || name == "." || name == "..") return false;
-  if (name.front() == '.' || name.back() == '.') return false;
-  int dots = 0;
-  for (unsigned char c : name) {
-    if (c == '.') {
-      if (++dots > 1) return false;
-      continue;
-    }
-    if (!IsDosNameChar(c)) return false;
-  }
-  return true;
-}
-
-// The text of a small file, read until it holds more than most bytes; ""
-// when the file cannot be read. False when it is longer than most.
-bool ReadSmallFile(const std::string& path, size_t most, std::string& text) {
+// The text of a small file, read through host until it holds more than
+// most bytes; "" when the file cannot be read. False when it is longer
+// than most.
+bool ReadSmallFile(Host& host, const std::string& path, size_t most, std::string& text) {
   text.clear();
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return true;
+  UniqueFd fd(host, host.OpenAt(AT_FDCWD, path.c_str(), O_RDONLY | O_CLOEXEC, 0));
+  if (!fd.IsOpen()) return true;
   char buffer[4096];
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-    text.append(buffer, static_cast<size_t>(in.gcount()));
+  while (true) {
+    const ssize_t got = host.Read(fd.Get(), buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      text.clear();  // a file read in part is a file not read
+      return true;
+    }
+    if (got == 0) return true;
+    text.append(buffer, static_cast<size_t>(got));
     if (text.size() > most) return false;
   }
-  return true;
 }
 
 // The DRIVE lines of a settings file. One longer than the settings reader
 // takes is refused whole, by both: its drives and its settings are read
 // from one text or not at all.
-void ApplySettingsDrives(const std::string& path, const std::string& folder,
+void ApplySettingsDrives(Host& host, const std::string& path, const std::string& folder,
                          DriveFolders& drives) {
   std::string text;
-  if (ReadSmallFile(path, kMostSettingsBytes, text)) ApplyDriveLines(text, folder, drives);
+  if (ReadSmallFile(host, path, kMostSettingsBytes, text)) ApplyDriveLines(text, folder, drives);
 }
 
 }  // namespace
@@ -87,34 +78,12 @@ struct Dos::State {
   std::string settings_path;
   // The files open by handle, from kFirstHandle on.
   std::array<DosFile, kHandleCount - kFirstHandle> handles;
-  // Parsed names of the calls that parse one, their room kept: Find's and
-  // ResolveToRead's, ChangeDirectory's.
+  // Parsed names of the calls that parse one, their room kept (a name
+  // of the folder parsed last parses its last part alone): a search's and
+  // ResolveToRead's, ChangeDirectory's, the others'.
   DosPath find_parsed;
   DosPath directory_parsed;
-  // The same for what walks and looks find: ChangeDirectory's and a
-  // search's, Resolve's. Each call sets what it reads of it.
-  Located walk_located;
-  Located resolve_located;
-
-  // The DOS name of a host file (an absolute path), its folder shown through
-  // the map as ShowFolder does; "" when no letter is left for it.
-  std::string ShowFile(const std::string& file) {
-    int drive = 0;
-    std::vector<std::string> parts;
-    if (!resolver.ShowFolder(HostDirName(file), drive, parts)) return {};
-    int error_number = 0;
-    std::string name = file.substr(file.find_last_of('/') + 1);
-    // The file's DOS name comes from its own folder.
-    std::string host_folder = drives.Root(drive);
-    Located located;
-    if (resolver.WalkFolders(drive, parts, parts.size(), true, located) == kOk) {
-      host_folder = located.folder_host;
-    }
-    CachedFolder* cached = resolver.cache().Get(host_folder, true, error_number);
-    CachedItem* item = cached ? cached->FindHost(name) : nullptr;
-    parts.push_back(item ? item->dos : DosUpper(name));
-    return std::string(1, static_cast<char>('A' + drive)) + ":\\" + JoinDosParts(parts);
-  }
+  DosPath name_parsed;
 
   // The file's handle: the lowest free one. A file that finds none is
   // closed again.
@@ -145,8 +114,8 @@ Dos::~Dos() = default;
 void Dos::MapDrive(char letter, const std::string& host_folder) {
   letter = AsciiUpper(letter);
   if (letter < 'A' || letter > 'Z') return;
-  std::error_code ignored;
-  std::string base = std::filesystem::current_path(ignored).string();
+  std::string base;
+  if (state_->host.CurrentFolder(base) != 0) base.clear();
   state_->drives.Map(letter - 'A', host_folder.empty() ? std::string()
                                    : NormalizeHostPath(host_folder, base.empty() ? "/" : base));
   state_->resolver.ForgetWalks();
@@ -160,11 +129,12 @@ std::string Dos::DriveFolder(char letter) const {
 
 void Dos::ConfigureFromHost(const std::string& argv0, const std::string& host_cwd,
                             const std::string& settings_host_path) {
-  const char* path_env = std::getenv("PATH");
+  Host& host = state_->host;
+  const char* path_env = host.Variable("PATH");
   std::string cwd = NormalizeHostPath(host_cwd, "/");
-  std::string program = FindProgramFile(argv0, cwd, path_env ? path_env : "");
+  std::string program = FindProgramFile(host, argv0, cwd, path_env ? path_env : "");
   std::string mounts;
-  ReadSmallFile("/proc/self/mounts", size_t{1} << 20, mounts);  // its first MiB is plenty
+  ReadSmallFile(host, "/proc/self/mounts", size_t{1} << 20, mounts);  // its first MiB is plenty
   DriveFolders drives = DefaultDrives(mounts);
 
   // The settings file named by the caller, else the one beside the program,
@@ -173,36 +143,32 @@ void Dos::ConfigureFromHost(const std::string& argv0, const std::string& host_cw
       settings_host_path.empty() ? std::string() : NormalizeHostPath(settings_host_path, cwd);
   std::vector<std::string> folders;
   if (!settings.empty()) {
-    ApplySettingsDrives(settings, HostDirName(settings), drives);
+    ApplySettingsDrives(host, settings, HostDirName(settings), drives);
   } else {
     if (!program.empty()) folders.push_back(HostDirName(program));
     folders.push_back(cwd);
   }
   for (const std::string& folder : folders) {
-    int error_number = 0;
-    CachedFolder* cached = state_->resolver.cache().Get(folder, true, error_number);
-    if (cached == nullptr) continue;
-    CachedItem* item = cached->FindHost("TARVIK.CFG");
-    if (item == nullptr) item = cached->FindHostAnyCase("TARVIK.CFG");
-    if (item == nullptr || item->is_dir) continue;
+    std::string name;
+    if (!state_->resolver.FileIn(folder, "TARVIK.CFG", name)) continue;
     // The settings come from the file the drives came from: with none beside
     // the program (an installed tarvik), the one in the start folder.
-    settings = JoinHost(folder, item->host);
-    ApplySettingsDrives(settings, folder, drives);
+    settings = JoinHost(folder, name);
+    ApplySettingsDrives(host, settings, folder, drives);
     break;
   }
   state_->drives.MapAll(drives);
   state_->resolver.ForgetWalks();
   SetStart(program, cwd);
-  state_->settings_path = settings.empty() ? std::string() : state_->ShowFile(settings);
+  state_->settings_path = settings.empty() ? std::string() : state_->resolver.ShowFile(settings);
 }
 
 void Dos::SetStart(const std::string& program_host_path, const std::string& host_cwd) {
   State& s = *state_;
   s.program_path.clear();
   if (!program_host_path.empty()) {
-    s.program_path =
-        s.ShowFile(NormalizeHostPath(program_host_path, host_cwd.empty() ? "/" : host_cwd));
+    s.program_path = s.resolver.ShowFile(
+        NormalizeHostPath(program_host_path, host_cwd.empty() ? "/" : host_cwd));
   }
   if (!host_cwd.empty()) {
     int drive = 0;
@@ -235,32 +201,10 @@ int Dos::ChangeDirectory(const std::string& path) {
   std::string_view rest(path);
   if (rest.size() >= 2 && rest[1] == ':') rest.remove_prefix(2);
   if (rest.empty()) return kPathNotFound;
-  Located& located = s.walk_located;
-  // The folder itself must still be there; when anything is amiss, walk
-  // again checking every folder to tell a lost drive from a lost folder.
-  for (bool strict : {false, true}) {
-    result = s.resolver.WalkFolders(parsed.drive, parsed.parts, parsed.parts.size(), strict, located);
-    if (result == kOk) {
-      int error_number = 0;
-      const uint64_t before = s.resolver.cache().Generation();
-      CachedFolder* folder = s.resolver.cache().Enter(located.folder_host, error_number);
-      if (folder == nullptr) {
-        result = Resolver::FolderError(parsed.parts.size(), error_number);
-      } else {
-        if (s.resolver.cache().Generation() <= before + 1) {
-          // At most the folder itself was read (again): the folders above it
-          // are as the walk found them, so the walk (which WalkFolders has
-          // just made the last one) stands, and the lookups in the new
-          // current folder that follow start from its entry.
-          if (s.resolver.cache().Generation() != before) s.resolver.CloseMemoFolder();
-          s.resolver.KeepWalk();
-        }
-      }
-    }
-    if (result == kOk) break;
-  }
+  std::vector<std::string> folder_dos;
+  result = s.resolver.EnterFolder(parsed, folder_dos);
   if (result != kOk) return result;
-  s.drives.SetDirectory(parsed.drive, located.folder_dos);
+  s.drives.SetDirectory(parsed.drive, folder_dos);
   return kOk;
 }
 
@@ -296,157 +240,15 @@ int Dos::FindFileNames(const std::string& pattern, uint8_t mask, std::vector<std
   return Find(pattern, mask, SearchKind::kFileNames, search, entry, &files);
 }
 
-// A folder entry of a search as FindFolderNames gives it: "." and ".."
-// (and any name starting with a dot) are not.
-static bool IsNamedFolder(uint8_t attribute, const std::string& name) {
-  return (attribute & kDirectory) && !name.empty() && name[0] != '.';
-}
-
-// An entry whose name a search for names alone keeps: a named folder, or
-// a file.
-static bool IsKept(bool files, uint8_t attribute, const std::string& name) {
-  return files ? (attribute & kDirectory) == 0 : IsNamedFolder(attribute, name);
-}
-
 int Dos::Find(const std::string& pattern, uint8_t mask, SearchKind kind, DosSearch& search,
-              FindEntry& entry, std::vector<std::string>* folders) {
+              FindEntry& entry, std::vector<std::string>* names) {
   State& s = *state_;
-  const bool files = kind == SearchKind::kFileNames;
-  const bool details = kind == SearchKind::kDetails;
   search.entries.clear();
   search.next = 0;
   DosPath& parsed = s.find_parsed;
-  int result = ParseDosPath(pattern, s.drives, parsed);
+  const int result = ParseDosPath(pattern, s.drives, parsed);
   if (result != kOk) return result;
-  if (parsed.parts.empty() || parsed.ends_with_separator) {
-    // A folder alone names no entry; but its drive must be there.
-    Located located;
-    result = s.resolver.WalkFolders(parsed.drive, parsed.parts, parsed.parts.size(), true, located);
-    if (result == kOk) {
-      int error_number = 0;
-      if (s.resolver.cache().Get(located.folder_host, true, error_number) == nullptr) {
-        result = Resolver::FolderError(parsed.parts.size(), error_number);
-      }
-    }
-    return result == kOk ? kFileNotFound : result;
-  }
-  constexpr uint8_t kSpecial = kHidden | kSystem | kDirectory;
-  auto wanted = [mask](uint8_t attribute) {
-    return ((attribute & kSpecial) & ~mask) == 0;
-  };
-  const std::string& last = parsed.parts.back();
-
-  if (!parsed.wild_last) {
-    // One named entry: the result is never kept in the search, FindNext
-    // has nothing more to give.
-    if (s.resolver.QuickFind(parsed, mask, details, entry)) {
-      if (folders != nullptr && IsKept(files, entry.attribute, entry.name)) {
-        folders->push_back(entry.name);
-      }
-      return kOk;
-    }
-    Located located;
-    result = s.resolver.Locate(parsed, located, {.names_only = !details});
-    if (result != kOk) return result;
-    if (!located.found || !wanted(located.item.attribute)) return kFileNotFound;
-    if (folders != nullptr) {
-      if (IsKept(files, located.item.attribute, located.item.dos)) {
-        folders->push_back(located.item.dos);
-      }
-      return kOk;
-    }
-    FindEntry& found = search.entries.emplace_back();
-    FillEntry(located.item, located.item.attribute, found);
-  } else {
-    Located& located = s.walk_located;
-    result = s.resolver.WalkFolders(parsed.drive, parsed.parts, parsed.parts.size() - 1, false, located);
-    if (result != kOk) {
-      result = s.resolver.WalkFolders(parsed.drive, parsed.parts, parsed.parts.size() - 1, true, located);
-    }
-    if (result != kOk) return result;
-    int error_number = 0;
-    CachedFolder* folder = s.resolver.cache().Get(located.folder_host, true, error_number);
-    if (folder == nullptr) {
-      // The folder went away since we last looked: find out how far.
-      result = s.resolver.WalkFolders(parsed.drive, parsed.parts, parsed.parts.size() - 1, true, located);
-      if (result == kOk) {
-        folder = s.resolver.cache().Get(located.folder_host, true, error_number);
-        if (folder == nullptr) result = Resolver::FolderError(parsed.parts.size() - 1, error_number);
-      }
-      if (result != kOk) return result;
-    }
-    std::string expanded = ExpandPattern(DosUpper(last));
-    // "*.*" and the like: every name matches, none needs comparing.
-    const bool every_name = expanded.find_first_not_of('?') == std::string::npos;
-    // "." and ".." outside the root, as DOS lists them first.
-    const bool dots = !located.folder_dos.empty() && (mask & kDirectory) &&
-                      (every_name || MatchesExpanded(expanded, ""));
-    // Whether the search gives an item, and with which attribute: the one
-    // test of both the folders-only search and the names search below.
-    // Names_only is std::true_type for the folders-only search, which never
-    // asks for details: its loop, run for every item of every folder of a
-    // walk, then tests no more than it needs.
-    const auto given = [&](CachedItem& item, uint8_t& attribute, auto names_only) {
-      if (!every_name && !MatchesExpanded(expanded, item.dos)) return false;
-      if (item.is_dir && !(mask & kDirectory)) return false;
-      if (item.hidden && !(mask & kHidden)) return false;
-      if ((names_only || !details) && !item.have_stat) {
-        // Names and the directory bit come with the folder itself.
-        attribute = FolderAttribute(item);
-        return true;
-      }
-      if (details && s.resolver.LeadsOut(parsed.drive, located.folder_host, *folder, item)) {
-        return false;
-      }
-      if (!item.have_stat && !s.resolver.cache().StatItem(JoinHost(located.folder_host, item.host),
-                                               *folder, item, false, error_number)) {
-        return false;  // gone from the host since the folder was read
-      }
-      if (!wanted(item.attribute)) return false;
-      attribute = item.attribute;
-      return true;
-    };
-    if (folders != nullptr) {
-      // Only the folders are kept, and no entry is made: the search of
-      // every folder of a walk for its subfolders lists mostly files.
-      bool any = dots;
-      // A folder lists mostly files: their names take one allocation.
-      if (files) folders->reserve(folder->by_dos.size());
-      for (uint32_t index : folder->by_dos) {
-        CachedItem& item = folder->items[index];
-        uint8_t attribute = 0;
-        if (!given(item, attribute, std::true_type{})) continue;
-        any = true;
-        if (IsKept(files, attribute, item.dos)) folders->push_back(item.dos);
-      }
-      return any ? kOk : kFileNotFound;
-    }
-    search.entries.reserve(folder->by_dos.size() + 2);
-    if (dots) {
-      // Their date is the folder's own mtime, which the revalidation above
-      // has just read: no need to ask the host again.
-      uint16_t date = 0, time = 0;
-      s.resolver.cache().DosDate(folder->mtime_sec, date, time);
-      for (const char* name : {".", ".."}) {
-        FindEntry dot;
-        dot.attribute = kDirectory;
-        dot.time = time;
-        dot.date = date;
-        dot.name = name;
-        search.entries.push_back(std::move(dot));
-      }
-    }
-    for (uint32_t index : folder->by_dos) {
-      CachedItem& item = folder->items[index];
-      uint8_t attribute = 0;
-      if (!given(item, attribute, std::false_type{})) continue;
-      FillEntry(item, attribute, search.entries.emplace_back());
-    }
-  }
-  if (search.entries.empty()) return kFileNotFound;
-  entry = search.entries[0];
-  search.next = 1;
-  return kOk;
+  return s.resolver.Search(parsed, mask, kind, search, entry, names);
 }
 
 int Dos::FindNext(DosSearch& search, FindEntry& entry) {
@@ -476,8 +278,8 @@ int Dos::Create(const std::string& name, uint8_t attribute, bool only_new, int& 
     if (located.item.attribute & kReadOnly) return kAccessDenied;
     host = located.host;
   } else {
-    if (!IsCreatableName(located.last)) return kPathNotFound;
-    host = JoinHost(located.folder_host, DosUpper(located.last));
+    host = Resolver::NewHostName(located);
+    if (host.empty()) return kPathNotFound;
   }
   if (located.read_only_fs) return kWriteProtected;
   // Only if new: exclusive, so never through a link and never over a pipe
@@ -493,7 +295,10 @@ int Dos::Create(const std::string& name, uint8_t attribute, bool only_new, int& 
   }
   if (attribute & kReadOnly) {
     struct stat st {};
-    if (s.host.Fstat(fd, st) == 0) s.host.ChangeMode(fd, st.st_mode & ~static_cast<mode_t>(0222));
+    // As DOS does, a file that cannot be made read-only is made all the same.
+    if (s.host.Fstat(fd, st) == 0) {
+      static_cast<void>(s.host.ChangeMode(fd, st.st_mode & ~static_cast<mode_t>(0222)));
+    }
   }
   s.resolver.NoteWrittenFile(host);
   return s.AllocateHandle(s.MakeFile(fd, host, 0, true), handle);
@@ -580,33 +385,7 @@ int Dos::GetAttributes(const std::string& name, uint8_t& attribute) {
 std::string Dos::ProgramPath() const { return state_->program_path; }
 
 std::string Dos::ShowHostPath(const std::string& host_path) {
-  State& s = *state_;
-  if (host_path.empty() || host_path.front() != '/') return {};
-  const std::string path = NormalizeHostPath(host_path, "/");
-  std::string_view rest;
-  const int drive = s.drives.Holding(path, rest);
-  if (drive < 0) return {};
-  std::string folder = s.drives.Root(drive);
-  std::vector<std::string> parts;
-  bool there = true;
-  while (!rest.empty()) {
-    const size_t slash = rest.find('/');
-    const std::string_view component = rest.substr(0, slash);
-    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
-    if (component.empty()) continue;
-    CachedItem* item = nullptr;
-    if (there) {
-      int error_number = 0;
-      CachedFolder* cached = s.resolver.cache().Get(folder, true, error_number);
-      item = cached ? cached->FindHost(std::string(component)) : nullptr;
-    }
-    there = item != nullptr;
-    parts.push_back(there ? item->dos : DosUpper(component));
-    if (there) folder = JoinHost(folder, item->host);
-  }
-  std::string name = std::string(1, static_cast<char>('A' + drive)) + ":\\" + JoinDosParts(parts);
-  if (host_path.back() == '/' && name.back() != '\\') name += '\\';
-  return name;
+  return state_->resolver.ShowHostPath(host_path);
 }
 
 char Dos::FreeDriveLetter() const {
@@ -617,75 +396,20 @@ char Dos::FreeDriveLetter() const {
 std::string Dos::SettingsPath() const { return state_->settings_path; }
 
 int Dos::Resolve(const std::string& name, bool for_create, std::string& host_path) {
-  bool exclusive = false;
-  return Resolve(name, for_create, host_path, exclusive, false, false);
-}
-
-int Dos::ResolveAgainToRead(const std::string& name, std::string& host_path) {
-  bool exclusive = false;
-  return Resolve(name, false, host_path, exclusive, false, true);
-}
-
-int Dos::ResolveToCreate(const std::string& name, std::string& host_path, bool& exclusive) {
-  return Resolve(name, true, host_path, exclusive, true, false);
-}
-
-int Dos::Resolve(const std::string& name, bool for_create, std::string& host_path,
-                 bool& exclusive, bool exclusive_ok, bool reading) {
   State& s = *state_;
-  Located& located = s.resolve_located;
-  int result = s.resolver.Locate(
-      name, located, {.for_create = for_create, .exclusive = exclusive_ok, .writing = !reading});
-  // Only a look that succeeded has set the flag for this name: a failed one
-  // leaves what an earlier call put in the Located kept between calls.
-  exclusive = result == kOk && located.missing_unchecked;
+  DosPath& parsed = s.name_parsed;
+  const int result = ParseDosPath(name, s.drives, parsed);
   if (result != kOk) return result;
-  if (located.last.empty()) {
-    host_path = located.folder_host;
-    return kOk;
-  }
-  if (located.last_wild) return kPathNotFound;
-  if (located.found) {
-    host_path = located.host;
-    return kOk;
-  }
-  if (!for_create) return kFileNotFound;
-  if (!IsCreatableName(located.last)) return kPathNotFound;
-  host_path = JoinHost(located.folder_host, DosUpper(located.last));
-  return kOk;
+  Resolved resolved;
+  return s.resolver.ResolveName(parsed, {.for_create = for_create}, host_path, resolved);
 }
 
-int Dos::ResolveToRead(const std::string& name, std::string& host_path) {
+int Dos::ResolveFile(const std::string& name, std::string& host_path) {
   State& s = *state_;
   DosPath& parsed = s.find_parsed;
-  int result = ParseDosPath(name, s.drives, parsed);
+  const int result = ParseDosPath(name, s.drives, parsed);
   if (result != kOk) return result;
-  if (!parsed.parts.empty() && !parsed.wild_last) {
-    // A file of the folder walked last (the listing of the current folder)
-    // is put together from the entry without another walk.
-    CachedFolder* folder = nullptr;
-    if (const CachedItem* item = s.resolver.MemoItem(parsed, true, folder)) {
-      if (item->is_dir) return kAccessDenied;
-      if (s.resolver.LeadsOut(parsed.drive, s.resolver.MemoHost(), *folder, *item)) {
-        return kNotSameDevice;
-      }
-      host_path.assign(s.resolver.MemoHost());
-      AppendHostName(host_path, item->host);
-      return kOk;
-    }
-  }
-  Located located;
-  result = s.resolver.LocateOnce(parsed, {.stat_found = false}, located);
-  if (result == kOk && located.found) {
-    if (located.item.is_dir) return kAccessDenied;
-    host_path = located.host;
-    return kOk;
-  }
-  result = ResolveAgainToRead(name, host_path);
-  // A folder is no file to read (its opening would succeed on the host).
-  const Located& resolved = s.resolve_located;
-  if (result == kOk && (resolved.last.empty() || resolved.item.is_dir)) return kAccessDenied;
-  return result;
+  return s.resolver.ResolveToRead(parsed, host_path);
 }
 
 // The lock is an open-file-description lock (F_OFD_SETLK) on the control
@@ -764,62 +488,68 @@ int Dos::OpenHeld(std::string host, DosFile& file) {
 
 int Dos::Open(const std::string& name, FileMode mode, DosFile& file) {
   State& s = *state_;
-  file.Close();
-  std::string host;
+  static_cast<void>(file.Close());  // the file it held before is done with
   const bool input = mode == FileMode::kInput;
-  bool exclusive = false;
-  int result = input ? ResolveToRead(name, host) : ResolveToCreate(name, host, exclusive);
+  DosPath& parsed = input ? s.find_parsed : s.name_parsed;
+  int result = ParseDosPath(name, s.drives, parsed);
   if (result != kOk) return result;
+  std::string host;
   if (mode == FileMode::kAppend || mode == FileMode::kReplace) {
+    // OpenHeld asks the host what is there itself.
+    Resolved resolved;
+    result = s.resolver.ResolveName(parsed, {.for_create = true, .exclusive = true}, host,
+                                    resolved);
+    if (result != kOk) return result;
     result = OpenHeld(host, file);
     if (result == kOk && mode == FileMode::kReplace) {
       result = file.StartAnew();
-      if (result != kOk) file.Close();
+      if (result != kOk) static_cast<void>(file.Close());  // the failure is the result
     }
     return result;
   }
-  const bool rewrite = mode == FileMode::kRewrite;
-  if (rewrite && !exclusive) return OpenRewritten(host, file);
-  const int flags = O_CLOEXEC | (input ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC);
-  const auto open_host = [&](int extra) {
-    return s.host.OpenAt(AT_FDCWD, host.c_str(), flags | extra, 0666);
-  };
-  int fd = open_host(exclusive ? O_EXCL : 0);
-  // A file the exclusive create made is new, regular and empty: nothing to
-  // ask the host about it.
-  const bool made_new = fd >= 0 && exclusive;
-  if (fd < 0 && exclusive && errno == EEXIST) {
-    // Made by somebody else since the folder was read: look again, and open
-    // (or refuse) what is there as any other.
-    s.resolver.NoteWrite(host);
-    result = Resolve(name, true, host);
-    if (result != kOk) return result;
-    if (rewrite) return OpenRewritten(host, file);
-    fd = open_host(0);
-  }
-  if (fd < 0 && input && (errno == ENOENT || errno == ENOTDIR)) {
-    // Gone since the folder was read: the walk, asking the host, says what
-    // became of it (or finds it again under its new host name).
-    result = ResolveAgainToRead(name, host);
-    if (result != kOk) return result;
-    fd = open_host(0);
-  }
-  if (fd < 0) {
-    return DosResultFromErrno(errno, !input, input ? kFileNotFound : kAccessDenied);
-  }
-  UniqueFd owned(s.host, fd);
+  if (mode == FileMode::kRewrite) return OpenToRewrite(parsed, file);
+  UniqueFd owned;
+  bool made_new = false;
+  result = s.resolver.OpenNamed(parsed, input, host, owned, made_new);
+  if (result != kOk) return result;
   // A file opened to be read is not asked about: the folder read found a
   // regular file there, and what became of it since its read reports (a
   // folder put in its place fails to read as access denied). Its size is
   // not known then. A file opened to be written is, as its size and kind
   // decide where the writing goes.
   struct stat st {};  // all zero for the new file: its size is 0
-  if (!made_new && !input && (s.host.Fstat(fd, st) != 0 || !S_ISREG(st.st_mode))) {
+  if (!made_new && !input && (s.host.Fstat(owned.Get(), st) != 0 || !S_ISREG(st.st_mode))) {
     return kAccessDenied;
   }
   file = s.MakeFile(owned.Release(), host, st.st_size, !input);
   if (!input) s.resolver.NoteWrittenFile(host);
   return kOk;
+}
+
+int Dos::OpenToRewrite(const DosPath& parsed, DosFile& file) {
+  State& s = *state_;
+  std::string host;
+  Resolved resolved;
+  int result = s.resolver.ResolveName(parsed, {.for_create = true, .exclusive = true}, host,
+                                      resolved);
+  if (result != kOk) return result;
+  if (resolved.exclusive) {
+    // Not there, as far as the folder read knows: made in place by the
+    // exclusive create, as a file opened for output is.
+    const int fd = s.host.OpenAt(AT_FDCWD, host.c_str(),
+                                 O_WRONLY | O_CREAT | O_TRUNC | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      file = s.MakeFile(fd, host, 0, true);
+      s.resolver.NoteWrittenFile(host);
+      return kOk;
+    }
+    if (errno != EEXIST) return DosResultFromErrno(errno, true, kAccessDenied);
+    // Made by somebody else since the folder was read: look again.
+    s.resolver.NoteWrite(host);
+    result = s.resolver.ResolveName(parsed, {.for_create = true}, host, resolved);
+    if (result != kOk) return result;
+  }
+  return OpenRewritten(host, file);
 }
 
 int Dos::OpenRewritten(std::string host, DosFile& file) {
@@ -864,8 +594,8 @@ int Dos::OpenRewritten(std::string host, DosFile& file) {
     if (fd < 0) return DosResultFromErrno(errno, true, kAccessDenied);
     // It takes the old file's place, with its permissions and, where we may
     // give it, its owner.
-    s.host.ChangeMode(fd, at.st_mode & 07777);
-    s.host.ChangeOwner(fd, at.st_uid, at.st_gid);
+    static_cast<void>(s.host.ChangeMode(fd, at.st_mode & 07777));
+    static_cast<void>(s.host.ChangeOwner(fd, at.st_uid, at.st_gid));
     file = DosFile::Beside(s.host, UniqueFd(s.host, fd), host, &s.resolver, beside);
     s.resolver.NoteWrite(beside);
     return kOk;
@@ -903,7 +633,7 @@ void Dos::LetFolderGo() { state_->resolver.CloseMemoFolder(); }
 
 void Dos::KeepWithinFolder(int drive) { state_->resolver.KeepWithinFolder(drive); }
 
-size_t Dos::CacheBytes() const { return state_->resolver.cache().Bytes(); }
-size_t Dos::CachedFolders() const { return state_->resolver.cache().Folders(); }
+size_t Dos::CacheBytes() const { return state_->resolver.CacheBytes(); }
+size_t Dos::CachedFolders() const { return state_->resolver.CachedFolders(); }
 
 }  // namespace platform

@@ -10,67 +10,13 @@
 #include <vector>
 
 #include "platform/dos/dos_errors.h"
+#include "platform/dos/dos_types.h"
 #include "platform/dos/host.h"
 #include "platform/dos/open_file.h"
 
 namespace platform {
 
-// DOS attribute bits.
-inline constexpr uint8_t kReadOnly = 0x01;
-inline constexpr uint8_t kHidden = 0x02;
-inline constexpr uint8_t kSystem = 0x04;
-inline constexpr uint8_t kVolume = 0x08;
-inline constexpr uint8_t kDirectory = 0x10;
-inline constexpr uint8_t kArchive = 0x20;
-
-// The search masks: the attributes a search may give besides plain files.
-// Files: read-only, hidden, system, archive. Subfolders: read-only, hidden,
-// directory. Anything: hidden, system, directory.
-inline constexpr uint8_t kMaskFiles = kReadOnly | kHidden | kSystem | kArchive;
-inline constexpr uint8_t kMaskSubdirs = kReadOnly | kHidden | kDirectory;
-inline constexpr uint8_t kMaskAnything = kHidden | kSystem | kDirectory;
-
-// How a file is opened by handle (the access code of the open call).
-enum class DosAccess : uint8_t { kRead = 0, kWrite = 1, kReadWrite = 2 };
-
-// What the host holds under a name, which a folder read shows only when it
-// is a file or a folder: named pipes, devices, sockets and links to nothing
-// are no DOS files.
-struct HostKind {
-  enum Type { kNothing, kFile, kFolder, kPipe, kSocket, kDevice };
-  Type type = kNothing;
-  bool link = false;  // the name is a symbolic link; type is what it leads to
-};
-
-// One directory entry as find first / find next report it.
-struct FindEntry {
-  uint8_t attribute = 0;
-  uint16_t time = 0;  // DOS packed time
-  uint16_t date = 0;  // DOS packed date
-  int32_t size = 0;
-  std::string name;   // 8.3, upper case, with the dot when there is an extension
-};
-
-// What tells a host folder from every other, whatever path reaches it: its
-// device and inode.
-struct FolderIdentity {
-  uint64_t device = 0;
-  uint64_t inode = 0;
-  bool operator==(const FolderIdentity&) const = default;
-};
-
-struct FolderIdentityHash {
-  size_t operator()(const FolderIdentity& id) const {
-    return static_cast<size_t>(id.inode * 0x9E3779B97F4A7C15u ^ id.device);
-  }
-};
-
-// One search: its own snapshot of the matching entries, so searches never
-// disturb each other.
-struct DosSearch {
-  std::vector<FindEntry> entries;
-  size_t next = 0;
-};
+struct DosPath;
 
 class Dos {
  public:
@@ -85,7 +31,7 @@ class Dos {
   // Maps a drive letter to a host folder; an empty folder removes it.
   void MapDrive(char letter, const std::string& host_folder);
   // The host folder of a drive, or "" when it is not mapped.
-  std::string DriveFolder(char letter) const;
+  [[nodiscard]] std::string DriveFolder(char letter) const;
   // The start-up of a real run: DRIVE lines of the TARVIK.CFG beside the
   // program as started (argv0 searched on PATH, links not followed), else
   // in host_cwd; the defaults (C: is /, mounted CD/DVD file systems D:, ...);
@@ -104,55 +50,57 @@ class Dos {
   void SetStart(const std::string& program_host_path, const std::string& host_cwd);
 
   // --- Kernel calls (INT 21h) -------------------------------------------
-  int CurrentDrive() const;            // 0 = A (19h)
-  void SelectDrive(int drive);         // 0 = A (0Eh); an unknown drive is ignored
-  int GetCurrentDirectory(int drive, std::string& path);  // 1 = A, 0 = current (47h); path without leading backslash
-  int ChangeDirectory(const std::string& path);           // 3Bh
+  [[nodiscard]] int CurrentDrive() const;  // 0 = A (19h)
+  void SelectDrive(int drive);             // 0 = A (0Eh); an unknown drive is ignored
+  [[nodiscard]] int GetCurrentDirectory(
+      int drive, std::string& path);  // 1 = A, 0 = current (47h); path without leading backslash
+  [[nodiscard]] int ChangeDirectory(const std::string& path);  // 3Bh
   // The identity of a drive's current directory (1 = A, 0 = current), as
   // its folder was read: no call of the host when it is held.
-  int GetDirectoryIdentity(int drive, FolderIdentity& identity);
-  int FindFirst(const std::string& pattern, uint8_t mask, DosSearch& search,
-                FindEntry& entry);                         // 4Eh
-  int FindNext(DosSearch& search, FindEntry& entry);       // 4Fh
+  [[nodiscard]] int GetDirectoryIdentity(int drive, FolderIdentity& identity);
+  [[nodiscard]] int FindFirst(const std::string& pattern, uint8_t mask, DosSearch& search,
+                              FindEntry& entry);                    // 4Eh
+  [[nodiscard]] int FindNext(DosSearch& search, FindEntry& entry);  // 4Fh
   // As FindFirst for callers that look at names and the directory bit only:
   // entries not stat'ed yet come without size, date and read-only bit, so a
   // search costs no host stat per entry.
-  int FindFirstNames(const std::string& pattern, uint8_t mask, DosSearch& search,
-                     FindEntry& entry);
+  [[nodiscard]] int FindFirstNames(const std::string& pattern, uint8_t mask, DosSearch& search,
+                                   FindEntry& entry);
   // The folders among what FindFirstNames and FindNext would give: the
   // result is FindFirstNames's (kOk when it finds any entry at all, a file,
   // "." or ".." too), folders the DOS names of the folder entries in the
   // same order, "." and ".." left out. No entry is made for a file.
-  int FindFolderNames(const std::string& pattern, uint8_t mask,
-                      std::vector<std::string>& folders);
+  [[nodiscard]] int FindFolderNames(const std::string& pattern, uint8_t mask,
+                                    std::vector<std::string>& folders);
   // The same for the files: their DOS names, in the same order.
-  int FindFileNames(const std::string& pattern, uint8_t mask, std::vector<std::string>& files);
-  int CreateFile(const std::string& name, uint8_t attribute, int& handle);  // 3Ch
+  [[nodiscard]] int FindFileNames(const std::string& pattern, uint8_t mask,
+                                  std::vector<std::string>& files);
+  [[nodiscard]] int CreateFile(const std::string& name, uint8_t attribute, int& handle);  // 3Ch
   // Makes the file only if nothing at all has the name, not even what the
   // folder reads leave out: kFileExists then, and nothing is touched (5Bh).
-  int CreateNewFile(const std::string& name, uint8_t attribute, int& handle);
-  int OpenFile(const std::string& name, DosAccess access, int& handle);     // 3Dh
-  int CloseFile(int handle);                                                // 3Eh
-  int DeleteFile(const std::string& name);                                  // 41h
-  int GetAttributes(const std::string& name, uint8_t& attribute);           // 4300h
-  int Version() const { return 5; }                                         // 30h
+  [[nodiscard]] int CreateNewFile(const std::string& name, uint8_t attribute, int& handle);
+  [[nodiscard]] int OpenFile(const std::string& name, DosAccess access, int& handle);  // 3Dh
+  [[nodiscard]] int CloseFile(int handle);                                             // 3Eh
+  [[nodiscard]] int DeleteFile(const std::string& name);                               // 41h
+  [[nodiscard]] int GetAttributes(const std::string& name, uint8_t& attribute);        // 4300h
+  [[nodiscard]] int Version() const { return 5; }                                      // 30h
   // The program's path as DOS started it; "" when no drive holds it.
-  std::string ProgramPath() const;
+  [[nodiscard]] std::string ProgramPath() const;
   // The DOS name of a host path (an absolute one) through the drive map:
   // the deepest drive whose folder holds it, the folders that are there by
   // their DOS names, the rest upper-cased; a trailing slash becomes a
   // backslash. "" when no drive holds it: no letter is given out for it.
-  std::string ShowHostPath(const std::string& host_path);
+  [[nodiscard]] std::string ShowHostPath(const std::string& host_path);
   // The letter of the first drive from C: that is not mapped; 0 when none.
-  char FreeDriveLetter() const;
+  [[nodiscard]] char FreeDriveLetter() const;
   // The DOS name of the settings file ConfigureFromHost read the drives
   // from; "" when there was none (or no drive letter was left for its
   // folder).
-  std::string SettingsPath() const;
+  [[nodiscard]] std::string SettingsPath() const;
 
   // What the host holds under a DOS name (the host name the name resolves
   // to, or would be made as).
-  int NameKind(const std::string& name, HostKind& kind);
+  [[nodiscard]] int NameKind(const std::string& name, HostKind& kind);
 
   // --- For the numbered text files ----------------------------------------
   // Opens a file by DOS name: for input it must be there; for output it is
@@ -161,12 +109,12 @@ class Dos {
   // holds it). The file comes back open in file (kOk) and tells the kernel
   // itself of what was written when it closes; a folder or anything but a
   // regular file is refused (access denied).
-  int Open(const std::string& name, FileMode mode, DosFile& file);
+  [[nodiscard]] int Open(const std::string& name, FileMode mode, DosFile& file);
   // Whether a file could be written under the DOS name, asked without
   // writing one (a dry run): the file that is there, or a new file in the
   // name's folder (new_only: whatever is there). kOk, or the DOS result the
   // writing would meet: kSharingViolation for a file another run holds.
-  int CheckWrite(const std::string& name, bool new_only);
+  [[nodiscard]] int CheckWrite(const std::string& name, bool new_only);
   // Closes the folder held open for a run of lookups in it, so that the
   // medium it is on can be taken out (at the end of a scan).
   void LetFolderGo();
@@ -179,38 +127,26 @@ class Dos {
   // Resolves a DOS name to a host path. For_create allows the last component
   // not to exist yet (its DOS name then becomes the host name). It names the
   // file and reads nothing: a drive kept within its folder does not bound it.
-  int Resolve(const std::string& name, bool for_create, std::string& host_path);
+  [[nodiscard]] int Resolve(const std::string& name, bool for_create, std::string& host_path);
   // Resolves the DOS name of a file to be read as Open does: from the
   // folder's cached entry, with no look at the file itself (a folder gives
   // access denied).
-  int ResolveFile(const std::string& name, std::string& host_path) {
-    return ResolveToRead(name, host_path);
-  }
+  [[nodiscard]] int ResolveFile(const std::string& name, std::string& host_path);
 
   // --- For measurements ------------------------------------------------------
   // What the directory cache holds: bytes counted over its entries, folders.
-  size_t CacheBytes() const;
-  size_t CachedFolders() const;
+  [[nodiscard]] size_t CacheBytes() const;
+  [[nodiscard]] size_t CachedFolders() const;
 
  private:
-  // What a search gives: entries with sizes, dates and every attribute;
-  // entries as the folder read knows them (names and the directory bit);
-  // the DOS names of the folders or of the files alone (into folders, no
-  // entries made).
-  enum class SearchKind { kDetails, kNames, kFolderNames, kFileNames };
-  int Find(const std::string& pattern, uint8_t mask, SearchKind kind, DosSearch& search,
-           FindEntry& entry, std::vector<std::string>* folders = nullptr);
-  // Reading names within the boundary of a drive kept within its folder.
-  int Resolve(const std::string& name, bool for_create, std::string& host_path, bool& exclusive,
-              bool exclusive_ok, bool reading);
-  int ResolveToRead(const std::string& name, std::string& host_path);
-  // Resolve for a file to read, the cache not trusted where it misses.
-  int ResolveAgainToRead(const std::string& name, std::string& host_path);
-  int ResolveToCreate(const std::string& name, std::string& host_path, bool& exclusive);
-  int Create(const std::string& name, uint8_t attribute, bool only_new, int& handle);
-  int OpenHeld(std::string host_path, DosFile& file);
-  // Opens kRewrite a file that may be there already.
-  int OpenRewritten(std::string host_path, DosFile& file);
+  [[nodiscard]] int Find(const std::string& pattern, uint8_t mask, SearchKind kind,
+                         DosSearch& search, FindEntry& entry,
+                         std::vector<std::string>* names = nullptr);
+  [[nodiscard]] int Create(const std::string& name, uint8_t attribute, bool only_new, int& handle);
+  [[nodiscard]] int OpenHeld(std::string host_path, DosFile& file);
+  // Opens a file kRewrite; OpenRewritten, one that may be there already.
+  [[nodiscard]] int OpenToRewrite(const DosPath& parsed, DosFile& file);
+  [[nodiscard]] int OpenRewritten(std::string host_path, DosFile& file);
   struct State;
   std::unique_ptr<State> state_;
 };

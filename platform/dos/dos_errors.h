@@ -28,15 +28,15 @@ inline constexpr int kDriveNotReady = kCritical + 2;
 inline constexpr int kWriteFault = kCritical + 10;
 inline constexpr int kGeneralFailure = kCritical + 12;
 
-inline bool IsCritical(int result) { return result >= kCritical; }
+[[nodiscard]] inline bool IsCritical(int result) { return result >= kCritical; }
 
 // A short reason for a message box: "disk full", "drive not ready", ...
-std::string DescribeDosResult(int result);
+[[nodiscard]] std::string DescribeDosResult(int result);
 
 // The DOS result of a failed host call: EACCES/EPERM access denied, EROFS
 // write-protected, ENOSPC/EDQUOT/EFBIG disk full, EMFILE/ENFILE too many open
 // files, ENOENT/ENOTDIR path not found, EIO write fault (writing) or general
 // failure; anything else gives fallback.
-int DosResultFromErrno(int error_number, bool writing, int fallback);
+[[nodiscard]] int DosResultFromErrno(int error_number, bool writing, int fallback);
 
 }  // namespace platform

@@ -11,22 +11,22 @@
 namespace platform {
 
 // Upper-cases the letters a-z only, as DOS does.
-std::string DosUpper(std::string_view text);
+[[nodiscard]] std::string DosUpper(std::string_view text);
 
 // True when c may stand in a DOS file name (letters, digits, the punctuation
 // DOS allows and every byte from 80h up).
-bool IsDosNameChar(unsigned char c);
+[[nodiscard]] bool IsDosNameChar(unsigned char c);
 
 // True when text is a valid 8.3 name as it stands: 1-8 name characters,
 // optionally a dot and 1-3 more, no lower-case letters.
-bool IsValidDosName(std::string_view text);
+[[nodiscard]] bool IsValidDosName(std::string_view text);
 
 // IsValidDosName of a NUL-terminated name, its length found on the way:
 // a folder read gets both for every name with one pass over it.
-bool IsValidDosNameAt(const char* text, size_t& size);
+[[nodiscard]] bool IsValidDosNameAt(const char* text, size_t& size);
 
 // True when the text holds a DOS wildcard (* or ?).
-bool HasWildcards(std::string_view text);
+[[nodiscard]] bool HasWildcards(std::string_view text);
 
 // Gives every host name of one folder its DOS name, in the order of
 // host_names. A host name that is a valid 8.3 name once upper-cased shows as
@@ -36,9 +36,8 @@ bool HasWildcards(std::string_view text);
 // previous_dos (same length) are names given out before for this folder:
 // they keep their DOS names while still valid, so a folder re-read after a
 // change does not rename what the program already holds.
-std::vector<std::string> AssignDosNames(
-    const std::vector<std::string>& host_names,
-    const std::vector<std::string>& previous_hosts = {},
+[[nodiscard]] std::vector<std::string> AssignDosNames(
+    const std::vector<std::string>& host_names, const std::vector<std::string>& previous_hosts = {},
     const std::vector<std::string>& previous_dos = {});
 
 // The NAME~N.EXT aliases of one host name, built in a buffer of their own
@@ -47,10 +46,10 @@ class AliasStem {
  public:
   explicit AliasStem(std::string_view host);
   // The alias with number n (1..9999999); valid until the next call.
-  const std::string& Alias(int n);
+  [[nodiscard]] const std::string& Alias(int n);
   // Host names of one stem have the same aliases, number for number: an
   // alias keeps at most the first six characters of the base.
-  bool SameStem(const AliasStem& other) const {
+  [[nodiscard]] bool SameStem(const AliasStem& other) const {
     return ext_ == other.ext_ && base_.compare(0, 6, other.base_, 0, 6) == 0;
   }
 
@@ -68,7 +67,7 @@ class AliasStem {
 // lowest.)
 inline constexpr int kMostAliasNumber = 9999999;
 template <typename Taken>
-int FreeAliasNumber(AliasStem& stem, const Taken& taken) {
+[[nodiscard]] int FreeAliasNumber(AliasStem& stem, const Taken& taken) {
   constexpr int kMost = kMostAliasNumber;
   if (!taken(stem.Alias(1))) return 1;
   int used = 1, free = 2;
@@ -89,17 +88,17 @@ int FreeAliasNumber(AliasStem& stem, const Taken& taken) {
 
 // The first free NAME~N.EXT for a host name that is no valid 8.3 name.
 template <typename Taken>
-std::string MakeAlias(std::string_view host, const Taken& taken) {
+[[nodiscard]] std::string MakeAlias(std::string_view host, const Taken& taken) {
   AliasStem stem(host);
   return stem.Alias(FreeAliasNumber(stem, taken));
 }
 
 // The 11-character blank-padded form of a name or pattern (FCB layout):
 // a * fills the rest of its field with ?; over-long fields are cut.
-std::string ExpandPattern(std::string_view pattern);
+[[nodiscard]] std::string ExpandPattern(std::string_view pattern);
 
 // DOS field-wise matching: expanded is ExpandPattern of an upper-cased
 // pattern, name a DOS name.
-bool MatchesExpanded(const std::string& expanded, std::string_view name);
+[[nodiscard]] bool MatchesExpanded(const std::string& expanded, std::string_view name);
 
 }  // namespace platform

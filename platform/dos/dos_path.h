@@ -42,9 +42,9 @@ struct DosPath {
 // or kPathNotFound (a control character, two separators in a row, ".."
 // above the root). The components are written over those of the last name
 // parsed into out, so a run of names of one shape costs no allocation.
-int ParseDosPath(std::string_view name, const DriveTable& drives, DosPath& out);
+[[nodiscard]] int ParseDosPath(std::string_view name, const DriveTable& drives, DosPath& out);
 
 // The components joined with backslashes.
-std::string JoinDosParts(const std::vector<std::string>& parts);
+[[nodiscard]] std::string JoinDosParts(const std::vector<std::string>& parts);
 
 }  // namespace platform

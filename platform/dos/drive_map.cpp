@@ -1,5 +1,6 @@
 #include "platform/dos/drive_map.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -149,13 +150,15 @@ std::string MountType(std::string_view mounts_text, const std::string& folder) {
   return type;
 }
 
-std::string DriveListLine(char letter, const std::string& folder, std::string_view mounts_text) {
+std::string DriveListLine(Host& host, char letter, const std::string& folder,
+                          std::string_view mounts_text) {
   std::string line = std::string(1, letter) + ": " + folder + " (";
   struct statvfs fs {};
-  if (statvfs(folder.c_str(), &fs) != 0) return line + std::strerror(errno) + ")";
+  if (host.Statvfs(folder.c_str(), fs) != 0) return line + std::strerror(errno) + ")";
   // The mount table names the real folder, not a link to it.
-  char real[PATH_MAX];
-  const std::string type = MountType(mounts_text, realpath(folder.c_str(), real) ? real : folder);
+  std::string real;
+  const std::string type =
+      MountType(mounts_text, host.RealPath(folder.c_str(), real) == 0 ? real : folder);
   return line + (type.empty() ? "" : type + ", ") +
          ((fs.f_flag & ST_RDONLY) != 0 ? "read-only" : "read-write") + ")";
 }
@@ -211,7 +214,7 @@ void ApplyDriveLines(std::string_view file_text, const std::string& config_folde
   }
 }
 
-std::string FindProgramFile(const std::string& argv0, const std::string& host_cwd,
+std::string FindProgramFile(Host& host, const std::string& argv0, const std::string& host_cwd,
                             const std::string& path_env) {
   if (argv0.empty()) return {};
   if (argv0.find('/') != std::string::npos) return NormalizeHostPath(argv0, host_cwd);
@@ -222,8 +225,8 @@ std::string FindProgramFile(const std::string& argv0, const std::string& host_cw
     std::string candidate =
         NormalizeHostPath(std::string(dir.empty() ? "." : dir) + "/" + argv0, host_cwd);
     struct stat st {};
-    if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-        access(candidate.c_str(), X_OK) == 0) {
+    if (host.FstatAt(AT_FDCWD, candidate.c_str(), st, 0) == 0 && S_ISREG(st.st_mode) &&
+        host.Access(candidate.c_str(), X_OK) == 0) {
       return candidate;
     }
     if (colon == std::string_view::npos) break;

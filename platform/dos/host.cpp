@@ -27,6 +27,8 @@ int Host::Statx(int dir_fd, const char* path, int flags, unsigned mask, struct s
 
 int Host::Fstatvfs(int fd, struct statvfs& vfs) { return fstatvfs(fd, &vfs); }
 
+int Host::Statvfs(const char* path, struct statvfs& vfs) { return statvfs(path, &vfs); }
+
 ssize_t Host::GetDents(int fd, char* buffer, size_t size) {
   return getdents64(fd, buffer, size);
 }
@@ -69,6 +71,30 @@ int Host::RealPath(const char* path, std::string& real) {
 }
 
 int Host::Close(int fd) { return close(fd); }
+
+int Host::CurrentFolder(std::string& path) {
+  char buffer[PATH_MAX];
+  if (getcwd(buffer, sizeof buffer) == nullptr) return -1;
+  path = buffer;
+  return 0;
+}
+
+int Host::Credentials(uid_t& user, std::vector<gid_t>& groups) {
+  user = geteuid();
+  groups.clear();
+  int count = getgroups(0, nullptr);
+  int result = count < 0 ? -1 : 0;
+  if (count > 0) {
+    groups.resize(static_cast<size_t>(count));
+    count = getgroups(count, groups.data());
+    if (count < 0) result = -1;
+    groups.resize(count > 0 ? static_cast<size_t>(count) : 0);
+  }
+  groups.push_back(getegid());
+  return result;
+}
+
+const char* Host::Variable(const char* name) { return std::getenv(name); }
 
 Host& Host::Real() {
   static Host real;

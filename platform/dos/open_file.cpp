@@ -52,7 +52,7 @@ DosFile::DosFile(DosFile&& other) noexcept
 
 DosFile& DosFile::operator=(DosFile&& other) noexcept {
   if (this != &other) {
-    Close();
+    static_cast<void>(Close());  // what is put in its place replaces it
     host_ = other.host_;
     fd_ = std::move(other.fd_);
     host_path_ = std::move(other.host_path_);
@@ -111,7 +111,8 @@ int DosFile::Truncate(off_t size, int fallback) {
   return kOk;
 }
 
-void DosFile::Seek(off_t offset) { host_->Seek(fd_.Get(), offset, SEEK_SET); }
+// A seek that fails shows in the read or write that follows it.
+void DosFile::Seek(off_t offset) { static_cast<void>(host_->Seek(fd_.Get(), offset, SEEK_SET)); }
 
 bool DosFile::StillNamed() {
   struct stat st {};
@@ -141,8 +142,8 @@ int DosFile::StartAnew() {
   UniqueFd made(*host_, fd);
   // It takes the old file's place, with its permissions and, where we may
   // give it, its owner.
-  host_->ChangeMode(fd, old.st_mode & 07777);
-  host_->ChangeOwner(fd, old.st_uid, old.st_gid);
+  static_cast<void>(host_->ChangeMode(fd, old.st_mode & 07777));
+  static_cast<void>(host_->ChangeOwner(fd, old.st_uid, old.st_gid));
   held_ = std::move(fd_);
   fd_ = std::move(made);
   new_path_ = path;
@@ -168,7 +169,7 @@ int DosFile::CloseHeld() {
     if (host_->Fstat(old.Get(), ours) == 0 && ours.st_size == 0 &&
         host_->FstatAt(AT_FDCWD, host_path_.c_str(), there, AT_SYMLINK_NOFOLLOW) == 0 &&
         ours.st_dev == there.st_dev && ours.st_ino == there.st_ino) {
-      host_->UnlinkAt(AT_FDCWD, host_path_.c_str());
+      static_cast<void>(host_->UnlinkAt(AT_FDCWD, host_path_.c_str()));  // an empty file at worst
     }
   }
   // The lock goes last, with the old file's descriptor: a run that comes
@@ -201,7 +202,9 @@ int DosFile::CloseNewFile(bool& keep) {
     result = Failed(DosResultFromErrno(errno, true, kWriteFault));
     keep = false;
   }
-  if (!keep) host_->UnlinkAt(AT_FDCWD, new_path_.c_str());
+  // The old file stands whole: a new one left beside it is taken away by
+  // the next run that writes the name.
+  if (!keep) static_cast<void>(host_->UnlinkAt(AT_FDCWD, new_path_.c_str()));
   return result;
 }
 

@@ -50,68 +50,68 @@ class DosFile {
   DosFile(Host& host, UniqueFd fd, std::string host_path, off_t size, FileChanges* changes);
   // A held file (kAppend): fd is open at host_path and locked; made says
   // that this opening made it.
-  static DosFile Held(Host& host, UniqueFd fd, std::string host_path, off_t size,
-                      FileChanges* changes, bool made);
+  [[nodiscard]] static DosFile Held(Host& host, UniqueFd fd, std::string host_path, off_t size,
+                                    FileChanges* changes, bool made);
   // A file opened kRewrite over one that is there: fd is open at
   // new_path, to be renamed over the file at host_path when closed whole.
-  static DosFile Beside(Host& host, UniqueFd fd, std::string host_path, FileChanges* changes,
-                        std::string new_path);
-  ~DosFile() { Close(); }
+  [[nodiscard]] static DosFile Beside(Host& host, UniqueFd fd, std::string host_path,
+                                      FileChanges* changes, std::string new_path);
+  ~DosFile() { static_cast<void>(Close()); }  // nobody is left to tell
   DosFile(DosFile&& other) noexcept;
   DosFile& operator=(DosFile&& other) noexcept;
   DosFile(const DosFile&) = delete;
   DosFile& operator=(const DosFile&) = delete;
 
-  bool IsOpen() const { return fd_.IsOpen(); }
-  const std::string& HostPath() const { return host_path_; }
+  [[nodiscard]] bool IsOpen() const { return fd_.IsOpen(); }
+  [[nodiscard]] const std::string& HostPath() const { return host_path_; }
   // The size when opened to be written (0 for a file opened to be read).
-  off_t SizeAtOpen() const { return size_at_open_; }
+  [[nodiscard]] off_t SizeAtOpen() const { return size_at_open_; }
 
   // Reads up to size bytes: kOk with got (0 at the end), or a DOS result.
-  int Read(char* buffer, size_t size, size_t& got);
+  [[nodiscard]] int Read(char* buffer, size_t size, size_t& got);
   // The byte at offset; false when there is none or the read fails.
-  bool ByteAt(off_t offset, char& byte);
+  [[nodiscard]] bool ByteAt(off_t offset, char& byte);
   // Writes bytes, all of them or as many as fit: kOk, or a DOS result with
   // done saying how many went.
-  int Write(std::string_view bytes, size_t& done);
+  [[nodiscard]] int Write(std::string_view bytes, size_t& done);
   // Cuts the file to size: kOk or a DOS result (fallback for a host error
   // with no DOS meaning of its own).
-  int Truncate(off_t size, int fallback);
+  [[nodiscard]] int Truncate(off_t size, int fallback);
   void Seek(off_t offset);
   // Whether the file still has a name: writing into a file (or a folder)
   // deleted behind our back loses every line without an error from write().
   // Asked of the open file itself, so no path is walked.
-  bool StillNamed();
+  [[nodiscard]] bool StillNamed();
   // A held file with nothing written yet is started anew: the writes go
   // from now on to a new file beside it (the old one stays held), which is
   // renamed over it at Close. An empty one is written in place.
-  int StartAnew();
+  [[nodiscard]] int StartAnew();
   // Closes the file: kOk, or what a write the host had delayed (NFS, a
   // quota) came to. Closing a closed file does nothing.
-  int Close();
+  [[nodiscard]] int Close();
   // Closes the file without keeping what it was given: one written beside
   // an old one is taken away, and the old one stays as it was. Any other
   // file is closed as by Close.
   void Abandon();
   // Written beside a file that it is to replace (kRewrite).
-  bool WritesBeside() const { return rewrite_; }
+  [[nodiscard]] bool WritesBeside() const { return rewrite_; }
 
   // The name beside a held file under which it is started anew. No DOS name
   // has this form (a leading dot, two dots), so no other program's file is
   // taken for one of ours.
-  static std::string NewFileName(const std::string& host_path);
+  [[nodiscard]] static std::string NewFileName(const std::string& host_path);
 
  private:
-  int Failed(int result) {
+  [[nodiscard]] int Failed(int result) {
     failed_ = true;
     return result;
   }
-  int CloseHeld();
-  int CloseRewritten(bool keep);
+  [[nodiscard]] int CloseHeld();
+  [[nodiscard]] int CloseRewritten(bool keep);
   // Closes the new file written beside the old one (new_path_) and, when
   // keep, renames it over the old one once it is on the disk; otherwise,
   // or when that fails (keep is then false), takes it away.
-  int CloseNewFile(bool& keep);
+  [[nodiscard]] int CloseNewFile(bool& keep);
 
   Host* host_ = nullptr;
   UniqueFd fd_;

@@ -9,6 +9,7 @@
 
 #include "platform/ascii.h"
 #include "platform/dos/dos_names.h"
+#include "platform/dos/drive_map.h"
 
 namespace platform {
 
@@ -22,11 +23,8 @@ FolderIdentity IdentityOf(const CachedFolder& folder) {
 
 // The item of a folder that a component names: the exact host name first,
 // then the DOS name, then a host name differing only in case.
-CachedItem* FindComponent(CachedFolder& folder, const std::string& component,
-                          size_t* host_next) {
-  CachedItem* exact =
-      host_next != nullptr ? folder.FindHostFrom(component, *host_next) : folder.FindHost(component);
-  if (exact != nullptr) return exact;
+CachedItem* FindComponent(CachedFolder& folder, const std::string& component) {
+  if (CachedItem* exact = folder.FindHost(component)) return exact;
   const bool upper = std::none_of(component.begin(), component.end(), IsAsciiLower);
   if (CachedItem* item = folder.FindDos(upper ? component : DosUpper(component))) return item;
   // With no aliases the DOS index has every host name upper-cased, so the
@@ -41,11 +39,7 @@ CachedItem* FindComponent(CachedFolder& folder, const std::string& component,
 Resolver::Resolver(Host& host, DriveTable& drives)
     : host_(host), drives_(drives), cache_(DirectoryCache::kDefaultMaxBytes, host) {}
 
-void Resolver::CloseMemoFolder() {
-  memo_mark_ = {};
-  memo_fd_.Reset();
-  memo_stats_ = 0;
-}
+void Resolver::CloseMemoFolder() { last_.LetGo(); }
 
 void Resolver::FileWritten(const std::string& host_path, bool still_there) {
   if (still_there) {
@@ -68,8 +62,7 @@ void Resolver::NoteDeleted(const std::string& host_path) {
 }
 
 void Resolver::ForgetWalks() {
-  memo_drive_ = -1;
-  CloseMemoFolder();
+  last_.Reset();
 }
 
 void Resolver::KeepWithinFolder(int drive) {
@@ -111,8 +104,8 @@ bool Resolver::LinkLeadsOut(std::string_view folder_host, const CachedFolder& fo
 int Resolver::Identity(int drive, const std::vector<std::string>& parts,
                        FolderIdentity& identity) {
   // Asked of the folder just entered, most often: its entry is at hand.
-  if (memo_drive_ == drive && memo_generation_ == cache_.Generation() && memo_parts_ == parts) {
-    if (const CachedFolder* held = cache_.Held(memo_host_, memo_mark_)) {
+  if (last_.Valid(cache_.Generation()) && last_.drive == drive && last_.parts == parts) {
+    if (const CachedFolder* held = cache_.Held(last_.host)) {
       identity = IdentityOf(*held);
       return kOk;
     }
@@ -128,8 +121,8 @@ int Resolver::Identity(int drive, const std::vector<std::string>& parts,
 }
 
 CachedFolder* Resolver::MemoFolder() {
-  if (memo_drive_ < 0 || !memo_within_ || memo_generation_ != cache_.Generation()) return nullptr;
-  return cache_.Held(memo_host_, memo_mark_);
+  if (!last_.within || !last_.Valid(cache_.Generation())) return nullptr;
+  return cache_.Held(last_.host);
 }
 
 bool Resolver::OnWalk(const std::string& walked, std::string_view host_path) {
@@ -139,19 +132,16 @@ bool Resolver::OnWalk(const std::string& walked, std::string_view host_path) {
   return walked.size() == host_path.size() || walked[host_path.size()] == '/';
 }
 
-void Resolver::KeepWalksApartFrom(std::string_view host_path, uint64_t before) {
-  const uint64_t now = cache_.Generation();
-  if (now != before + 1) return;
-  if (memo_drive_ >= 0 && memo_generation_ == before && !OnWalk(memo_host_, host_path)) {
-    memo_generation_ = now;
-  }
-}
-
 template <typename Note>
 void Resolver::NoteOwn(const std::string& host_path, Note note) {
-  const uint64_t before = cache_.Generation();
+  // Our own note of a file changes the entries of that file and of the
+  // folder holding it, nothing else: a walk that does not go through the
+  // file finds what it found before, so it stands. (The walked folder's own
+  // entry, which lookups then use, is the changed one itself where the
+  // change is in it.)
+  const bool stands = last_.Valid(cache_.Generation()) && !OnWalk(last_.host, host_path);
   note();
-  KeepWalksApartFrom(host_path, before);
+  if (stands) last_.generation = cache_.Generation();
 }
 
 int Resolver::FolderError(size_t level, int error_number) {
@@ -164,29 +154,29 @@ int Resolver::WalkFolders(int drive, const std::vector<std::string>& parts, size
                 Located& out, bool writing) {
   // Calls on the files of one folder come in runs: the last walk is kept
   // for as long as the cache has not changed.
-  if (!strict && memo_generation_ == cache_.Generation() && memo_drive_ == drive &&
-      memo_parts_.size() == count && (writing || memo_within_)) {
+  if (!strict && last_.Valid(cache_.Generation()) && last_.drive == drive &&
+      last_.parts.size() == count && (writing || last_.within)) {
     // From the deepest folder up: walks of one drive differ most at their ends.
     bool found = true;
-    for (size_t i = count; found && i > 0; --i) found = memo_parts_[i - 1] == parts[i - 1];
+    for (size_t i = count; found && i > 0; --i) found = last_.parts[i - 1] == parts[i - 1];
     if (found) {
       out.drive = drive;
-      out.folder_host = memo_host_;
-      out.folder_dos = memo_dos_;
+      out.folder_host = last_.host;
+      out.folder_dos = last_.dos;
       return kOk;
     }
   }
   int result = WalkFoldersUncached(drive, parts, count, strict, out, writing);
   if (result == kOk) {
-    memo_within_ = !writing || drive != bound_drive_;
-    memo_drive_ = drive;
-    memo_parts_.assign(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(count));
-    memo_host_ = out.folder_host;
-    memo_dos_ = out.folder_dos;
-    memo_generation_ = cache_.Generation();
-    CloseMemoFolder();
+    last_.LetGo();
+    last_.within = !writing || drive != bound_drive_;
+    last_.drive = drive;
+    last_.parts.assign(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(count));
+    last_.host = out.folder_host;
+    last_.dos = out.folder_dos;
+    last_.generation = cache_.Generation();
   } else {
-    memo_drive_ = -1;
+    last_.Reset();
   }
   return result;
 }
@@ -285,45 +275,22 @@ int Resolver::LocateOnce(const DosPath& parsed, const LocateOptions& options, Lo
   return kOk;
 }
 
-CachedItem* Resolver::MemoItem(const DosPath& parsed, bool again, CachedFolder*& folder) {
+CachedItem* Resolver::MemoItem(const DosPath& parsed, CachedFolder*& folder) {
   size_t count = parsed.parts.size();
-  if (count == 0 || parsed.ends_with_separator || parsed.drive != memo_drive_ ||
-      memo_parts_.size() != count - 1 ||
-      !std::equal(memo_parts_.begin(), memo_parts_.end(), parsed.parts.begin())) {
+  if (count == 0 || parsed.ends_with_separator || parsed.drive != last_.drive ||
+      last_.parts.size() != count - 1 ||
+      !std::equal(last_.parts.begin(), last_.parts.end(), parsed.parts.begin())) {
     return nullptr;
   }
   folder = MemoFolder();
   if (folder == nullptr) return nullptr;
-  // The listing of a folder is asked for by its count, its names and its
-  // reading, one after the other: the item found last answers its own
-  // host name (which FindComponent looks for first) while the folder's
-  // names stay as they were.
-  const std::string& last = parsed.parts.back();
-  if (!again) {
-    // Detailed looks come one file of a listing after another, most often
-    // in the folder's own order.
-    if (memo_next_version_ != folder->names_version) {
-      memo_next_ = 0;
-      memo_next_version_ = folder->names_version;
-    }
-    return FindComponent(*folder, last, &memo_next_);
-  }
-  if (memo_item_version_ == folder->names_version && memo_item_index_ < folder->items.size() &&
-      folder->items[memo_item_index_].host == last) {
-    return &folder->items[memo_item_index_];
-  }
-  CachedItem* item = FindComponent(*folder, last);
-  if (item != nullptr) {
-    memo_item_index_ = static_cast<size_t>(item - folder->items.data());
-    memo_item_version_ = folder->names_version;
-  }
-  return item;
+  return FindComponent(*folder, parsed.parts.back());
 }
 
 bool Resolver::QuickFind(const DosPath& parsed, uint8_t mask, bool details, FindEntry& entry) {
   // The caller has made sure the last part has no wildcards.
   CachedFolder* folder = nullptr;
-  CachedItem* item = MemoItem(parsed, !details, folder);
+  CachedItem* item = MemoItem(parsed, folder);
   if (item == nullptr) return false;
   if (!details) {
     // A search for names is answered from the folder's entry as the walk
@@ -342,7 +309,7 @@ bool Resolver::QuickFind(const DosPath& parsed, uint8_t mask, bool details, Find
     return true;
   }
   // A link out of the drive's folder: the full way says so.
-  if (LeadsOut(memo_drive_, memo_host_, *folder, *item)) return false;
+  if (LeadsOut(last_.drive, last_.host, *folder, *item)) return false;
   int error_number = 0;
   const bool fresh = !folder->read_only_fs;
   // A fresh stat the folder read has just made (of an entry without a
@@ -351,17 +318,18 @@ bool Resolver::QuickFind(const DosPath& parsed, uint8_t mask, bool details, Find
     // The second lookup that asks the host begins a run (the call made for
     // every file of a listing): one lookup alone would not pay for opening
     // the folder and closing it again.
-    if (!memo_fd_.IsOpen() && ++memo_stats_ == 2) {
-      memo_fd_ = UniqueFd(host_, host_.OpenAt(AT_FDCWD, memo_host_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
+    if (!last_.fd.IsOpen() && ++last_.stats == 2) {
+      last_.fd = UniqueFd(host_, host_.OpenAt(AT_FDCWD, last_.host.c_str(),
+                                              O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
     }
-    if (memo_fd_.IsOpen()) {
-      if (!cache_.StatItemAt(memo_fd_.Get(), item->host.c_str(), *folder, *item, fresh,
+    if (last_.fd.IsOpen()) {
+      if (!cache_.StatItemAt(last_.fd.Get(), item->host.c_str(), *folder, *item, fresh,
                             error_number)) {
         return false;
       }
     } else {
       // The path is put together in a buffer kept for it.
-      quick_path_.assign(memo_host_);
+      quick_path_.assign(last_.host);
       AppendHostName(quick_path_, item->host);
       if (!cache_.StatItem(quick_path_, *folder, *item, fresh, error_number)) return false;
     }
@@ -408,6 +376,401 @@ int Resolver::LocateToWrite(const std::string& name, Located& out, LocateOptions
   }
   return result;
 }
+
+int Resolver::EnterFolder(const DosPath& parsed, std::vector<std::string>& folder_dos) {
+  Located& located = walk_located_;
+  int result = kOk;
+  // The folder itself must still be there; when anything is amiss, walk
+  // again checking every folder to tell a lost drive from a lost folder.
+  for (bool strict : {false, true}) {
+    result = WalkFolders(parsed.drive, parsed.parts, parsed.parts.size(), strict, located);
+    if (result != kOk) continue;
+    int error_number = 0;
+    const uint64_t before = cache_.Generation();
+    if (cache_.Enter(located.folder_host, error_number) == nullptr) {
+      result = FolderError(parsed.parts.size(), error_number);
+      continue;
+    }
+    if (cache_.Generation() <= before + 1) {
+      // At most the folder itself was read (again): the folders above it
+      // are as the walk found them, so the walk (which WalkFolders has
+      // just made the last one) stands, and the lookups in the new
+      // current folder that follow start from its entry.
+      if (cache_.Generation() != before) CloseMemoFolder();
+      last_.generation = cache_.Generation();
+    }
+    break;
+  }
+  if (result == kOk) folder_dos = located.folder_dos;
+  return result;
+}
+
+bool Resolver::FileIn(const std::string& folder, const std::string& name,
+                      std::string& host_name) {
+  int error_number = 0;
+  CachedFolder* cached = cache_.Get(folder, true, error_number);
+  if (cached == nullptr) return false;
+  CachedItem* item = cached->FindHost(name);
+  if (item == nullptr) item = cached->FindHostAnyCase(name);
+  if (item == nullptr || item->is_dir) return false;
+  host_name = item->host;
+  return true;
+}
+
+std::string Resolver::ShowFile(const std::string& file) {
+  int drive = 0;
+  std::vector<std::string> parts;
+  if (!ShowFolder(HostDirName(file), drive, parts)) return {};
+  int error_number = 0;
+  std::string name = file.substr(file.find_last_of('/') + 1);
+  // The file's DOS name comes from its own folder.
+  std::string host_folder = drives_.Root(drive);
+  Located located;
+  if (WalkFolders(drive, parts, parts.size(), true, located) == kOk) {
+    host_folder = located.folder_host;
+  }
+  CachedFolder* cached = cache_.Get(host_folder, true, error_number);
+  CachedItem* item = cached ? cached->FindHost(name) : nullptr;
+  parts.push_back(item ? item->dos : DosUpper(name));
+  return std::string(1, static_cast<char>('A' + drive)) + ":\\" + JoinDosParts(parts);
+}
+
+std::string Resolver::ShowHostPath(const std::string& host_path) {
+  if (host_path.empty() || host_path.front() != '/') return {};
+  const std::string path = NormalizeHostPath(host_path, "/");
+  std::string_view rest;
+  const int drive = drives_.Holding(path, rest);
+  if (drive < 0) return {};
+  std::string folder = drives_.Root(drive);
+  std::vector<std::string> parts;
+  bool there = true;
+  while (!rest.empty()) {
+    const size_t slash = rest.find('/');
+    const std::string_view component = rest.substr(0, slash);
+    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+    if (component.empty()) continue;
+    CachedItem* item = nullptr;
+    if (there) {
+      int error_number = 0;
+      CachedFolder* cached = cache_.Get(folder, true, error_number);
+      item = cached ? cached->FindHost(std::string(component)) : nullptr;
+    }
+    there = item != nullptr;
+    parts.push_back(there ? item->dos : DosUpper(component));
+    if (there) folder = JoinHost(folder, item->host);
+  }
+  std::string name = std::string(1, static_cast<char>('A' + drive)) + ":\\" + JoinDosParts(parts);
+  if (host_path.back() == '/' && name.back() != '\\') name += '\\';
+  return name;
+}
+
+namespace {
+
+bool IsCreatableName(const std::string& name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  if (name.front() == '.' || name.back() == '.') return false;
+  int dots = 0;
+  for (unsigned char c : name) {
+    if (c == '.') {
+      if (++dots > 1) return false;
+      continue;
+    }
+    if (!IsDosNameChar(c)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string Resolver::NewHostName(const Located& located) {
+  if (!IsCreatableName(located.last)) return {};
+  return JoinHost(located.folder_host, DosUpper(located.last));
+}
+
+int Resolver::ResolveName(const DosPath& parsed, const NameOptions& options,
+                          std::string& host_path, Resolved& resolved) {
+  Located located;
+  resolved = {};
+  int result = Locate(parsed, located,
+                      {.for_create = options.for_create,
+                       .exclusive = options.exclusive,
+                       .writing = !options.reading});
+  if (result != kOk) return result;
+  resolved.exclusive = located.missing_unchecked;
+  if (located.last.empty()) {
+    resolved.folder = true;
+    host_path = located.folder_host;
+    return kOk;
+  }
+  if (located.last_wild) return kPathNotFound;
+  if (located.found) {
+    resolved.folder = located.item.is_dir;
+    host_path = located.host;
+    return kOk;
+  }
+  if (!options.for_create) return kFileNotFound;
+  std::string made = NewHostName(located);
+  if (made.empty()) return kPathNotFound;
+  host_path = std::move(made);
+  return kOk;
+}
+
+int Resolver::ResolveAgainToRead(const DosPath& parsed, std::string& host_path) {
+  Resolved resolved;
+  const int result = ResolveName(parsed, {.reading = true}, host_path, resolved);
+  // A folder is no file to read (its opening would succeed on the host).
+  if (result == kOk && resolved.folder) return kAccessDenied;
+  return result;
+}
+
+int Resolver::ResolveToRead(const DosPath& parsed, std::string& host_path) {
+  if (!parsed.parts.empty() && !parsed.wild_last) {
+    // A file of the folder walked last (the listing of the current folder)
+    // is put together from the entry without another walk.
+    CachedFolder* folder = nullptr;
+    if (const CachedItem* item = MemoItem(parsed, folder)) {
+      if (item->is_dir) return kAccessDenied;
+      if (LeadsOut(parsed.drive, last_.host, *folder, *item)) return kNotSameDevice;
+      host_path.assign(last_.host);
+      AppendHostName(host_path, item->host);
+      return kOk;
+    }
+  }
+  Located located;
+  const int result = LocateOnce(parsed, {.stat_found = false}, located);
+  if (result == kOk && located.found) {
+    if (located.item.is_dir) return kAccessDenied;
+    host_path = located.host;
+    return kOk;
+  }
+  return ResolveAgainToRead(parsed, host_path);
+}
+
+int Resolver::OpenNamed(const DosPath& parsed, bool input, std::string& host, UniqueFd& fd,
+                        bool& made_new) {
+  made_new = false;
+  Resolved resolved;
+  int result = input ? ResolveToRead(parsed, host)
+                     : ResolveName(parsed, {.for_create = true, .exclusive = true}, host,
+                                   resolved);
+  if (result != kOk) return result;
+  const bool exclusive = resolved.exclusive;
+  const int flags = O_CLOEXEC | (input ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC);
+  const auto open_host = [&](int extra) {
+    fd = UniqueFd(host_, host_.OpenAt(AT_FDCWD, host.c_str(), flags | extra, 0666));
+    return fd.IsOpen();
+  };
+  // A file the exclusive create made is new, regular and empty: nothing to
+  // ask the host about it.
+  made_new = open_host(exclusive ? O_EXCL : 0) && exclusive;
+  if (!fd.IsOpen() && exclusive && errno == EEXIST) {
+    // Made by somebody else since the folder was read: look again, and open
+    // (or refuse) what is there as any other.
+    NoteWrite(host);
+    result = ResolveName(parsed, {.for_create = true}, host, resolved);
+    if (result != kOk) return result;
+    open_host(0);
+  }
+  if (!fd.IsOpen() && input && (errno == ENOENT || errno == ENOTDIR)) {
+    // Gone since the folder was read: the walk, asking the host, says what
+    // became of it (or finds it again under its new host name).
+    result = ResolveAgainToRead(parsed, host);
+    if (result != kOk) return result;
+    open_host(0);
+  }
+  if (!fd.IsOpen()) return DosResultFromErrno(errno, !input, input ? kFileNotFound : kAccessDenied);
+  return kOk;
+}
+
+// --- Searches ----------------------------------------------------------------
+
+namespace {
+
+// A folder entry of a search as FindFolderNames gives it: "." and ".."
+// (and any name starting with a dot) are not.
+bool IsNamedFolder(uint8_t attribute, const std::string& name) {
+  return (attribute & kDirectory) && !name.empty() && name[0] != '.';
+}
+
+// An entry whose name a search for names alone keeps: a named folder, or
+// a file.
+bool IsKept(bool files, uint8_t attribute, const std::string& name) {
+  return files ? (attribute & kDirectory) == 0 : IsNamedFolder(attribute, name);
+}
+
+// Whether a search with this mask gives an entry of these attributes.
+bool Wanted(uint8_t mask, uint8_t attribute) {
+  constexpr uint8_t kSpecial = kHidden | kSystem | kDirectory;
+  return ((attribute & kSpecial) & ~mask) == 0;
+}
+
+}  // namespace
+
+// What a search of one folder compares each item with.
+struct Resolver::Pattern {
+  std::string expanded;    // the last part, 8.3 fields filled out
+  bool every_name = false; // "*.*" and the like: none needs comparing
+  uint8_t mask = 0;
+  bool details = false;
+  int drive = 0;
+  const std::string* folder_host = nullptr;
+};
+
+int Resolver::Search(const DosPath& parsed, uint8_t mask, SearchKind kind, DosSearch& search,
+                     FindEntry& entry, std::vector<std::string>* names) {
+  search.entries.clear();
+  search.next = 0;
+  if (parsed.parts.empty() || parsed.ends_with_separator) return SearchNoEntry(parsed);
+  if (!parsed.wild_last) return SearchOne(parsed, mask, kind, search, entry, names);
+  Located& located = walk_located_;
+  CachedFolder* folder = nullptr;
+  int result = FolderToSearch(parsed, located, folder);
+  if (result != kOk) return result;
+  Pattern pattern;
+  pattern.expanded = ExpandPattern(DosUpper(parsed.parts.back()));
+  pattern.every_name = pattern.expanded.find_first_not_of('?') == std::string::npos;
+  pattern.mask = mask;
+  pattern.details = kind == SearchKind::kDetails;
+  pattern.drive = parsed.drive;
+  pattern.folder_host = &located.folder_host;
+  // "." and ".." outside the root, as DOS lists them first.
+  const bool dots = !located.folder_dos.empty() && (mask & kDirectory) &&
+                    (pattern.every_name || MatchesExpanded(pattern.expanded, ""));
+  if (names != nullptr) {
+    return ListNames(pattern, *folder, kind == SearchKind::kFileNames, dots, *names);
+  }
+  ListEntries(pattern, *folder, dots, search);
+  if (search.entries.empty()) return kFileNotFound;
+  entry = search.entries[0];
+  search.next = 1;
+  return kOk;
+}
+
+int Resolver::SearchNoEntry(const DosPath& parsed) {
+  // A folder alone names no entry; but its drive must be there.
+  Located located;
+  int result = WalkFolders(parsed.drive, parsed.parts, parsed.parts.size(), true, located);
+  if (result == kOk) {
+    int error_number = 0;
+    if (cache_.Get(located.folder_host, true, error_number) == nullptr) {
+      result = FolderError(parsed.parts.size(), error_number);
+    }
+  }
+  return result == kOk ? kFileNotFound : result;
+}
+
+int Resolver::SearchOne(const DosPath& parsed, uint8_t mask, SearchKind kind, DosSearch& search,
+                        FindEntry& entry, std::vector<std::string>* names) {
+  // One named entry: the result is never kept in the search, FindNext
+  // has nothing more to give.
+  const bool files = kind == SearchKind::kFileNames;
+  const bool details = kind == SearchKind::kDetails;
+  if (QuickFind(parsed, mask, details, entry)) {
+    if (names != nullptr && IsKept(files, entry.attribute, entry.name)) {
+      names->push_back(entry.name);
+    }
+    return kOk;
+  }
+  Located located;
+  const int result = Locate(parsed, located, {.names_only = !details});
+  if (result != kOk) return result;
+  if (!located.found || !Wanted(mask, located.item.attribute)) return kFileNotFound;
+  if (names != nullptr) {
+    if (IsKept(files, located.item.attribute, located.item.dos)) {
+      names->push_back(located.item.dos);
+    }
+    return kOk;
+  }
+  FillEntry(located.item, located.item.attribute, entry);
+  search.entries.push_back(entry);
+  search.next = 1;
+  return kOk;
+}
+
+int Resolver::FolderToSearch(const DosPath& parsed, Located& located, CachedFolder*& folder) {
+  const size_t count = parsed.parts.size() - 1;
+  int result = WalkFolders(parsed.drive, parsed.parts, count, false, located);
+  if (result != kOk) result = WalkFolders(parsed.drive, parsed.parts, count, true, located);
+  if (result != kOk) return result;
+  int error_number = 0;
+  folder = cache_.Get(located.folder_host, true, error_number);
+  if (folder != nullptr) return kOk;
+  // The folder went away since we last looked: find out how far.
+  result = WalkFolders(parsed.drive, parsed.parts, count, true, located);
+  if (result != kOk) return result;
+  folder = cache_.Get(located.folder_host, true, error_number);
+  return folder != nullptr ? kOk : FolderError(count, error_number);
+}
+
+// Whether the search gives an item, and with which attribute: the one test
+// of both the names search and the detailed one. NamesOnly is true for the
+// searches for names alone, which never ask for details: their loop, run
+// for every item of every folder of a walk, then tests no more than it needs.
+template <bool kNamesOnly>
+bool Resolver::Gives(const Pattern& pattern, CachedFolder& folder, CachedItem& item,
+                     uint8_t& attribute) {
+  if (!pattern.every_name && !MatchesExpanded(pattern.expanded, item.dos)) return false;
+  if (item.is_dir && !(pattern.mask & kDirectory)) return false;
+  if (item.hidden && !(pattern.mask & kHidden)) return false;
+  if ((kNamesOnly || !pattern.details) && !item.have_stat) {
+    // Names and the directory bit come with the folder itself.
+    attribute = FolderAttribute(item);
+    return true;
+  }
+  if (pattern.details && LeadsOut(pattern.drive, *pattern.folder_host, folder, item)) {
+    return false;
+  }
+  int error_number = 0;
+  if (!item.have_stat && !cache_.StatItem(JoinHost(*pattern.folder_host, item.host), folder,
+                                          item, false, error_number)) {
+    return false;  // gone from the host since the folder was read
+  }
+  if (!Wanted(pattern.mask, item.attribute)) return false;
+  attribute = item.attribute;
+  return true;
+}
+
+int Resolver::ListNames(const Pattern& pattern, CachedFolder& folder, bool files, bool dots,
+                        std::vector<std::string>& names) {
+  // Only the names are kept, and no entry is made: the search of every
+  // folder of a walk for its subfolders lists mostly files.
+  bool any = dots;
+  // A folder lists mostly files: their names take one allocation.
+  if (files) names.reserve(folder.by_dos.size());
+  for (uint32_t index : folder.by_dos) {
+    CachedItem& item = folder.items[index];
+    uint8_t attribute = 0;
+    if (!Gives<true>(pattern, folder, item, attribute)) continue;
+    any = true;
+    if (IsKept(files, attribute, item.dos)) names.push_back(item.dos);
+  }
+  return any ? kOk : kFileNotFound;
+}
+
+void Resolver::ListEntries(const Pattern& pattern, CachedFolder& folder, bool dots,
+                           DosSearch& search) {
+  search.entries.reserve(folder.by_dos.size() + 2);
+  if (dots) {
+    // Their date is the folder's own mtime, which the revalidation has
+    // just read: no need to ask the host again.
+    uint16_t date = 0, time = 0;
+    cache_.DosDate(folder.mtime_sec, date, time);
+    for (const char* name : {".", ".."}) {
+      FindEntry& dot = search.entries.emplace_back();
+      dot.attribute = kDirectory;
+      dot.time = time;
+      dot.date = date;
+      dot.name = name;
+    }
+  }
+  for (uint32_t index : folder.by_dos) {
+    CachedItem& item = folder.items[index];
+    uint8_t attribute = 0;
+    if (!Gives<false>(pattern, folder, item, attribute)) continue;
+    FillEntry(item, attribute, search.entries.emplace_back());
+  }
+}
+
 
 bool Resolver::HostToDos(const std::string& host, int& drive, std::vector<std::string>& parts) {
   std::string_view rest;

@@ -10,6 +10,7 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/drive_map.h"
 #include "tests/platform/dos_test_folder.h"
+#include "tests/support/fault_host.h"
 
 namespace platform {
 namespace {
@@ -104,10 +105,15 @@ TEST(DriveLineTest, DriveListLines) {
   folder.MakeFolder("cd");
   const std::string root = (folder / "cd");
   const std::string mounts = "/dev/sda1 / ext4 rw 0 0\n/dev/sr0 " + root + " iso9660 ro 0 0\n";
-  EXPECT_EQ(DriveListLine('D', root, mounts), "D: " + root + " (iso9660, read-write)");
-  EXPECT_EQ(DriveListLine('E', root + "/gone", mounts),
+  Host& host = Host::Real();
+  EXPECT_EQ(DriveListLine(host, 'D', root, mounts), "D: " + root + " (iso9660, read-write)");
+  EXPECT_EQ(DriveListLine(host, 'E', root + "/gone", mounts),
             "E: " + root + "/gone (No such file or directory)");
-  EXPECT_EQ(DriveListLine('C', root, ""), "C: " + root + " (read-write)");  // no mount known
+  EXPECT_EQ(DriveListLine(host, 'C', root, ""), "C: " + root + " (read-write)");  // no mount known
+  // What the file system says is asked of the host.
+  tarvik::testing::FaultHost medium;
+  medium.ReportReadOnly(true);
+  EXPECT_EQ(DriveListLine(medium, 'D', root, mounts), "D: " + root + " (iso9660, read-only)");
 }
 
 TEST(DriveLineTest, ProgramFoundOnThePathWithoutFollowingLinks) {
@@ -117,10 +123,11 @@ TEST(DriveLineTest, ProgramFoundOnThePathWithoutFollowingLinks) {
   folder.Write("other/tarvik", "not executable");
   symlink((folder / "bin/tarvik").c_str(), (folder / "linked").c_str());
   const std::string path = folder / "none" + ":" + folder / "other" + ":" + folder / "bin";
-  EXPECT_EQ(FindProgramFile("tarvik", "/", path), folder / "bin/tarvik");
-  EXPECT_EQ(FindProgramFile("missing", "/", path), "");
-  EXPECT_EQ(FindProgramFile("./bin/../bin/tarvik", folder.path(), ""), folder / "bin/tarvik");
-  EXPECT_EQ(FindProgramFile(folder / "linked", "/", ""), folder / "linked");
+  Host& host = Host::Real();
+  EXPECT_EQ(FindProgramFile(host, "tarvik", "/", path), folder / "bin/tarvik");
+  EXPECT_EQ(FindProgramFile(host, "missing", "/", path), "");
+  EXPECT_EQ(FindProgramFile(host, "./bin/../bin/tarvik", folder.path(), ""), folder / "bin/tarvik");
+  EXPECT_EQ(FindProgramFile(host, folder / "linked", "/", ""), folder / "linked");
 }
 
 TEST(DriveMapTest, SettingsFileBesideTheProgramMapsTheDrives) {

@@ -454,5 +454,91 @@ TEST_F(DosHostFaultsTest, AFolderReadsStatOfAnUntypedEntryIsNotKeptPastTheNextEn
   EXPECT_EQ(entry.size, 13);
 }
 
+// What the start-up asks of the host goes through it too: a settings file
+// that cannot be read maps no drive, a program whose file may not be run is
+// not the one found on PATH, and a relative drive folder with no current
+// folder known is taken from the root.
+TEST_F(DosHostFaultsTest, TheStartUpAsksTheHost) {
+  folder.Write("bin/tarvik", "#!/bin/sh\n");
+  chmod((folder / "bin/tarvik").c_str(), 0755);
+  folder.Write("bin/TARVIK.CFG", "DRIVE K = .\r\n");
+  struct Case {
+    Call call;
+    std::string path_end;
+    std::string program;  // ProgramPath; "" when the PATH search finds nothing
+    bool mapped;          // the DRIVE line was read
+  };
+  const Case cases[] = {
+      {Call::kRead, "/nothing", "K:\\TARVIK", true},
+      {Call::kRead, "/TARVIK.CFG", "\\TARVIK", false},
+      {Call::kOpen, "/TARVIK.CFG", "\\TARVIK", false},
+      {Call::kAccess, "/bin/tarvik", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path_end);
+    FaultHost start;
+    start.SetVariable("PATH", folder / "bin");
+    start.Fail(c.call, c.path_end, EACCES);
+    Dos kernel(start);
+    kernel.ConfigureFromHost("tarvik", folder.path());
+    EXPECT_EQ(kernel.DriveFolder('K'), c.mapped ? folder / "bin" : "");
+    // Without the settings file's lines the program is under C:, the root.
+    const std::string program = kernel.ProgramPath();
+    EXPECT_TRUE(program.size() >= c.program.size() &&
+                program.compare(program.size() - c.program.size(), c.program.size(),
+                                c.program) == 0 && program.empty() == c.program.empty())
+        << program;
+  }
+
+  FaultHost lost;
+  lost.Fail(Call::kCurrentFolder, "", ENOENT);
+  Dos kernel(lost);
+  kernel.MapDrive('E', "cd/one");
+  EXPECT_EQ(kernel.DriveFolder('E'), "/cd/one");
+}
+
+// The resolver's walks, counted through the host: the scan's calls on one
+// listing folder (entered, its subfolders and files named, its listing
+// opened, a missing name looked for, its files looked at) ask the host
+// about the folder itself only as often as a change could have been missed.
+// A read-only medium cannot change: the folder's read is all (one open and
+// one stat of it), however often the calls revalidate; on a writable one
+// each revalidation asks again.
+TEST_F(DosHostFaultsTest, AReadOnlyFolderIsReadOnceAndNeverAskedAgain) {
+  folder.Write("AREA/FILES.BBS", "A.TXT\r\nB.TXT\r\n");
+  folder.Touch("AREA", 946684800);
+  folder.Touch("", 946684800);
+  struct Case {
+    bool read_only;
+    int area_stats;  // stats of the folder AREA
+    int area_opens;  // its opens (the read, the folder held for lookups)
+  };
+  for (const Case& c : {Case{true, 1, 2}, Case{false, 4, 2}}) {
+    SCOPED_TRACE(c.read_only ? "read-only" : "writable");
+    FaultHost medium;
+    medium.ReportReadOnly(c.read_only);
+    Dos scan(medium);
+    scan.MapDrive('D', folder.path());
+    scan.SelectDrive(3);
+    std::vector<std::string> names;
+    ASSERT_EQ(scan.FindFolderNames("D:\\*.*", kMaskSubdirs, names), kOk);
+    ASSERT_EQ(scan.ChangeDirectory("D:\\AREA"), kOk);
+    ASSERT_EQ(scan.FindFolderNames("*.*", kMaskSubdirs, names), kOk);
+    EXPECT_EQ(names, std::vector<std::string>{"SUB"});
+    ASSERT_EQ(scan.FindFileNames("*.*", kMaskFiles, names), kOk);
+    TextFiles files(scan);
+    ASSERT_EQ(files.Open(1, "FILES.BBS", FileMode::kInput), kOk);
+    DosSearch search;
+    FindEntry entry;
+    EXPECT_EQ(scan.FindFirst("D:\\AREA\\NOTHERE", kMaskAnything, search, entry), kFileNotFound);
+    for (const char* name : {"D:\\AREA\\A.TXT", "D:\\AREA\\B.TXT"}) {
+      ASSERT_EQ(scan.FindFirst(name, kMaskAnything, search, entry), kOk) << name;
+    }
+    files.CloseAll();
+    EXPECT_EQ(medium.StatsOf("/AREA"), c.area_stats);
+    EXPECT_EQ(medium.OpensOf("/AREA"), c.area_opens);
+  }
+}
+
 }  // namespace
 }  // namespace platform

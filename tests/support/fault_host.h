@@ -6,6 +6,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -21,12 +22,13 @@ class FaultHost : public platform::Host {
  public:
   enum class Call {
     kOpen, kStat, kFstat, kGetDents, kRead, kWrite, kUnlink, kLock, kRename, kSync,
-    kRealPath
+    kRealPath, kAccess, kCurrentFolder, kCredentials
   };
 
   // Calls of this kind on a path ending in `path_end` (for a call on a
   // descriptor: the path it was opened by) fail with error, `times` times
-  // (-1: until Clear).
+  // (-1: until Clear). The calls on no path (the current folder, the
+  // credentials) take "" as their path.
   void Fail(Call call, std::string path_end, int error, int times = -1) {
     faults_.push_back(Fault{call, std::move(path_end), error, times});
   }
@@ -100,6 +102,12 @@ class FaultHost : public platform::Host {
     if (result == 0 && read_only_) vfs.f_flag |= ST_RDONLY;
     return result;
   }
+  int Statvfs(const char* path, struct statvfs& vfs) override {
+    ++file_system_questions_;
+    const int result = Host::Statvfs(path, vfs);
+    if (result == 0 && read_only_) vfs.f_flag |= ST_RDONLY;
+    return result;
+  }
   ssize_t GetDents(int fd, char* buffer, size_t size) override {
     if (Failing(Call::kGetDents, paths_[fd])) return -1;
     const ssize_t got = Host::GetDents(fd, buffer, size);
@@ -165,6 +173,30 @@ class FaultHost : public platform::Host {
     if (Failing(Call::kRealPath, path)) return -1;
     return Host::RealPath(path, real);
   }
+  int Access(const char* path, int mode) override {
+    if (Failing(Call::kAccess, path)) return -1;
+    return Host::Access(path, mode);
+  }
+  int CurrentFolder(std::string& path) override {
+    if (Failing(Call::kCurrentFolder, "")) return -1;
+    return Host::CurrentFolder(path);
+  }
+  int Credentials(uid_t& user, std::vector<gid_t>& groups) override {
+    if (Failing(Call::kCredentials, "")) {
+      user = geteuid();
+      groups.assign(1, getegid());
+      return -1;
+    }
+    return Host::Credentials(user, groups);
+  }
+  const char* Variable(const char* name) override {
+    const auto it = variables_.find(name);
+    return it != variables_.end() ? it->second.c_str() : Host::Variable(name);
+  }
+  // Variable gives value for name, as if the environment held it.
+  void SetVariable(const std::string& name, std::string value) {
+    variables_[name] = std::move(value);
+  }
 
  private:
   struct Fault {
@@ -193,6 +225,7 @@ class FaultHost : public platform::Host {
   }
 
   std::vector<Fault> faults_;
+  std::map<std::string, std::string> variables_;
   std::map<int, std::string> paths_;  // open descriptors and the paths they were opened by
   std::vector<std::string> stats_;
   std::vector<std::string> opens_;
