@@ -58,15 +58,41 @@ void FindProgramDirectory(Context& c) {
   ChangeDir(m, path);
 }
 
+namespace {
+
+// The scan is done with the control file: one started anew takes the old
+// one's place now, whole, and another run may have the file. An update is
+// written now, whole: the old file stays until it is on the disk. A failure
+// is told in a red box and ends the scan as a file error does; one the walk
+// has told of already comes back from the closing too, and is not told twice.
+void CloseControlFile(Context& c) {
+  platform::Machine& m = c.machine;
+  const int told = m.files.LastResult(c.run.ControlFileNumber);
+  const int written = WriteUpdatedControlFile(c);
+  const int closed = m.files.Close(c.run.ControlFileNumber);
+  if (const int failed = written != platform::kOk ? written : closed;
+      failed != platform::kOk && told == platform::kOk) {
+    c.run.MessageBuffer = JoinLines(
+        c.run, {"The control file can not be written:", ShownName(c.run, c.run.settings.CTLFILE),
+                "(" + platform::DescribeDosResult(failed) + ")", "",
+                "Press <ANY KEY> to continue."});
+    ShowUntilKey(c.dialogs, c.run.MessageBuffer, kSchemeWarning);
+    c.run.AbortFlag = -1;
+  }
+}
+
+}  // namespace
+
 void ExitProgram(Context& c) {
   platform::Machine& m = c.machine;
+  // An update left by the scan's exit question keeps what was made, whole,
+  // as a control file started anew does; a failure is told before the
+  // program takes its leave.
+  CloseControlFile(c);
   PaintBackdrop(m, 6);
   c.run.MessageBuffer = JoinLines(
       c.run, {"Thank you for using ....", "", "VORLANDIS - TARVIK", "", "A Maximus CD Utility"});
   ShowMessage(c.dialogs, c.run.MessageBuffer, kSchemeInfo, 1);
-  // An update left by the scan's exit question keeps what was made, whole,
-  // as a control file started anew does. (A failure is not told here.)
-  static_cast<void>(WriteUpdatedControlFile(c));
   m.files.CloseAll();
   if (!c.run.StartDrive.empty()) {
     SelectDrive(m, c.run.StartDrive.substr(0, 1));
@@ -113,23 +139,7 @@ bool RunScan(Context& c) {
   m.dos.LetFolderGo();
   m.dos.KeepWithinFolder(-1);
   if (c.run.ProgramEnded) return false;
-  // The scan is done with the control file: one started anew takes the old
-  // one's place now, whole, and another run may have the file.
-  // A failure the walk has told of already comes back from the closing too.
-  // An update is written now, whole: the old file stays until it is on the
-  // disk.
-  const int told = m.files.LastResult(c.run.ControlFileNumber);
-  const int written = WriteUpdatedControlFile(c);
-  const int closed = m.files.Close(c.run.ControlFileNumber);
-  if (const int failed = written != platform::kOk ? written : closed;
-      failed != platform::kOk && told == platform::kOk) {
-    c.run.MessageBuffer =
-        JoinLines(c.run, {"The control file can not be written:", ShownName(c.run, s.CTLFILE),
-                          "(" + platform::DescribeDosResult(failed) + ")", "",
-                          "Press <ANY KEY> to continue."});
-    ShowUntilKey(c.dialogs, c.run.MessageBuffer, kSchemeWarning);
-    c.run.AbortFlag = -1;
-  }
+  CloseControlFile(c);
   m.console.ShowCursor(false);
   const bool whole_drive = c.run.AbortFlag != -1;
   if (whole_drive) {

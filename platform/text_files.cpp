@@ -429,7 +429,15 @@ int TextFiles::Flush(int number) {
   return s.Flush();
 }
 
-int TextFiles::Close(int number) {
+int TextFiles::Close(int number) { return CloseSlot(number, true); }
+
+void TextFiles::Abandon(int number) { static_cast<void>(CloseSlot(number, false)); }
+
+bool TextFiles::WritesBeside(int number) const {
+  return IsOpen(number) && slots_[number]->file.WritesBeside();
+}
+
+int TextFiles::CloseSlot(int number, bool keep) {
   if (number < 1 || number > 255) return kInvalidHandle;
   if (!slots_[number]) return kOk;
   // A file closed ends a piece of work (an area's output listing): what the
@@ -443,12 +451,18 @@ int TextFiles::Close(int number) {
   }
   std::unique_ptr<Slot> slot = std::move(slots_[number]);
   int result = kOk;
-  if (slot->mode != FileMode::kInput) {
+  if (keep && slot->mode != FileMode::kInput) {
     result = slot->Flush();
   }
   // Delayed write errors (NFS, quotas) surface at close. The file tells the
-  // kernel itself what became of it.
-  const int closed = slot->file.Close();
+  // kernel itself what became of it. One written beside the file it is to
+  // replace that lost a write does not replace it.
+  int closed = kOk;
+  if (keep && result == kOk) {
+    closed = slot->file.Close();
+  } else {
+    slot->file.Abandon();
+  }
   if (slot->mode != FileMode::kInput) {
     if (result == kOk) result = closed;
     KeepBuffer(slot->out);
@@ -519,9 +533,11 @@ int HeldTextFile::OpenDiscarding() {
 
 int HeldTextFile::Close() {
   if (number_ == 0) return kOk;
-  const int number = number_;
-  number_ = 0;
-  return files_.Close(number);
+  return files_.Close(std::exchange(number_, 0));
+}
+
+void HeldTextFile::Abandon() {
+  if (number_ != 0) files_.Abandon(std::exchange(number_, 0));
 }
 
 }  // namespace platform

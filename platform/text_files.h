@@ -73,6 +73,12 @@ class TextFiles {
   // taken back whole. Closing any file does this for every other one too.
   [[nodiscard]] int Flush(int number);
   [[nodiscard]] int Close(int number);   // a write that fails on close is reported too
+  // Closes a file without keeping what it was given: one opened kRewrite
+  // beside a file that is there is taken away, and that file keeps every
+  // byte. Any other file is closed as by Close.
+  void Abandon(int number);
+  // Whether the file was opened kRewrite beside one that is there.
+  [[nodiscard]] bool WritesBeside(int number) const;
   void CloseAll();
   [[nodiscard]] int Kill(const std::string& dos_name);
   [[nodiscard]] int LastResult(int number) const;
@@ -82,6 +88,8 @@ class TextFiles {
   // The slot of a file that takes writes now: open for them, with no write
   // failed. Null otherwise, and `result` says why.
   [[nodiscard]] Slot* Writable(int number, int& result);
+  // Close, or Abandon when keep is false.
+  int CloseSlot(int number, bool keep);
   void KeepBuffer(std::string& out);
   Dos& dos_;
   std::array<std::unique_ptr<Slot>, 256> slots_;
@@ -115,6 +123,8 @@ class HeldTextFile {
   // Closes it now, for the result (a write that fails on close); 0 when it
   // was not open, and always for a file opened to be read.
   [[nodiscard]] int Close();
+  // Closes it without keeping what it was given (TextFiles::Abandon).
+  void Abandon();
   // The file's number, 0 when none is open.
   [[nodiscard]] int number() const { return number_; }
 

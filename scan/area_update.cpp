@@ -220,6 +220,9 @@ void NumberNewAreasAfterHighest(Context& c) {
   const ControlFileUpdate& update = c.run.Update;
   if (!update.active || s.STARTAREA > update.highest) return;
   s.STARTAREA = static_cast<int16_t>(std::min<int32_t>(kLastAreaNumber, update.highest + 1));
+  // The file has the last number already: a folder new to it gets none,
+  // as after a scan that gave the last one.
+  if (update.highest == kLastAreaNumber) c.run.AreaNumbersUsedUp = true;
 }
 
 int16_t UpdatedAreaNumber(Context& c, const std::string& download, std::string& description) {

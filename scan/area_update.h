@@ -34,7 +34,8 @@ namespace tarvik {
 void OfferUpdate(Context& c);
 
 // New areas of an update are numbered after the highest area of the file,
-// or from STARTAREA when that is higher.
+// or from STARTAREA when that is higher; when the file has area 32767, no
+// number is left for them.
 void NumberNewAreasAfterHighest(Context& c);
 
 // For the area being made of the folder whose block would carry the

@@ -47,6 +47,15 @@ void EndScanWithMessage(Context& c, std::initializer_list<std::string> lines,
   abort_flag = -1;
 }
 
+// No number is left for another area.
+void EndScanNumbersUsedUp(Context& c, int16_t& abort_flag) {
+  EndScanWithMessage(c,
+                     {"Area number " + BareNumberText(kLastAreaNumber) +
+                          " has been used: no more areas can be made.",
+                      "", "The scan of this CD-ROM ends here.", "", "Press <ANY KEY> to continue."},
+                     abort_flag);
+}
+
 // A file error the walk cannot get past: the box names the file and the
 // reason.
 void StopScan(Context& c, const std::string& what, const std::string& name, int result,
@@ -198,6 +207,10 @@ bool MakeArea(Context& c, const std::string& found, const std::string& path, Fil
   std::string description = download;
   const int16_t kept = c.run.Update.active ? UpdatedAreaNumber(c, download, description) : 0;
   new_number = kept == 0;
+  if (new_number && c.run.AreaNumbersUsedUp) {
+    EndScanNumbersUsedUp(c, abort_flag);
+    return false;
+  }
   const int16_t area = new_number ? s.STARTAREA : kept;
   const std::string file_list = s.STORAGE + "FILES" + BareNumberText(area) + ".BBS";
   // Whatever the CD's names hold, the block is the nine lines it is meant
@@ -228,7 +241,7 @@ bool MakeArea(Context& c, const std::string& found, const std::string& path, Fil
   // A dry run converts the listing all the same, for what it tells, into a
   // file that keeps nothing.
   result = c.run.DryRun ? output.OpenDiscarding()
-                        : output.Open(file_list, platform::FileMode::kOutput);
+                        : output.Open(file_list, platform::FileMode::kRewrite);
   if (result != platform::kOk) {
     // Closed before the box waits: a closing puts what the control file
     // was given on the disk. (A file read has nothing to report.)
@@ -241,22 +254,34 @@ bool MakeArea(Context& c, const std::string& found, const std::string& path, Fil
   // as the area starts, the block follows the listing.
   if (s.GETDESCRIPTION != 0) {
     PromptDescription(c, area, description, download, file_list, abort_flag);
-    // No block for this area; its output listing stays empty.
-    if (abort_flag != 0) return false;
+    // No block for this area; its output listing stays empty (one that was
+    // there already stays as it was).
+    if (abort_flag != 0) {
+      output.Abandon();
+      return false;
+    }
   }
   const ConversionStatus status =
       s.SINGLELINE != 0
           ? ConvertSingleLine(c, listing.number(), output.number(), download, info)
           : ConvertMultiLine(c, listing.number(), output.number(), download, info);
   // Closing puts the whole listing on the disk (and reports what the host
-  // had delayed) before its block is written.
-  const int closed = output.Close();
+  // had delayed) before its block is written. One that was there already
+  // (an update's, or one the operator chose to write over) is replaced only
+  // then, whole; a failure leaves it as it was.
+  const bool beside = files.WritesBeside(output.number());
+  int closed = platform::kOk;
+  if (status.result == platform::kOk) {
+    closed = output.Close();
+  } else {
+    output.Abandon();
+  }
   static_cast<void>(listing.Close());
   if (status.result != platform::kOk || closed != platform::kOk) {
     // Neither half of an area is left: a resumed run would find a listing
     // that no block names. (One that cannot be taken back is written over
     // by the next run that gives this area number.)
-    if (!c.run.DryRun) static_cast<void>(files.Kill(file_list));
+    if (!c.run.DryRun && !beside) static_cast<void>(files.Kill(file_list));
     if (status.result != platform::kOk && !status.output) {
       StopScan(c, "The listing can not be read:", listing_name, status.result, abort_flag);
     } else {
@@ -366,13 +391,10 @@ void WalkDirectory(Context& c, int16_t& depth, int16_t& abort_flag) {
   // it is accepted, the keyboard check, its number used up. False when
   // the scan ends here.
   auto examine = [&](const std::string& found, bool accepted) {
-    if (c.run.AreaNumbersUsedUp) {
-      EndScanWithMessage(c,
-                         {"Area number " + BareNumberText(kLastAreaNumber) +
-                              " has been used: no more areas can be made.",
-                          "", "The scan of this CD-ROM ends here.", "",
-                          "Press <ANY KEY> to continue."},
-                         abort_flag);
+    // An update's folders that have their areas need no number: only a
+    // new one is stopped (in MakeArea).
+    if (c.run.AreaNumbersUsedUp && !c.run.Update.active) {
+      EndScanNumbersUsedUp(c, abort_flag);
       return false;
     }
     bool new_number = true;

@@ -507,6 +507,7 @@ int Dos::Open(const std::string& name, FileMode mode, DosFile& file) {
     }
     return result;
   }
+  if (mode == FileMode::kRewrite) return OpenToRewrite(parsed, file);
   UniqueFd owned;
   bool made_new = false;
   result = s.resolver.OpenNamed(parsed, input, host, owned, made_new);
@@ -523,6 +524,83 @@ int Dos::Open(const std::string& name, FileMode mode, DosFile& file) {
   file = s.MakeFile(owned.Release(), host, st.st_size, !input);
   if (!input) s.resolver.NoteWrittenFile(host);
   return kOk;
+}
+
+int Dos::OpenToRewrite(const DosPath& parsed, DosFile& file) {
+  State& s = *state_;
+  std::string host;
+  Resolved resolved;
+  int result = s.resolver.ResolveName(parsed, {.for_create = true, .exclusive = true}, host,
+                                      resolved);
+  if (result != kOk) return result;
+  if (resolved.exclusive) {
+    // Not there, as far as the folder read knows: made in place by the
+    // exclusive create, as a file opened for output is.
+    const int fd = s.host.OpenAt(AT_FDCWD, host.c_str(),
+                                 O_WRONLY | O_CREAT | O_TRUNC | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      file = s.MakeFile(fd, host, 0, true);
+      s.resolver.NoteWrittenFile(host);
+      return kOk;
+    }
+    if (errno != EEXIST) return DosResultFromErrno(errno, true, kAccessDenied);
+    // Made by somebody else since the folder was read: look again.
+    s.resolver.NoteWrite(host);
+    result = s.resolver.ResolveName(parsed, {.for_create = true}, host, resolved);
+    if (result != kOk) return result;
+  }
+  return OpenRewritten(host, file);
+}
+
+int Dos::OpenRewritten(std::string host, DosFile& file) {
+  State& s = *state_;
+  // Each try ends early only when the name changed under us.
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    struct stat at {};
+    if (s.host.FstatAt(AT_FDCWD, host.c_str(), at, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno != ENOENT) return DosResultFromErrno(errno, true, kAccessDenied);
+      const int fd = s.host.OpenAt(AT_FDCWD, host.c_str(),
+                                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      if (fd < 0 && errno == EEXIST) continue;
+      if (fd < 0) return DosResultFromErrno(errno, true, kAccessDenied);
+      file = s.MakeFile(fd, host, 0, true);
+      s.resolver.NoteWrittenFile(host);
+      return kOk;
+    }
+    if (S_ISLNK(at.st_mode)) {
+      // A link to a file: the file is written anew beside itself, so that
+      // the link stays. A link to nothing is refused.
+      std::string real;
+      if (s.host.RealPath(host.c_str(), real) != 0) return kAccessDenied;
+      host = real;
+      continue;
+    }
+    // A pipe, a device, a socket or a folder is no file to write.
+    if (!S_ISREG(at.st_mode)) return kAccessDenied;
+    const std::string beside = DosFile::NewFileName(host);
+    const auto make = [&] {
+      return s.host.OpenAt(AT_FDCWD, beside.c_str(),
+                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    };
+    int fd = make();
+    // A new file of ours left by a run that was killed: no DOS name has its
+    // form, so it is no other program's.
+    struct stat left {};
+    if (fd < 0 && errno == EEXIST &&
+        s.host.FstatAt(AT_FDCWD, beside.c_str(), left, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(left.st_mode) && s.host.UnlinkAt(AT_FDCWD, beside.c_str()) == 0) {
+      fd = make();
+    }
+    if (fd < 0) return DosResultFromErrno(errno, true, kAccessDenied);
+    // It takes the old file's place, with its permissions and, where we may
+    // give it, its owner.
+    static_cast<void>(s.host.ChangeMode(fd, at.st_mode & 07777));
+    static_cast<void>(s.host.ChangeOwner(fd, at.st_uid, at.st_gid));
+    file = DosFile::Beside(s.host, UniqueFd(s.host, fd), host, &s.resolver, beside);
+    s.resolver.NoteWrite(beside);
+    return kOk;
+  }
+  return kAccessDenied;
 }
 
 int Dos::CheckWrite(const std::string& name, bool new_only) {

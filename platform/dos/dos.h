@@ -16,6 +16,8 @@
 
 namespace platform {
 
+struct DosPath;
+
 class Dos {
  public:
   // On the real host, or on the one given (which must outlive the kernel).
@@ -142,6 +144,9 @@ class Dos {
                          std::vector<std::string>* names = nullptr);
   [[nodiscard]] int Create(const std::string& name, uint8_t attribute, bool only_new, int& handle);
   [[nodiscard]] int OpenHeld(std::string host_path, DosFile& file);
+  // Opens a file kRewrite; OpenRewritten, one that may be there already.
+  [[nodiscard]] int OpenToRewrite(const DosPath& parsed, DosFile& file);
+  [[nodiscard]] int OpenRewritten(std::string host_path, DosFile& file);
   struct State;
   std::unique_ptr<State> state_;
 };

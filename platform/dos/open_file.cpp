@@ -28,6 +28,14 @@ DosFile DosFile::Held(Host& host, UniqueFd fd, std::string host_path, off_t size
   return file;
 }
 
+DosFile DosFile::Beside(Host& host, UniqueFd fd, std::string host_path, FileChanges* changes,
+                        std::string new_path) {
+  DosFile file(host, std::move(fd), std::move(host_path), 0, changes);
+  file.rewrite_ = true;
+  file.new_path_ = std::move(new_path);
+  return file;
+}
+
 DosFile::DosFile(DosFile&& other) noexcept
     : host_(other.host_),
       fd_(std::move(other.fd_)),
@@ -39,7 +47,8 @@ DosFile::DosFile(DosFile&& other) noexcept
       made_(other.made_),
       whole_(other.whole_),
       held_(std::move(other.held_)),
-      new_path_(std::move(other.new_path_)) {}
+      new_path_(std::move(other.new_path_)),
+      rewrite_(other.rewrite_) {}
 
 DosFile& DosFile::operator=(DosFile&& other) noexcept {
   if (this != &other) {
@@ -55,6 +64,7 @@ DosFile& DosFile::operator=(DosFile&& other) noexcept {
     whole_ = other.whole_;
     held_ = std::move(other.held_);
     new_path_ = std::move(other.new_path_);
+    rewrite_ = other.rewrite_;
   }
   return *this;
 }
@@ -148,23 +158,8 @@ int DosFile::CloseHeld() {
     // The new file takes the old one's name only when it holds whole pieces
     // and they are on the disk: a failure before leaves the old file.
     struct stat st {};
-    bool keep = whole_ && host_->Fstat(fd_.Get(), st) == 0 && st.st_size > 0;
-    if (keep && host_->Sync(fd_.Get()) != 0) {
-      result = Failed(DosResultFromErrno(errno, true, kWriteFault));
-      keep = false;
-    }
-    if (fd_.Reset() != 0 && keep) {
-      result = Failed(DosResultFromErrno(errno, true, kWriteFault));
-      keep = false;
-    }
-    if (keep && host_->RenameAt(AT_FDCWD, new_path_.c_str(), AT_FDCWD, host_path_.c_str()) != 0) {
-      result = Failed(DosResultFromErrno(errno, true, kWriteFault));
-      keep = false;
-    }
-    // The old file stands whole: a new one left beside it is taken away by
-    // the next run that holds the name.
-    if (!keep) static_cast<void>(host_->UnlinkAt(AT_FDCWD, new_path_.c_str()));
-    renamed = keep;
+    renamed = whole_ && host_->Fstat(fd_.Get(), st) == 0 && st.st_size > 0;
+    result = CloseNewFile(renamed);
   }
   UniqueFd& old = new_path_.empty() ? fd_ : held_;
   if (made_ && !renamed) {
@@ -191,9 +186,51 @@ int DosFile::CloseHeld() {
   return result;
 }
 
+int DosFile::CloseNewFile(bool& keep) {
+  int result = kOk;
+  // Put on the disk before it takes the old one's name: a crash after the
+  // rename finds the new file whole.
+  if (keep && host_->Sync(fd_.Get()) != 0) {
+    result = Failed(DosResultFromErrno(errno, true, kWriteFault));
+    keep = false;
+  }
+  if (fd_.Reset() != 0 && keep) {
+    result = Failed(DosResultFromErrno(errno, true, kWriteFault));
+    keep = false;
+  }
+  if (keep && host_->RenameAt(AT_FDCWD, new_path_.c_str(), AT_FDCWD, host_path_.c_str()) != 0) {
+    result = Failed(DosResultFromErrno(errno, true, kWriteFault));
+    keep = false;
+  }
+  // The old file stands whole: a new one left beside it is taken away by
+  // the next run that writes the name.
+  if (!keep) static_cast<void>(host_->UnlinkAt(AT_FDCWD, new_path_.c_str()));
+  return result;
+}
+
+int DosFile::CloseRewritten(bool keep) {
+  const int result = CloseNewFile(keep);
+  if (FileChanges* changes = std::exchange(changes_, nullptr)) {
+    // Renamed or taken away: the folder is asked what is there now.
+    changes->FileWritten(host_path_, false);
+    changes->FileWritten(new_path_, false);
+  }
+  return result;
+}
+
+void DosFile::Abandon() {
+  if (!fd_.IsOpen()) return;
+  if (rewrite_) {
+    static_cast<void>(CloseRewritten(false));
+  } else {
+    static_cast<void>(Close());
+  }
+}
+
 int DosFile::Close() {
   if (!fd_.IsOpen()) return kOk;
   if (held_file_) return CloseHeld();
+  if (rewrite_) return CloseRewritten(!failed_);
   int result = kOk;
   if (fd_.Reset() != 0) result = Failed(DosResultFromErrno(errno, true, kWriteFault));
   if (changes_ != nullptr) {

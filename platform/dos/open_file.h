@@ -13,7 +13,7 @@
 namespace platform {
 
 // How the numbered text files open a file: reading, writing from empty,
-// writing on at the end, starting it anew.
+// writing on at the end, starting it anew, writing one anew whole.
 // kAppend and kReplace are the control file's: the file is held, with an
 // exclusive lock, for as long as it is open, and a second opening (by
 // another run) is refused at once; a file that was missing is made, and
@@ -21,7 +21,13 @@ namespace platform {
 // new file beside the old one, which takes the old one's name when it is
 // closed holding anything: until then, and after a kill, the old file keeps
 // every byte it had (an empty old file is written in place).
-enum class FileMode { kInput, kOutput, kAppend, kReplace };
+// kRewrite is kOutput for a file that must stay whole (an output listing
+// that a block may name): a new one is written in place, as kOutput does;
+// one that is there already is written beside itself and renamed over it
+// when closed with every write done, so that until then, after a failure
+// and after a kill, the old file keeps every byte. A failed or abandoned
+// one written beside is taken away.
+enum class FileMode { kInput, kOutput, kAppend, kReplace, kRewrite };
 
 // Who hears of the files written and closed (the kernel, for its cache).
 class FileChanges {
@@ -46,6 +52,10 @@ class DosFile {
   // that this opening made it.
   [[nodiscard]] static DosFile Held(Host& host, UniqueFd fd, std::string host_path, off_t size,
                                     FileChanges* changes, bool made);
+  // A file opened kRewrite over one that is there: fd is open at
+  // new_path, to be renamed over the file at host_path when closed whole.
+  [[nodiscard]] static DosFile Beside(Host& host, UniqueFd fd, std::string host_path,
+                                      FileChanges* changes, std::string new_path);
   ~DosFile() { static_cast<void>(Close()); }  // nobody is left to tell
   DosFile(DosFile&& other) noexcept;
   DosFile& operator=(DosFile&& other) noexcept;
@@ -79,6 +89,12 @@ class DosFile {
   // Closes the file: kOk, or what a write the host had delayed (NFS, a
   // quota) came to. Closing a closed file does nothing.
   [[nodiscard]] int Close();
+  // Closes the file without keeping what it was given: one written beside
+  // an old one is taken away, and the old one stays as it was. Any other
+  // file is closed as by Close.
+  void Abandon();
+  // Written beside a file that it is to replace (kRewrite).
+  [[nodiscard]] bool WritesBeside() const { return rewrite_; }
 
   // The name beside a held file under which it is started anew. No DOS name
   // has this form (a leading dot, two dots), so no other program's file is
@@ -91,6 +107,11 @@ class DosFile {
     return result;
   }
   [[nodiscard]] int CloseHeld();
+  [[nodiscard]] int CloseRewritten(bool keep);
+  // Closes the new file written beside the old one (new_path_) and, when
+  // keep, renames it over the old one once it is on the disk; otherwise,
+  // or when that fails (keep is then false), takes it away.
+  [[nodiscard]] int CloseNewFile(bool& keep);
 
   Host* host_ = nullptr;
   UniqueFd fd_;
@@ -105,6 +126,8 @@ class DosFile {
   bool whole_ = true;    // no piece taken back failed: the new file holds whole pieces
   UniqueFd held_;
   std::string new_path_;
+  // Opened kRewrite over a file that is there: written at new_path_.
+  bool rewrite_ = false;
 };
 
 }  // namespace platform

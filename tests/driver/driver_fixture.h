@@ -68,7 +68,10 @@ using TempFolder = TempTree;
 // The PC and the program's state, with C: mapped to a temporary folder that
 // is the current directory and holds the program's file.
 struct DriverRig {
-  DriverRig() : machine(backend), dialogs(machine), context{machine, dialogs, run} {
+  DriverRig() : DriverRig(platform::Host::Real()) {}
+  // A PC whose kernel goes through `host` (which must outlive the rig).
+  explicit DriverRig(platform::Host& host)
+      : machine(backend, host), dialogs(machine), context{machine, dialogs, run} {
     machine.dos.MapDrive('C', c_drive.path());
     machine.dos.SetStart(c_drive / "TARVIK.EXE", c_drive.path());
     run.LineSeparator = "\x0c";

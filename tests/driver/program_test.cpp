@@ -12,6 +12,7 @@
 #include "primitives/dos_files.h"
 #include "primitives/strings.h"
 #include "tests/driver/driver_fixture.h"
+#include "tests/support/fault_host.h"
 
 namespace tarvik::testing {
 namespace {
@@ -44,7 +45,8 @@ void WriteTwoAreaCd(const TempFolder& cd) {
 // A rig whose C: holds the program, its settings and the BBS folders, and
 // whose D: is a CD.
 struct ProgramRig : DriverRig {
-  ProgramRig() {
+  ProgramRig() : ProgramRig(platform::Host::Real()) {}
+  explicit ProgramRig(platform::Host& host) : DriverRig(host) {
     c_drive.MakeFolder("MAX/FILES");
     c_drive.MakeFolder("MAX/UPLOAD");
     machine.dos.MapDrive('D', cd.path());
@@ -499,6 +501,56 @@ TEST(Program, UpdateEndedByEscapeKeepsTheBlocksMadeSoFar) {
   EXPECT_EQ(ctl.substr(ctl.size() - rest.size()), rest);
   EXPECT_EQ(ctl.rfind("FileArea 12\r\n    Type            CD FREE\r\n", 0), 0u) << ctl;
   EXPECT_FALSE(rig.c_drive.Exists("MAX/.AREAS.CTL.tarvik-new"));
+}
+
+// The same, when the updated file can not be written or can not take the
+// old one's name: the red box says so before the exit screen, and the old
+// file stays as it was.
+TEST(Program, UpdateEndedByEscapeTellsAFailedWriteBeforeTheExitScreen) {
+  using Call = FaultHost::Call;
+  struct Case {
+    const char* what;
+    Call call;
+    const char* path_end;
+    int error;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"the write fails", Call::kWrite, ".AREAS.CTL.tarvik-new", ENOSPC, "(disk full)"},
+      {"the rename fails", Call::kRename, "AREAS.CTL", EIO, "(write fault)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FaultHost host;
+    ProgramRig rig(host);
+    rig.c_drive.Write("TARVIK.CFG", SettingsFile("D", "TYPE=CD FREE"));
+    WriteTwoAreaCd(rig.cd);
+    const std::string old_ctl =
+        CrLf({"FileArea 12", "    Type            OLD", "    Download        D:\\",
+              "End FileArea", "", "FileArea 13", "    Type            OLD",
+              "    Download        D:\\GAMES", "End FileArea", ""});
+    rig.c_drive.Write("MAX/AREAS.CTL", old_ctl);
+    host.Fail(c.call, c.path_end, c.error);
+    std::string box;
+    bool exit_screen_first = false;
+    rig.backend.Key(keys::kF10).Key("y").Key("y").Key(keys::kEsc).Key("y");
+    rig.backend.Then([&] {
+      box = rig.Dump();
+      exit_screen_first = rig.backend.Showed("Thank you for using ....");
+    });
+    rig.backend.Key(keys::kEnter);
+    EXPECT_EQ(rig.Run(), 0);
+    EXPECT_TRUE(rig.backend.ScriptDone());
+    EXPECT_NE(box.find("The control file can not be written:"), std::string::npos) << box;
+    EXPECT_NE(box.find("C:\\MAX\\AREAS.CTL"), std::string::npos) << box;
+    EXPECT_NE(box.find(c.reason), std::string::npos) << box;
+    EXPECT_FALSE(exit_screen_first);
+    EXPECT_TRUE(rig.backend.Showed("Thank you for using ...."));
+    EXPECT_TRUE(rig.run.ProgramEnded);
+    host.Clear();
+    EXPECT_EQ(rig.c_drive.Read("MAX/AREAS.CTL"), old_ctl);
+    EXPECT_FALSE(rig.c_drive.Exists("MAX/.AREAS.CTL.tarvik-new"));
+  }
 }
 
 TEST(Program, ProcessingEndedInTheDescriptionPromptSkipsTheFilesFoundLine) {

@@ -1,7 +1,8 @@
 // The control file between runs, end to end without a terminal: a run that
 // finds it held by another is refused before it writes anything, whichever
 // holds it; a run killed while it starts the file anew leaves the old file
-// byte for byte, and the next run takes away what it left beside it.
+// byte for byte, and the next run takes away what it left beside it; the
+// same for an area's listing that an update writes anew.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -245,6 +246,45 @@ TEST(ControlFileStartedAnew, AKillLeavesTheOldFileAndTheNextRunTakesAwayTheLeftO
   const std::string now = scratch.Read(kControl);
   EXPECT_EQ(now.substr(0, old_file.size()), old_file);
   EXPECT_EQ(now.substr(old_file.size()).rfind("FileArea " + std::to_string(last_listing + 1) + "\r\n", 0), 0u);
+}
+
+// An update killed while it writes an area's listing anew: the listing its
+// block names is there byte for byte, and so is the control file. The next
+// run takes away what the killed one left beside the listing.
+TEST(ListingWrittenAnew, AKillDuringAnUpdateLeavesTheOldListing) {
+  e2e::Scratch scratch("demo");
+  ASSERT_EQ(Batch(scratch, {}).status, 0);
+  const std::string listing = "BBS/FILES/FILES101.BBS";
+  const std::string beside = "BBS/FILES/.FILES101.BBS.tarvik-new";
+  const std::string old_listing = scratch.Read(listing);
+  const std::string old_file = scratch.Read(kControl);
+  // A listing long enough that its conversion is caught in the middle.
+  const std::string games = scratch.Read("CD/GAMES/FILES.BBS");
+  std::string long_listing;
+  while (long_listing.size() < (24u << 20)) long_listing += games;
+  scratch.Write("CD/GAMES/FILES.BBS", long_listing);
+  {
+    StalledRun run(scratch, {"--update"});
+    // Caught once the new listing has taken its first write, wherever it
+    // is written.
+    ASSERT_TRUE(WaitFor([&] {
+      std::error_code missing;
+      const auto size = fs::file_size(scratch.path() / beside, missing);
+      return (!missing && size > 64 * 1024) ||
+             fs::file_size(scratch.path() / listing, missing) > 64 * 1024;
+    }));
+    ASSERT_TRUE(run.Running()) << "the scan ended before the kill";
+    ASSERT_TRUE(run.Kill());
+  }
+  EXPECT_EQ(scratch.Read(listing), old_listing);
+  EXPECT_EQ(scratch.Read(kControl), old_file);
+
+  scratch.Write("CD/GAMES/FILES.BBS", games);
+  const e2e::PlainRun again = Batch(scratch, {"--update"});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_FALSE(fs::exists(scratch.path() / beside));
+  EXPECT_EQ(scratch.Read(listing), old_listing);
+  EXPECT_EQ(scratch.Read(kControl), old_file);
 }
 
 }  // namespace

@@ -131,5 +131,75 @@ TEST_F(AreaFaultsTest, ABlockThatFailsLeavesAnAppendedFileByteForByte) {
   EXPECT_EQ(Control(), "FileArea 3\r\nEnd FileArea\r\n\r\n" + Block(12, "D:\\", "D:\\"));
 }
 
+TEST_F(AreaFaultsTest, AListingThatIsThereIsReplacedOnlyWhenWhole) {
+  // FILES12.BBS is there already (an update's area, or a number the
+  // operator chose to write over): until the new one is whole on the disk,
+  // the old one keeps every byte, and nothing is left beside it.
+  const std::string old_listing = "OLD.ZIP      the listing as it was\r\n";
+  const std::string beside = "MAX/CD/.FILES12.BBS.tarvik-new";
+  struct Case {
+    const char* what;
+    std::function<void(FaultHost&)> fault;
+    const char* message;  // the box's first line; null for none
+  };
+  const std::vector<Case> cases = {
+      {"the new listing's write fails",
+       [](FaultHost& h) { h.Fail(Call::kWrite, ".FILES12.BBS.tarvik-new", ENOSPC); },
+       "The output listing can not be written:"},
+      {"the new listing fills the disk part way",
+       [](FaultHost& h) { h.FillDiskAfter(".FILES12.BBS.tarvik-new", 10); },
+       "The output listing can not be written:"},
+      {"the CD's listing can not be read",
+       [](FaultHost& h) { h.Fail(Call::kRead, "/FILES.BBS", EIO); },
+       "The listing can not be read:"},
+      {"the new listing can not be put on the disk",
+       [](FaultHost& h) { h.Fail(Call::kSync, ".FILES12.BBS.tarvik-new", EIO); },
+       "The output listing can not be written:"},
+      {"the new listing can not take the old one's name",
+       [](FaultHost& h) { h.Fail(Call::kRename, "FILES12.BBS", EACCES); },
+       "The output listing can not be written:"},
+      {"no fault", [](FaultHost&) {}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(bbs / "MAX/AREAS.CTL");
+    bbs.Write("MAX/CD/FILES12.BBS", old_listing);
+    std::filesystem::permissions(bbs / "MAX/CD/FILES12.BBS", std::filesystem::perms(0640));
+    cd.Write("FILES.BBS", "ROOT.ZIP     a file in the root\r\n");
+    cd.Write("ROOT.ZIP", "");
+    run.settings.STARTAREA = 12;
+    run.AbortFlag = 0;
+    host.Clear();
+    c.fault(host);
+    bool shown = false;
+    if (c.message != nullptr) {
+      backend.After(1).Then([&] { shown = ScreenHas(c.message) && ScreenHas("ends here"); });
+      backend.Key(keys::kEnter);
+    }
+    Walk();
+    host.Clear();
+    EXPECT_FALSE(bbs.Exists(beside));
+    EXPECT_EQ(std::filesystem::status(bbs / "MAX/CD/FILES12.BBS").permissions(),
+              std::filesystem::perms(0640));
+    if (c.message == nullptr) {
+      EXPECT_EQ(Listing(12), "ROOT.ZIP     a file in the root\r\n");
+      EXPECT_EQ(Control(), Block(12, "D:\\", "D:\\"));
+      continue;
+    }
+    EXPECT_TRUE(shown) << Dump();
+    EXPECT_EQ(run.AbortFlag, -1);
+    EXPECT_EQ(Listing(12), old_listing);
+    EXPECT_EQ(Control(), "");
+  }
+  // A new listing left beside by a run that was killed goes with the next
+  // one written there.
+  bbs.Write(beside, "half a listi");
+  std::filesystem::remove(bbs / "MAX/AREAS.CTL");
+  run.settings.STARTAREA = 12;
+  Walk();
+  EXPECT_FALSE(bbs.Exists(beside));
+  EXPECT_EQ(Listing(12), "ROOT.ZIP     a file in the root\r\n");
+}
+
 }  // namespace
 }  // namespace tarvik::testing

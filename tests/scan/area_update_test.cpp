@@ -96,6 +96,42 @@ TEST_F(AreaUpdateTest, UnendedBlocksAreKeptAndNewFoldersGoAfterTheHighest) {
   EXPECT_EQ(Control(), old_text + Block(21, "D:\\", "D:\\") + Block(22, "D:\\GAMES", "D:\\GAMES"));
 }
 
+// A file that has area 32767 has no number left for a folder new to it:
+// the scan stops there with the message, as after the last number was
+// given; a folder that has its area is updated all the same.
+TEST_F(AreaUpdateTest, NoNumberIsLeftAfterArea32767) {
+  const std::string last = Block(32767, "Another CD", "E:\\OTHER");
+  struct Case {
+    const char* what;
+    std::string old_text;
+    std::string after;  // the control file after the update
+    bool root_is_last;
+  };
+  const Case cases[] = {
+      {"every folder is new", last, last, false},
+      {"the root has its area", Block(12, "D:\\", "D:\\") + last,
+       Block(12, "D:\\", "D:\\") + last, false},
+      {"the root's area is 32767", Block(32767, "D:\\", "D:\\"), Block(32767, "D:\\", "D:\\"), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    run.settings.STARTAREA = 12;
+    run.AreaNumbersUsedUp = false;
+    run.AbortFlag = 0;
+    bool shown = false;
+    backend.After(1).Then([&] {
+      shown = ScreenHas("Area number 32767 has been used: no more areas can be made.");
+    });
+    backend.Key(keys::kEnter);
+    EXPECT_EQ(UpdateFrom(c.old_text), platform::kOk);
+    EXPECT_TRUE(shown) << Dump();
+    EXPECT_EQ(run.AbortFlag, -1);
+    EXPECT_EQ(Control(), c.after);
+    // The only FILES32767.BBS is the one of the root's own area.
+    EXPECT_EQ(HasListing(32767), c.root_is_last);
+  }
+}
+
 // A folder with two listings has two areas of one Download value: they take
 // the file's blocks of that value in the file's order, each with its Desc
 // (an empty one too).
