@@ -44,24 +44,48 @@ struct Source {
   int64_t block_at = 0;
   size_t block_size = 0;
 
+  // Checks of the deadline left before the clock is read again.
+  unsigned unclocked_checks = 0;
+  bool late = false;
+
   static constexpr size_t kBlock = 16 * 1024;
+  // The clock costs more than most of the steps it guards: a small archive,
+  // read whole from its first block, asked it sixteen times. So it is
+  // read at the first check, before every read from the host (which costs
+  // far more than the clock), and at every 16th check between: in between,
+  // the library works only on bytes it already has, a step at a time, so
+  // the deadline still holds to a few milliseconds.
+  static constexpr unsigned kChecksPerClock = 16;
 
   bool OutOfTime() {
-    if (Clock::now() <= deadline) return false;
-    over_bound = true;
-    return true;
+    if (late) return true;
+    if (unclocked_checks > 0) {
+      --unclocked_checks;
+      return false;
+    }
+    return PastDeadline();
+  }
+
+  // The clock read now.
+  bool PastDeadline() {
+    unclocked_checks = kChecksPerClock - 1;
+    late = Clock::now() > deadline;
+    over_bound = over_bound || late;
+    return late;
   }
 };
 
 la_ssize_t ReadBlock(struct archive* archive, void* data, const void** block) {
   Source& source = *static_cast<Source*>(data);
-  if (source.OutOfTime() || source.bytes_read >= source.limits.archive_bytes) {
+  const int64_t in_block = source.position - source.block_at;
+  const bool from_host = in_block < 0 || in_block >= static_cast<int64_t>(source.block_size);
+  if ((from_host ? source.PastDeadline() : source.OutOfTime()) ||
+      source.bytes_read >= source.limits.archive_bytes) {
     source.over_bound = true;
     archive_set_error(archive, ERANGE, "bound of work reached");
     return -1;
   }
-  const int64_t in_block = source.position - source.block_at;
-  if (in_block < 0 || in_block >= static_cast<int64_t>(source.block_size)) {
+  if (from_host) {
     if (source.position >= source.size) return 0;
     ssize_t got;
     do {

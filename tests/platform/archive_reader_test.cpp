@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/archive_maker.h"
@@ -215,6 +216,29 @@ TEST_F(ArchiveReaderTest, WorkIsBoundedInBytesEntriesAndTime) {
     const platform::ArchiveMember member = ReadArchiveDescription(c.path, c.limits);
     EXPECT_EQ(member.status, c.status) << c.what << ": " << ArchiveStatusName(member.status);
   }
+}
+
+// Every read past the first block of a file takes longer than the bound of
+// time below.
+class SlowReads : public platform::Host {
+ public:
+  ssize_t ReadAt(int fd, char* buffer, size_t size, off_t offset) override {
+    if (offset > 0) std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    return Host::ReadAt(fd, buffer, size, offset);
+  }
+};
+
+TEST_F(ArchiveReaderTest, TheBoundOfTimeHoldsWhenTheLookHasBegun) {
+  // The DIZ lies past 50 headers and their data, some blocks into the file.
+  std::vector<ArchiveItem> many;
+  for (int i = 0; i < 50; ++i) many.push_back({"FILE" + std::to_string(i) + ".TXT", "text"});
+  many.push_back({"FILE_ID.DIZ", kDiz});
+  const std::string tar = Written("many.tar", "ustar", many);
+  SlowReads host;
+  EXPECT_EQ(ReadArchiveDescription(tar, {}, host).status, ArchiveStatus::kFound);
+  ArchiveLimits time;
+  time.time = std::chrono::milliseconds(10);
+  EXPECT_EQ(ReadArchiveDescription(tar, time, host).status, ArchiveStatus::kTooMuchWork);
 }
 
 // Reads of one path fail with EIO; everything else goes to the real host.
