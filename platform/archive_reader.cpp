@@ -25,6 +25,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+constexpr size_t kBlock = 16 * 1024;
+
 // The archive file as libarchive sees it: reads at our own position (so a
 // seek costs no call), a count of the bytes given, the deadline.
 struct Source {
@@ -37,7 +39,7 @@ struct Source {
   size_t bytes_read = 0;
   bool over_bound = false;  // a bound of work ended the look
   bool read_failed = false;
-  std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(kBlock);
+  std::unique_ptr<char[]> buffer = nullptr;  // of kBlock bytes
   // The block read last. Every format bids on the same first bytes, and a
   // small archive's index and members lie in its first block, so reads in
   // it are given from the buffer without asking the host again.
@@ -48,7 +50,6 @@ struct Source {
   unsigned unclocked_checks = 0;
   bool late = false;
 
-  static constexpr size_t kBlock = 16 * 1024;
   // The clock costs more than most of the steps it guards: a small archive,
   // read whole from its first block, asked it sixteen times. So it is
   // read at the first check, before every read from the host (which costs
@@ -89,7 +90,7 @@ la_ssize_t ReadBlock(struct archive* archive, void* data, const void** block) {
     if (source.position >= source.size) return 0;
     ssize_t got;
     do {
-      got = source.host.ReadAt(source.fd, source.buffer.get(), Source::kBlock, source.position);
+      got = source.host.ReadAt(source.fd, source.buffer.get(), kBlock, source.position);
     } while (got < 0 && errno == EINTR);
     if (got < 0) {
       source.read_failed = true;
@@ -271,17 +272,11 @@ class Look {
     return ArchiveStatus::kDamaged;
   }
 
-  // Whether the file starts with a ZIP file's local header. Its first
-  // block is read into the source's buffer, where the library finds it.
-  bool StartsAsZip() {
-    ssize_t got;
-    do {
-      got = source_.host.ReadAt(source_.fd, source_.buffer.get(), Source::kBlock, 0);
-    } while (got < 0 && errno == EINTR);
-    if (got <= 0) return false;
-    source_.block_at = 0;
-    source_.block_size = static_cast<size_t>(got);
-    return got >= 4 && std::memcmp(source_.buffer.get(), "PK\x03\x04", 4) == 0;
+  // Whether the file starts with a ZIP file's local header (its first
+  // block is in the source's buffer).
+  bool StartsAsZip() const {
+    return source_.block_at == 0 && source_.block_size >= 4 &&
+           std::memcmp(source_.buffer.get(), "PK\x03\x04", 4) == 0;
   }
 
   // Whether the file starts as an archive of the kinds BBS CDs hold that the
@@ -363,9 +358,28 @@ ArchiveMember ReadArchiveDescription(const std::string& host_path, const Archive
   // no regular file and goes no further.
   UniqueFd fd(host, host.OpenAt(AT_FDCWD, host_path.c_str(),
                                 O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0));
-  struct stat st {};
-  if (!fd.IsOpen() || host.Fstat(fd.Get(), st) != 0 || !S_ISREG(st.st_mode)) return unreadable;
-  Source source{host, fd.Get(), static_cast<int64_t>(st.st_size), limits, deadline};
+  if (!fd.IsOpen()) return unreadable;
+  // The first block is read before the file's status is asked: every
+  // format bids on it, and a file shorter than a block (a small archive) is
+  // then read whole, its size being what came. Only a read that fills the block (a larger file, or a device
+  // with no end) or that gives nothing (an empty file, or a device such as
+  // /dev/null) leaves it to the status to say how large the file is and
+  // whether it is a regular file at all. A folder or a pipe fails the read.
+  auto buffer = std::make_unique_for_overwrite<char[]>(kBlock);
+  ssize_t got;
+  do {
+    got = host.ReadAt(fd.Get(), buffer.get(), kBlock, 0);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) return unreadable;
+  int64_t size = got;
+  if (got == 0 || static_cast<size_t>(got) == kBlock) {
+    struct stat st {};
+    if (host.Fstat(fd.Get(), st) != 0 || !S_ISREG(st.st_mode)) return unreadable;
+    size = st.st_size;
+  }
+  Source source{host, fd.Get(), size, limits, deadline};
+  source.buffer = std::move(buffer);
+  source.block_size = static_cast<size_t>(got);
   return Look(source).Run();
 }
 

@@ -5,6 +5,7 @@
 #include "platform/archive_reader.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -160,6 +161,12 @@ TEST_F(ArchiveReaderTest, EveryBoundGivesAReasonAndNoDescription) {
   garbled[garbled.find("ddd") + 10] = 'X';  // the member's CRC no longer holds
   const std::string damaged = Bytes("damaged.zip", garbled);
 
+  // No regular files: the first read fails, gives nothing, or has no end.
+  const std::string pipe = tree / "pipe.zip";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+  std::filesystem::create_symlink("/dev/null", tree / "null.zip");
+  std::filesystem::create_symlink("/dev/zero", tree / "zero.zip");
+
   const std::vector<Source> cases = {
       {"a bomb", bomb, ArchiveStatus::kTooLarge, ""},
       {"a bomb that lies about its size", liar, ArchiveStatus::kTooLarge, ""},
@@ -179,6 +186,9 @@ TEST_F(ArchiveReaderTest, EveryBoundGivesAReasonAndNoDescription) {
        ArchiveStatus::kUnsafeName, ""},
       {"a missing file", tree / "none.zip", ArchiveStatus::kUnreadable, ""},
       {"a folder", tree.path(), ArchiveStatus::kUnreadable, ""},
+      {"a pipe", pipe, ArchiveStatus::kUnreadable, ""},
+      {"a link to /dev/null", tree / "null.zip", ArchiveStatus::kUnreadable, ""},
+      {"a link to /dev/zero", tree / "zero.zip", ArchiveStatus::kUnreadable, ""},
   };
   ExpectLooks(cases, true);
 }
