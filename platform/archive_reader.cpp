@@ -145,29 +145,23 @@ struct ArchiveCloser {
 
 class Look {
  public:
-  explicit Look(Source& source) : source_(source), archive_(archive_read_new()) {}
+  explicit Look(Source& source) : source_(source) {}
 
   ArchiveMember Run() {
-    if (!archive_) return Result(ArchiveStatus::kUnreadable);  // no memory for the library
-    struct archive* a = archive_.get();
-    // The formats of the archives found on BBS CDs that the library reads;
-    // no filters, and never the raw format, so a plain file is no archive.
     // A file that starts as a ZIP file does (by far the most of them) is
-    // bid on by the ZIP reader alone, which wins such a file's bidding
-    // anyway: the other readers' setting up costs more than its look.
-    archive_read_support_format_zip(a);
-    if (!StartsAsZip()) {
-      archive_read_support_format_7zip(a);
-      archive_read_support_format_rar(a);
-      archive_read_support_format_rar5(a);
-      archive_read_support_format_lha(a);
-      archive_read_support_format_cab(a);
-      archive_read_support_format_tar(a);
-    }
-    archive_read_set_callback_data(a, &source_);
-    archive_read_set_read_callback(a, ReadBlock);
-    archive_read_set_seek_callback(a, SeekTo);
-    if (archive_read_open1(a) != ARCHIVE_OK) return Failed(false);
+    // bid on by the ZIP readers alone, which win such a file's bidding
+    // anyway: the other readers' setting up costs more than their look. Of
+    // the two, the one that reads the central directory is set up first and
+    // alone: it wins wherever it bids, and the one that reads the local
+    // headers in turn (whose setting up zeroes 8 KiB) is needed only where
+    // it does not, in a file with no central directory it can find, such
+    // as one cut short. That file is then opened again as before.
+    const bool zip = StartsAsZip();
+    int opened = Open(zip ? Readers::kZipWithIndex : Readers::kAll);
+    if (opened != ARCHIVE_OK && zip && archive_ && NoneBid()) opened = Open(Readers::kZip);
+    if (!archive_) return Result(ArchiveStatus::kUnreadable);  // no memory for the library
+    if (opened != ARCHIVE_OK) return Failed(false);
+    struct archive* a = archive_.get();
 
     bool any_header = false;
     for (size_t entries = 0;; ++entries) {
@@ -206,6 +200,43 @@ class Look {
   }
 
  private:
+  // The readers an archive is opened with: the formats of the archives
+  // found on BBS CDs that the library reads; no filters, and never the raw
+  // format, so a plain file is no archive.
+  enum class Readers { kZipWithIndex, kZip, kAll };
+
+  // Opens the file anew, from its start, with those readers: ARCHIVE_OK,
+  // or what the library's open gave.
+  int Open(Readers readers) {
+    archive_.reset(archive_read_new());
+    struct archive* a = archive_.get();
+    if (a == nullptr) return ARCHIVE_FATAL;
+    if (readers == Readers::kZipWithIndex) {
+      archive_read_support_format_zip_seekable(a);
+    } else {
+      archive_read_support_format_zip(a);
+    }
+    if (readers == Readers::kAll) {
+      archive_read_support_format_7zip(a);
+      archive_read_support_format_rar(a);
+      archive_read_support_format_rar5(a);
+      archive_read_support_format_lha(a);
+      archive_read_support_format_cab(a);
+      archive_read_support_format_tar(a);
+    }
+    source_.position = 0;
+    archive_read_set_callback_data(a, &source_);
+    archive_read_set_read_callback(a, ReadBlock);
+    archive_read_set_seek_callback(a, SeekTo);
+    return archive_read_open1(a);
+  }
+
+  // Whether an open failed only because no reader bid for the file: not
+  // for a bound of work or a failed read.
+  bool NoneBid() {
+    return archive_format(archive_.get()) == 0 && !source_.over_bound && !source_.read_failed;
+  }
+
   ArchiveMember Result(ArchiveStatus status) {
     ArchiveMember member;
     member.status = status;
