@@ -25,6 +25,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+constexpr size_t kBlock = 16 * 1024;
+
 // The archive file as libarchive sees it: reads at our own position (so a
 // seek costs no call), a count of the bytes given, the deadline.
 struct Source {
@@ -37,35 +39,58 @@ struct Source {
   size_t bytes_read = 0;
   bool over_bound = false;  // a bound of work ended the look
   bool read_failed = false;
-  std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(kBlock);
+  std::unique_ptr<char[]> buffer = nullptr;  // of kBlock bytes
   // The block read last. Every format bids on the same first bytes, and a
   // small archive's index and members lie in its first block, so reads in
   // it are given from the buffer without asking the host again.
   int64_t block_at = 0;
   size_t block_size = 0;
 
-  static constexpr size_t kBlock = 16 * 1024;
+  // Checks of the deadline left before the clock is read again.
+  unsigned unclocked_checks = 0;
+  bool late = false;
+
+  // The clock costs more than most of the steps it guards: a small archive,
+  // read whole from its first block, asked it sixteen times. So it is
+  // read at the first check, before every read from the host (which costs
+  // far more than the clock), and at every 16th check between: in between,
+  // the library works only on bytes it already has, a step at a time, so
+  // the deadline still holds to a few milliseconds.
+  static constexpr unsigned kChecksPerClock = 16;
 
   bool OutOfTime() {
-    if (Clock::now() <= deadline) return false;
-    over_bound = true;
-    return true;
+    if (late) return true;
+    if (unclocked_checks > 0) {
+      --unclocked_checks;
+      return false;
+    }
+    return PastDeadline();
+  }
+
+  // The clock read now.
+  bool PastDeadline() {
+    unclocked_checks = kChecksPerClock - 1;
+    late = Clock::now() > deadline;
+    over_bound = over_bound || late;
+    return late;
   }
 };
 
 la_ssize_t ReadBlock(struct archive* archive, void* data, const void** block) {
   Source& source = *static_cast<Source*>(data);
-  if (source.OutOfTime() || source.bytes_read >= source.limits.archive_bytes) {
+  const int64_t in_block = source.position - source.block_at;
+  const bool from_host = in_block < 0 || in_block >= static_cast<int64_t>(source.block_size);
+  if ((from_host ? source.PastDeadline() : source.OutOfTime()) ||
+      source.bytes_read >= source.limits.archive_bytes) {
     source.over_bound = true;
     archive_set_error(archive, ERANGE, "bound of work reached");
     return -1;
   }
-  const int64_t in_block = source.position - source.block_at;
-  if (in_block < 0 || in_block >= static_cast<int64_t>(source.block_size)) {
+  if (from_host) {
     if (source.position >= source.size) return 0;
     ssize_t got;
     do {
-      got = source.host.ReadAt(source.fd, source.buffer.get(), Source::kBlock, source.position);
+      got = source.host.ReadAt(source.fd, source.buffer.get(), kBlock, source.position);
     } while (got < 0 && errno == EINTR);
     if (got < 0) {
       source.read_failed = true;
@@ -120,29 +145,23 @@ struct ArchiveCloser {
 
 class Look {
  public:
-  explicit Look(Source& source) : source_(source), archive_(archive_read_new()) {}
+  explicit Look(Source& source) : source_(source) {}
 
   ArchiveMember Run() {
-    if (!archive_) return Result(ArchiveStatus::kUnreadable);  // no memory for the library
-    struct archive* a = archive_.get();
-    // The formats of the archives found on BBS CDs that the library reads;
-    // no filters, and never the raw format, so a plain file is no archive.
     // A file that starts as a ZIP file does (by far the most of them) is
-    // bid on by the ZIP reader alone, which wins such a file's bidding
-    // anyway: the other readers' setting up costs more than its look.
-    archive_read_support_format_zip(a);
-    if (!StartsAsZip()) {
-      archive_read_support_format_7zip(a);
-      archive_read_support_format_rar(a);
-      archive_read_support_format_rar5(a);
-      archive_read_support_format_lha(a);
-      archive_read_support_format_cab(a);
-      archive_read_support_format_tar(a);
-    }
-    archive_read_set_callback_data(a, &source_);
-    archive_read_set_read_callback(a, ReadBlock);
-    archive_read_set_seek_callback(a, SeekTo);
-    if (archive_read_open1(a) != ARCHIVE_OK) return Failed(false);
+    // bid on by the ZIP readers alone, which win such a file's bidding
+    // anyway: the other readers' setting up costs more than their look. Of
+    // the two, the one that reads the central directory is set up first and
+    // alone: it wins wherever it bids, and the one that reads the local
+    // headers in turn (whose setting up zeroes 8 KiB) is needed only where
+    // it does not, in a file with no central directory it can find, such
+    // as one cut short. That file is then opened again as before.
+    const bool zip = StartsAsZip();
+    int opened = Open(zip ? Readers::kZipWithIndex : Readers::kAll);
+    if (opened != ARCHIVE_OK && zip && archive_ && NoneBid()) opened = Open(Readers::kZip);
+    if (!archive_) return Result(ArchiveStatus::kUnreadable);  // no memory for the library
+    if (opened != ARCHIVE_OK) return Failed(false);
+    struct archive* a = archive_.get();
 
     bool any_header = false;
     for (size_t entries = 0;; ++entries) {
@@ -181,6 +200,43 @@ class Look {
   }
 
  private:
+  // The readers an archive is opened with: the formats of the archives
+  // found on BBS CDs that the library reads; no filters, and never the raw
+  // format, so a plain file is no archive.
+  enum class Readers { kZipWithIndex, kZip, kAll };
+
+  // Opens the file anew, from its start, with those readers: ARCHIVE_OK,
+  // or what the library's open gave.
+  int Open(Readers readers) {
+    archive_.reset(archive_read_new());
+    struct archive* a = archive_.get();
+    if (a == nullptr) return ARCHIVE_FATAL;
+    if (readers == Readers::kZipWithIndex) {
+      archive_read_support_format_zip_seekable(a);
+    } else {
+      archive_read_support_format_zip(a);
+    }
+    if (readers == Readers::kAll) {
+      archive_read_support_format_7zip(a);
+      archive_read_support_format_rar(a);
+      archive_read_support_format_rar5(a);
+      archive_read_support_format_lha(a);
+      archive_read_support_format_cab(a);
+      archive_read_support_format_tar(a);
+    }
+    source_.position = 0;
+    archive_read_set_callback_data(a, &source_);
+    archive_read_set_read_callback(a, ReadBlock);
+    archive_read_set_seek_callback(a, SeekTo);
+    return archive_read_open1(a);
+  }
+
+  // Whether an open failed only because no reader bid for the file: not
+  // for a bound of work or a failed read.
+  bool NoneBid() {
+    return archive_format(archive_.get()) == 0 && !source_.over_bound && !source_.read_failed;
+  }
+
   ArchiveMember Result(ArchiveStatus status) {
     ArchiveMember member;
     member.status = status;
@@ -247,17 +303,11 @@ class Look {
     return ArchiveStatus::kDamaged;
   }
 
-  // Whether the file starts with a ZIP file's local header. Its first
-  // block is read into the source's buffer, where the library finds it.
-  bool StartsAsZip() {
-    ssize_t got;
-    do {
-      got = source_.host.ReadAt(source_.fd, source_.buffer.get(), Source::kBlock, 0);
-    } while (got < 0 && errno == EINTR);
-    if (got <= 0) return false;
-    source_.block_at = 0;
-    source_.block_size = static_cast<size_t>(got);
-    return got >= 4 && std::memcmp(source_.buffer.get(), "PK\x03\x04", 4) == 0;
+  // Whether the file starts with a ZIP file's local header (its first
+  // block is in the source's buffer).
+  bool StartsAsZip() const {
+    return source_.block_at == 0 && source_.block_size >= 4 &&
+           std::memcmp(source_.buffer.get(), "PK\x03\x04", 4) == 0;
   }
 
   // Whether the file starts as an archive of the kinds BBS CDs hold that the
@@ -339,9 +389,28 @@ ArchiveMember ReadArchiveDescription(const std::string& host_path, const Archive
   // no regular file and goes no further.
   UniqueFd fd(host, host.OpenAt(AT_FDCWD, host_path.c_str(),
                                 O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0));
-  struct stat st {};
-  if (!fd.IsOpen() || host.Fstat(fd.Get(), st) != 0 || !S_ISREG(st.st_mode)) return unreadable;
-  Source source{host, fd.Get(), static_cast<int64_t>(st.st_size), limits, deadline};
+  if (!fd.IsOpen()) return unreadable;
+  // The first block is read before the file's status is asked: every
+  // format bids on it, and a file shorter than a block (a small archive) is
+  // then read whole, its size being what came. Only a read that fills the block (a larger file, or a device
+  // with no end) or that gives nothing (an empty file, or a device such as
+  // /dev/null) leaves it to the status to say how large the file is and
+  // whether it is a regular file at all. A folder or a pipe fails the read.
+  auto buffer = std::make_unique_for_overwrite<char[]>(kBlock);
+  ssize_t got;
+  do {
+    got = host.ReadAt(fd.Get(), buffer.get(), kBlock, 0);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) return unreadable;
+  int64_t size = got;
+  if (got == 0 || static_cast<size_t>(got) == kBlock) {
+    struct stat st {};
+    if (host.Fstat(fd.Get(), st) != 0 || !S_ISREG(st.st_mode)) return unreadable;
+    size = st.st_size;
+  }
+  Source source{host, fd.Get(), size, limits, deadline};
+  source.buffer = std::move(buffer);
+  source.block_size = static_cast<size_t>(got);
   return Look(source).Run();
 }
 

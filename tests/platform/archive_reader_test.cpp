@@ -5,12 +5,14 @@
 #include "platform/archive_reader.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/archive_maker.h"
@@ -159,6 +161,12 @@ TEST_F(ArchiveReaderTest, EveryBoundGivesAReasonAndNoDescription) {
   garbled[garbled.find("ddd") + 10] = 'X';  // the member's CRC no longer holds
   const std::string damaged = Bytes("damaged.zip", garbled);
 
+  // No regular files: the first read fails, gives nothing, or has no end.
+  const std::string pipe = tree / "pipe.zip";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+  std::filesystem::create_symlink("/dev/null", tree / "null.zip");
+  std::filesystem::create_symlink("/dev/zero", tree / "zero.zip");
+
   const std::vector<Source> cases = {
       {"a bomb", bomb, ArchiveStatus::kTooLarge, ""},
       {"a bomb that lies about its size", liar, ArchiveStatus::kTooLarge, ""},
@@ -178,6 +186,9 @@ TEST_F(ArchiveReaderTest, EveryBoundGivesAReasonAndNoDescription) {
        ArchiveStatus::kUnsafeName, ""},
       {"a missing file", tree / "none.zip", ArchiveStatus::kUnreadable, ""},
       {"a folder", tree.path(), ArchiveStatus::kUnreadable, ""},
+      {"a pipe", pipe, ArchiveStatus::kUnreadable, ""},
+      {"a link to /dev/null", tree / "null.zip", ArchiveStatus::kUnreadable, ""},
+      {"a link to /dev/zero", tree / "zero.zip", ArchiveStatus::kUnreadable, ""},
   };
   ExpectLooks(cases, true);
 }
@@ -215,6 +226,29 @@ TEST_F(ArchiveReaderTest, WorkIsBoundedInBytesEntriesAndTime) {
     const platform::ArchiveMember member = ReadArchiveDescription(c.path, c.limits);
     EXPECT_EQ(member.status, c.status) << c.what << ": " << ArchiveStatusName(member.status);
   }
+}
+
+// Every read past the first block of a file takes longer than the bound of
+// time below.
+class SlowReads : public platform::Host {
+ public:
+  ssize_t ReadAt(int fd, char* buffer, size_t size, off_t offset) override {
+    if (offset > 0) std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    return Host::ReadAt(fd, buffer, size, offset);
+  }
+};
+
+TEST_F(ArchiveReaderTest, TheBoundOfTimeHoldsWhenTheLookHasBegun) {
+  // The DIZ lies past 50 headers and their data, some blocks into the file.
+  std::vector<ArchiveItem> many;
+  for (int i = 0; i < 50; ++i) many.push_back({"FILE" + std::to_string(i) + ".TXT", "text"});
+  many.push_back({"FILE_ID.DIZ", kDiz});
+  const std::string tar = Written("many.tar", "ustar", many);
+  SlowReads host;
+  EXPECT_EQ(ReadArchiveDescription(tar, {}, host).status, ArchiveStatus::kFound);
+  ArchiveLimits time;
+  time.time = std::chrono::milliseconds(10);
+  EXPECT_EQ(ReadArchiveDescription(tar, time, host).status, ArchiveStatus::kTooMuchWork);
 }
 
 // Reads of one path fail with EIO; everything else goes to the real host.
