@@ -99,7 +99,8 @@ int main() {
     std::string key;
     tarvik::WaitKey(m, key);
     double cpu = ThreadCpuSeconds() - cpu_start;
-    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
+    double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
 
     // (b) one changed character in the colours last drawn (typing in a
     // field), and one cell in colours other than the last drawn.

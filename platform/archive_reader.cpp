@@ -392,10 +392,11 @@ ArchiveMember ReadArchiveDescription(const std::string& host_path, const Archive
   if (!fd.IsOpen()) return unreadable;
   // The first block is read before the file's status is asked: every
   // format bids on it, and a file shorter than a block (a small archive) is
-  // then read whole, its size being what came. Only a read that fills the block (a larger file, or a device
-  // with no end) or that gives nothing (an empty file, or a device such as
-  // /dev/null) leaves it to the status to say how large the file is and
-  // whether it is a regular file at all. A folder or a pipe fails the read.
+  // then read whole, its size being what came. Only a read that fills the
+  // block (a larger file, or a device with no end) or that gives nothing (an
+  // empty file, or a device such as /dev/null) leaves it to the status to
+  // say how large the file is and whether it is a regular file at all. A
+  // folder or a pipe fails the read.
   auto buffer = std::make_unique_for_overwrite<char[]>(kBlock);
   ssize_t got;
   do {

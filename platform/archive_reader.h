@@ -62,8 +62,9 @@ struct ArchiveMember {
 // (its opens, stats and reads), nothing is written anywhere, and no more
 // than limits.member_bytes (plus one byte, to tell a member over the bound)
 // of the member is held.
-[[nodiscard]] ArchiveMember ReadArchiveDescription(const std::string& host_path, const ArchiveLimits& limits = {},
-                                     Host& host = Host::Real());
+[[nodiscard]] ArchiveMember ReadArchiveDescription(const std::string& host_path,
+                                                   const ArchiveLimits& limits = {},
+                                                   Host& host = Host::Real());
 
 // glibc's mktime, which libarchive calls for the date of every member it
 // reads, looks at the time zone file again (a stat of /etc/localtime) on

@@ -38,7 +38,8 @@ void ReadFileNames(Machine& m, const std::string& pattern, NameArray& names);
 // padded), in one search: for a caller that needs them all and no count
 // first. False, with LastError set, when the search failed for another
 // reason than finding no file; `names` then holds none.
-[[nodiscard]] bool ReadAllFileNames(Machine& m, const std::string& pattern, std::vector<std::string>& names);
+[[nodiscard]] bool ReadAllFileNames(Machine& m, const std::string& pattern,
+                                    std::vector<std::string>& names);
 [[nodiscard]] int16_t CountSubdirs(Machine& m, const std::string& pattern);
 void ReadSubdirNames(Machine& m, const std::string& pattern, NameArray& names);
 void CreateEmptyFile(Machine& m, const std::string& name);

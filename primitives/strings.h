@@ -17,7 +17,8 @@ namespace tarvik {
 [[nodiscard]] std::string TrimRight(const std::string& text);
 void MakeUpper(std::string& text);
 [[nodiscard]] int16_t CountOccurrences(const std::string& text, const std::string& pattern);
-[[nodiscard]] int16_t SearchFrom(int16_t start, const std::string& text, const std::string& pattern);
+[[nodiscard]] int16_t SearchFrom(int16_t start, const std::string& text,
+                                 const std::string& pattern);
 
 // Copies the text to `to`, in room the caller has made, and gives where it
 // ends.

@@ -25,8 +25,9 @@ struct BlockPaths {
 
 // The paths of an area's block: for Maximus for UNIX each DOS path is the
 // host path it names through the drive map, in the host's own spelling.
-[[nodiscard]] BlockPaths MaximusPaths(platform::Machine& m, const Settings& s, const std::string& download_path,
-                        const std::string& file_list_path);
+[[nodiscard]] BlockPaths MaximusPaths(platform::Machine& m, const Settings& s,
+                                      const std::string& download_path,
+                                      const std::string& file_list_path);
 
 // Why an area gets no block for Maximus for UNIX, or nothing when it gets
 // one (always for any other Maximus): a host path in it holds what Maximus
@@ -42,13 +43,16 @@ void AppendAreaBlock(std::string& out, const Settings& s, int16_t area,
                      const std::string& description, const BlockPaths& paths,
                      std::string_view line_end);
 // The block for a DOS Maximus as a string of its own.
-[[nodiscard]] std::string AreaBlockText(const Settings& s, int16_t area, const std::string& description,
-                          const std::string& download_path, const std::string& file_list_path);
+[[nodiscard]] std::string AreaBlockText(const Settings& s, int16_t area,
+                                        const std::string& description,
+                                        const std::string& download_path,
+                                        const std::string& file_list_path);
 
 // What Maximus will cut or misread in the block with these values: one
 // reason for each fault, none for a block it reads as meant.
-[[nodiscard]] std::vector<std::string> BlockFaults(const Settings& s, const std::string& description,
-                                     const BlockPaths& paths);
+[[nodiscard]] std::vector<std::string> BlockFaults(const Settings& s,
+                                                   const std::string& description,
+                                                   const BlockPaths& paths);
 
 // Appends the block to the open control file and puts it on the disk as one
 // write, so that a block is never split by another; then notes the area
@@ -62,8 +66,10 @@ void AppendAreaBlock(std::string& out, const Settings& s, int16_t area,
                    const BlockPaths& paths);
 
 // The preview's twelve lines joined by the line separator.
-[[nodiscard]] std::string DescriptionPreview(const Context& c, int16_t area, const std::string& description,
-                               const std::string& download_path, const std::string& file_list_path);
+[[nodiscard]] std::string DescriptionPreview(const Context& c, int16_t area,
+                                             const std::string& description,
+                                             const std::string& download_path,
+                                             const std::string& file_list_path);
 
 // Shows the preview and edits the description in place; Escape and Y set
 // abort_flag to -1 and leave the backdrop on the screen.

@@ -231,8 +231,9 @@ int16_t UpdatedAreaNumber(Context& c, const std::string& download, std::string& 
   const Settings& s = c.run.settings;
   const std::string key =
       DownloadKey(MaximusPaths(c.machine, s, download, {}).download, ForMaximusUnix(s));
-  auto at = std::lower_bound(update.by_download.begin(), update.by_download.end(), key,
-                             [](const auto& entry, const std::string& k) { return entry.first < k; });
+  auto at =
+      std::lower_bound(update.by_download.begin(), update.by_download.end(), key,
+                       [](const auto& entry, const std::string& k) { return entry.first < k; });
   for (; at != update.by_download.end() && at->first == key; ++at) {
     UpdatedBlock& block = update.blocks[at->second];
     if (block.taken) continue;

@@ -19,7 +19,8 @@ namespace tarvik {
 
 // Reads the control file `name` whole, every byte, and finds its blocks.
 // Returns 0 or the DOS result of the reading.
-[[nodiscard]] int ReadControlFileBlocks(Context& c, const std::string& name, ControlFileUpdate& update);
+[[nodiscard]] int ReadControlFileBlocks(Context& c, const std::string& name,
+                                        ControlFileUpdate& update);
 
 // The numbers of the blocks whose Download names a folder of the drive to
 // be scanned (CDROM) that holds a listing (FILESBBS), sorted: the folders of
@@ -44,7 +45,8 @@ void NumberNewAreasAfterHighest(Context& c);
 // A folder with more than one listing takes the file's blocks of its
 // Download value one after the other. The old block's Desc, when it has
 // one, becomes `description`: what the operator typed for the area stays.
-[[nodiscard]] int16_t UpdatedAreaNumber(Context& c, const std::string& download, std::string& description);
+[[nodiscard]] int16_t UpdatedAreaNumber(Context& c, const std::string& download,
+                                        std::string& description);
 
 // Keeps the block made of the area just numbered: it replaces its old block,
 // or goes after the last line of the file for a new area.

@@ -306,7 +306,8 @@ bool MakeArea(Context& c, const std::string& found, const std::string& path, Fil
   }
   if (status.lines_cut > 0) {
     NoteArea(c, area,
-             found + ": " + BareNumberText(static_cast<int16_t>(std::min(status.lines_cut, 32767))) +
+             found + ": " +
+                 BareNumberText(static_cast<int16_t>(std::min(status.lines_cut, 32767))) +
                  (status.lines_cut == 1 ? " line" : " lines") + " cut at " +
                  std::to_string(kLongestLine) + " characters");
   }

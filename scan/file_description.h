@@ -77,7 +77,8 @@ class DescriptIon {
 
 // One file's line of a folder's DESCRIPT.ION, for a caller that wants one
 // (ReadDescriptIon once per folder serves a caller that wants many).
-[[nodiscard]] std::string DescriptIonLine(Machine& m, const std::string& folder, std::string_view name);
+[[nodiscard]] std::string DescriptIonLine(Machine& m, const std::string& folder,
+                                          std::string_view name);
 
 // Where a file's description came from.
 enum class DescriptionSource { kNone, kArchive, kDescriptIon };

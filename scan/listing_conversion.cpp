@@ -41,8 +41,8 @@ size_t SpacesAtStart(std::string_view text) {
   const __m128i spaces = _mm_set1_epi8(' ');
   while (first + 16 <= text.size()) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + first));
-    const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, spaces))) &
-                           0xFFFFu;
+    const unsigned other =
+        ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, spaces))) & 0xFFFFu;
     if (other != 0) return first + static_cast<size_t>(__builtin_ctz(other));
     first += 16;
   }

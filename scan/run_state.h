@@ -46,8 +46,9 @@ struct Settings {
 };
 
 // An area that Maximus will not read as it was meant, whose list came out
-// empty, or that was not made for what Maximus would misread: said on the scan screen when the area is made, and listed again in
-// one box when the CD-ROM is done.
+// empty, or that was not made for what Maximus would misread: said on the
+// scan screen when the area is made, and listed again in one box when the
+// CD-ROM is done.
 struct AreaNotice {
   int16_t area = 0;
   std::string reason;
@@ -160,7 +161,8 @@ struct RunState {
 }
 
 // A message text: the lines joined by the run's LineSeparator.
-[[nodiscard]] inline std::string JoinLines(const RunState& run, std::initializer_list<std::string> lines) {
+[[nodiscard]] inline std::string JoinLines(const RunState& run,
+                                           std::initializer_list<std::string> lines) {
   std::string text;
   for (const std::string& line : lines) {
     if (&line != lines.begin()) text += run.LineSeparator;

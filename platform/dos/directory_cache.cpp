@@ -676,8 +676,8 @@ bool DirectoryCache::StatItemAt(int dir_fd, const char* name, const CachedFolder
 
 void DirectoryCache::NoteOwnWrite(const std::string& host_path) {
   struct stat st {};
-  const bool exists =
-      host_.FstatAt(AT_FDCWD, host_path.c_str(), st, 0) == 0 && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode));
+  const bool exists = host_.FstatAt(AT_FDCWD, host_path.c_str(), st, 0) == 0 &&
+                      (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode));
   ApplyOwnChange(host_path, exists, exists && S_ISDIR(st.st_mode));
 }
 

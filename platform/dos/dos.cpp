@@ -329,7 +329,8 @@ int Dos::NameKind(const std::string& name, HostKind& kind) {
 int Dos::OpenFile(const std::string& name, DosAccess access, int& handle) {
   State& s = *state_;
   Located located;
-  int result = access == DosAccess::kRead ? s.resolver.Locate(name, located) : s.resolver.LocateToWrite(name, located);
+  int result = access == DosAccess::kRead ? s.resolver.Locate(name, located)
+                                          : s.resolver.LocateToWrite(name, located);
   if (result != kOk) return result;
   if (located.last.empty() || located.last_wild || !located.found) return kFileNotFound;
   if (located.item.is_dir) return kAccessDenied;

@@ -18,7 +18,9 @@ namespace platform {
 namespace {
 
 std::string_view TrimBlanks(std::string_view text) {
-  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\0' || c == '\x1a'; };
+  auto blank = [](char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\0' || c == '\x1a';
+  };
   while (!text.empty() && blank(text.front())) text.remove_prefix(1);
   while (!text.empty() && blank(text.back())) text.remove_suffix(1);
   return text;
@@ -139,8 +141,8 @@ std::string MountType(std::string_view mounts_text, const std::string& folder) {
   for (const Mount& mount : ReadMounts(mounts_text)) {
     const std::string& point = mount.point;
     const bool holds = point == "/" || folder == point ||
-                       (folder.size() > point.size() && folder.compare(0, point.size(), point) == 0 &&
-                        folder[point.size()] == '/');
+                       (folder.size() > point.size() &&
+                        folder.compare(0, point.size(), point) == 0 && folder[point.size()] == '/');
     // The later of two mounts on one point is the one that is seen.
     if (holds && point.size() >= deepest) {
       deepest = point.size();

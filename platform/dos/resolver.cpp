@@ -149,8 +149,8 @@ int Resolver::FolderError(size_t level, int error_number) {
   return DosResultFromErrno(error_number, false, kPathNotFound);
 }
 
-int Resolver::WalkFolders(int drive, const std::vector<std::string>& parts, size_t count, bool strict,
-                Located& out, bool writing) {
+int Resolver::WalkFolders(int drive, const std::vector<std::string>& parts, size_t count,
+                          bool strict, Located& out, bool writing) {
   // Calls on the files of one folder come in runs: the last walk is kept
   // for as long as the cache has not changed.
   if (!strict && last_.Valid(cache_.Generation()) && last_.drive == drive &&

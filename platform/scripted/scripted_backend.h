@@ -100,7 +100,7 @@ class ScreenReader {
   [[nodiscard]] std::string Text(int row, int column, int length) const;
   [[nodiscard]] uint8_t Char(int row, int column) const;
   [[nodiscard]] uint8_t Attr(int row, int column) const;
-  [[nodiscard]] std::string Dump() const;                               // 25 lines, for failure output
+  [[nodiscard]] std::string Dump() const;  // 25 lines, for failure output
 
  private:
   const class Machine& machine_;

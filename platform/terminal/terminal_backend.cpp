@@ -381,7 +381,8 @@ uint64_t TerminalBackend::NowMicros() {
 }
 
 void TerminalBackend::SleepMicros(uint64_t micros) {
-  timespec wait{static_cast<time_t>(micros / 1000000u), static_cast<long>((micros % 1000000u) * 1000u)};
+  timespec wait{static_cast<time_t>(micros / 1000000u),
+                static_cast<long>((micros % 1000000u) * 1000u)};
   while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
   }
 }

@@ -195,7 +195,8 @@ TEST_F(FieldEditorTest, StartShowsTheFieldAndFirstKeyReplacesOnScreen) {
   Prepare("ABC", 10, 1, false);
   backend.Then([&] {
     EXPECT_EQ(screen.Text(kRow, kColumn, 10), "ABC       ");
-    for (int col = kColumn; col < kColumn + 10; ++col) EXPECT_EQ(screen.Attr(kRow, col), kEditColour);
+    for (int col = kColumn; col < kColumn + 10; ++col)
+      EXPECT_EQ(screen.Attr(kRow, col), kEditColour);
     EXPECT_EQ(machine.console.CursorRow(), kRow);
     EXPECT_EQ(machine.console.CursorColumn(), kColumn + 3);
     EXPECT_TRUE(machine.console.CursorVisible());
@@ -214,7 +215,12 @@ TEST_F(FieldEditorTest, StartShowsTheFieldAndFirstKeyReplacesOnScreen) {
 TEST_F(FieldEditorTest, ScreenGivenBackAfterTheEdit) {
   Prepare("OLD VALUE", 12, 1, true);
   const auto before = Cells();
-  backend.Key(keys::kHome).Key("?").Key(keys::kEnd).Key(keys::kBackspace).Type("ES").Key(keys::kEsc);
+  backend.Key(keys::kHome)
+      .Key("?")
+      .Key(keys::kEnd)
+      .Key(keys::kBackspace)
+      .Type("ES")
+      .Key(keys::kEsc);
   EXPECT_EQ(EditField(dialogs), "OLD VALUES");
   EXPECT_EQ(dialogs.exit_key, keys::kEscCode);
   const auto after = Cells();
@@ -302,7 +308,8 @@ TEST_F(FieldEditorTest, CtrlEndBlanksToTheFieldEnd) {
   backend.Then([&] {
     EXPECT_EQ(machine.console.CursorColumn(), kColumn + 6);
     EXPECT_EQ(screen.Text(kRow, kColumn, 20), "HELLO" + std::string(15, ' '));
-    for (int col = kColumn; col < kColumn + 20; ++col) EXPECT_EQ(screen.Attr(kRow, col), kEditColour);
+    for (int col = kColumn; col < kColumn + 20; ++col)
+      EXPECT_EQ(screen.Attr(kRow, col), kEditColour);
   });
   backend.Key(keys::kEnter);
   EXPECT_EQ(EditField(dialogs), "HELLO");

@@ -405,7 +405,8 @@ TEST(Program, SameCdromAgainIsUpdatedWhenTheOperatorSaysSo) {
   }
   const std::string new_block =
       "FileArea 14\r\n    Type            CD FREE\r\n    ACS             " +
-      rig.run.settings.ACCESS + "\r\n    Desc            D:\\NEW\r\n    Download        D:\\NEW\r\n" +
+      rig.run.settings.ACCESS +
+      "\r\n    Desc            D:\\NEW\r\n    Download        D:\\NEW\r\n" +
       "    Upload          " + rig.run.settings.UPLOAD + "\r\n    FileList        " +
       rig.run.settings.STORAGE + "FILES14.BBS\r\nEnd FileArea\r\n\r\n";
   EXPECT_EQ(rig.c_drive.Read("MAX/AREAS.CTL"), expected + new_block);
@@ -431,7 +432,9 @@ TEST(Program, SettingsFileOnTheScannedCdromDoesNotSteerTheNextCycle) {
   int drive_after_scan = 0;
   std::string second_form;
   rig.backend.Key(keys::kF10);
-  rig.backend.After(kScanTicks).Then([&] { drive_after_scan = CurrentDrive(rig.machine); }).Key("y");
+  rig.backend.After(kScanTicks)
+      .Then([&] { drive_after_scan = CurrentDrive(rig.machine); })
+      .Key("y");
   // The same disc again: its areas are added anew, not updated.
   rig.backend.Then([&] { second_form = rig.Dump(); }).Key(keys::kF10).Key("y");
   rig.backend.Then([&] {
@@ -487,9 +490,10 @@ TEST(Program, UpdateEndedByEscapeKeepsTheBlocksMadeSoFar) {
   ProgramRig rig;
   rig.c_drive.Write("TARVIK.CFG", SettingsFile("D", "TYPE=CD FREE"));
   WriteTwoAreaCd(rig.cd);
-  const std::string old_ctl = CrLf({"FileArea 12", "    Type            OLD", "    Download        D:\\",
-                                    "End FileArea", "", "FileArea 13", "    Type            OLD",
-                                    "    Download        D:\\GAMES", "End FileArea", ""});
+  const std::string old_ctl =
+      CrLf({"FileArea 12", "    Type            OLD", "    Download        D:\\", "End FileArea",
+            "", "FileArea 13", "    Type            OLD", "    Download        D:\\GAMES",
+            "End FileArea", ""});
   rig.c_drive.Write("MAX/AREAS.CTL", old_ctl);
   rig.backend.Key(keys::kF10).Key("y").Key("y").Key(keys::kEsc).Key("y");
   EXPECT_EQ(rig.Run(), 0);

@@ -232,10 +232,11 @@ TEST(BatchRun, AddFilesListsTheFilesNoListingNamesAndTheFoldersWithoutListing) {
   EXPECT_EQ(run.status, 0) << run.err;
   const std::string bar = std::string(31, ' ') + "| ";
   EXPECT_EQ(scratch.Read("BBS/FILES/FILES103.BBS"), CrLf({"HARBOUR.GIF", "SUNSET.GIF"}));
-  EXPECT_EQ(scratch.Read("BBS/FILES/FILES104.BBS"),
-            CrLf({"PKZ204G.EXE    PKZIP 2.04g, the archiver every BBS needs",
-                  "LIST90.ZIP     Vernon Buerg's file viewer for text and binary files",
-                  "BROKEN.ZIP", "SHOW.ZIP       SHOW 1.0 - shows pictures", bar + "  GIF and PCX"}));
+  EXPECT_EQ(
+      scratch.Read("BBS/FILES/FILES104.BBS"),
+      CrLf({"PKZ204G.EXE    PKZIP 2.04g, the archiver every BBS needs",
+            "LIST90.ZIP     Vernon Buerg's file viewer for text and binary files", "BROKEN.ZIP",
+            "SHOW.ZIP       SHOW 1.0 - shows pictures", bar + "  GIF and PCX"}));
   const std::string pictures = "Area 103: 2 files added, 0 described from their archives";
   const std::string utils = "Area 104: 2 files added, 1 described from its archive";
   const std::string broken = "Area 104: 1 archive not read: 1 damaged";
@@ -326,7 +327,8 @@ TEST(BatchRun, CdWithoutListingsIsToldAndLeavesTheControlFile) {
   scratch.Write("BBS/FILEAREA.CTL", old_ctl);
   e2e::PlainRun run = Batch(scratch, {"--overwrite"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, SettingsRead(scratch) + "D:\\\n\nD:\\EMPTY\n\n 0 File(s) Found\nnext area: 100\n");
+  EXPECT_EQ(run.out,
+            SettingsRead(scratch) + "D:\\\n\nD:\\EMPTY\n\n 0 File(s) Found\nnext area: 100\n");
   const std::string root = scratch.path().string();
   EXPECT_EQ(run.err, "No listing (FILES.BBS) was found on D:\\ (" + root +
                          "/CD), so no area was made.\n"
@@ -395,10 +397,11 @@ TEST(BatchRun, CollidingAreaNumbersAreRefusedUnlessStartAreaSaysOtherwise) {
   const std::string root = scratch.path().string();
   e2e::PlainRun refused = Batch(scratch, {"--append"});
   EXPECT_EQ(refused.status, 2);
-  EXPECT_EQ(refused.err, "tarvik: C:\\BBS\\FILES\\FILES102.BBS (" + root +
-                             "/BBS/FILES/FILES102.BBS) belongs to no area of C:\\BBS\\FILEAREA.CTL (" +
-                             root + "/BBS/FILEAREA.CTL): give --start-area next to start this CD "
-                             "at 103\n");
+  EXPECT_EQ(refused.err,
+            "tarvik: C:\\BBS\\FILES\\FILES102.BBS (" + root +
+                "/BBS/FILES/FILES102.BBS) belongs to no area of C:\\BBS\\FILEAREA.CTL (" + root +
+                "/BBS/FILEAREA.CTL): give --start-area next to start this CD "
+                "at 103\n");
   EXPECT_EQ(scratch.Read("BBS/FILEAREA.CTL"), one_area);
   e2e::PlainRun next = Batch(scratch, {"--append", "--start-area", "next"});
   EXPECT_EQ(next.status, 0) << next.err;

@@ -236,7 +236,8 @@ TEST(ControlFileStartedAnew, AKillLeavesTheOldFileAndTheNextRunTakesAwayTheLeftO
   int last_listing = 0;
   for (const auto& entry : fs::directory_iterator(scratch.path() / "BBS/FILES")) {
     const std::string name = entry.path().filename().string();
-    if (name.rfind("FILES", 0) == 0) last_listing = std::max(last_listing, std::atoi(name.c_str() + 5));
+    if (name.rfind("FILES", 0) == 0)
+      last_listing = std::max(last_listing, std::atoi(name.c_str() + 5));
   }
   ASSERT_GE(last_listing, 100);
   EXPECT_EQ(Batch(scratch, {"--append"}).status, 2);
@@ -245,7 +246,9 @@ TEST(ControlFileStartedAnew, AKillLeavesTheOldFileAndTheNextRunTakesAwayTheLeftO
   EXPECT_FALSE(fs::exists(scratch.path() / kBeside));
   const std::string now = scratch.Read(kControl);
   EXPECT_EQ(now.substr(0, old_file.size()), old_file);
-  EXPECT_EQ(now.substr(old_file.size()).rfind("FileArea " + std::to_string(last_listing + 1) + "\r\n", 0), 0u);
+  EXPECT_EQ(
+      now.substr(old_file.size()).rfind("FileArea " + std::to_string(last_listing + 1) + "\r\n", 0),
+      0u);
 }
 
 // An update killed while it writes an area's listing anew: the listing its

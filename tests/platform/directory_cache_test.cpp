@@ -168,7 +168,8 @@ TEST(DirectoryCacheRecentTest, EntriesComingAndGoingNeverAnswerForAnother) {
   // with a bound that holds them all and with one that holds a few.
   TempFolder folder;
   constexpr int kFolders = 12;
-  for (int i = 0; i < kFolders; ++i) folder.Write("D" + std::to_string(i) + "/N" + std::to_string(i), "");
+  for (int i = 0; i < kFolders; ++i)
+    folder.Write("D" + std::to_string(i) + "/N" + std::to_string(i), "");
   for (size_t bound : {size_t{8} << 20, size_t{3000}}) {
     DirectoryCache cache(bound);
     int error_number = 0;
@@ -179,7 +180,8 @@ TEST(DirectoryCacheRecentTest, EntriesComingAndGoingNeverAnswerForAnother) {
                                        error_number);
       ASSERT_NE(cached, nullptr) << bound << " " << step;
       ASSERT_EQ(cached->Size(), 1u);
-      EXPECT_EQ(Pairs(*cached), std::vector<std::string>{"N" + std::to_string(i) + "=N" + std::to_string(i)})
+      EXPECT_EQ(Pairs(*cached),
+                std::vector<std::string>{"N" + std::to_string(i) + "=N" + std::to_string(i)})
           << bound << " " << step;
       EXPECT_LE(cache.Bytes(), std::max<size_t>(bound, cached->bytes));
     }

@@ -113,7 +113,8 @@ TEST_F(DosKernelTest, FileAndFolderDifferingInCaseAreBothReachable) {
   folder.Write("DOCS", "the file");
   folder.Write("Docs/inside.txt", "inner");
   folder.Write("Long Name Folder/deep/x.txt", "x");
-  EXPECT_EQ(Names("D:\\*.*", kMaskAnything), (std::vector<std::string>{"DOCS", "DOCS~1", "LONGNA~1"}));
+  EXPECT_EQ(Names("D:\\*.*", kMaskAnything),
+            (std::vector<std::string>{"DOCS", "DOCS~1", "LONGNA~1"}));
   EXPECT_EQ(Entry("D:\\DOCS").attribute, kArchive);
   EXPECT_EQ(Entry("D:\\DOCS~1").attribute, kDirectory);
   EXPECT_EQ(Entry("D:\\DOCS~1\\INSIDE.TXT").size, 5);
@@ -211,7 +212,8 @@ TEST_F(DosKernelTest, LinksAreFollowedAndBrokenOnesLeftOut) {
   std::filesystem::create_directory_symlink("SELF", folder / "A/SELF");
   std::filesystem::create_symlink("GONE", folder / "A/DANGLING");
   mkfifo((folder / "A/PIPE").c_str(), 0644);
-  EXPECT_EQ(Names("D:\\A\\*.*", kMaskAnything), (std::vector<std::string>{".", "..", "KEEP.TXT", "LINKED"}));
+  EXPECT_EQ(Names("D:\\A\\*.*", kMaskAnything),
+            (std::vector<std::string>{".", "..", "KEEP.TXT", "LINKED"}));
   EXPECT_EQ(Entry("D:\\A\\LINKED\\FILE.TXT").size, 1);
 }
 
@@ -236,7 +238,8 @@ TEST_F(DosKernelTest, PatternsMatchFieldByFieldInNameOrder) {
       {"readme.txt", {"README.TXT"}},
       {"*.", {"ABC"}},
   };
-  for (const Case& c : cases) EXPECT_EQ(Names("D:\\" + c.pattern, kMaskFiles), c.names) << c.pattern;
+  for (const Case& c : cases)
+    EXPECT_EQ(Names("D:\\" + c.pattern, kMaskFiles), c.names) << c.pattern;
 }
 
 TEST_F(DosKernelTest, SearchErrorsAndNestedSearches) {
@@ -320,7 +323,8 @@ TEST_F(DosKernelTest, CacheFollowsOurWritesAndHostChanges) {
   ASSERT_EQ(files.Open(1, "D:\\OLD\\C.TXT", FileMode::kOutput), kOk);
   EXPECT_EQ(files.WriteLine(1, "c"), kOk);
   EXPECT_EQ(files.Close(1), kOk);
-  EXPECT_EQ(Names("D:\\OLD\\*.*", kMaskFiles), (std::vector<std::string>{"A.TXT", "B.TXT", "C.TXT"}));
+  EXPECT_EQ(Names("D:\\OLD\\*.*", kMaskFiles),
+            (std::vector<std::string>{"A.TXT", "B.TXT", "C.TXT"}));
   EXPECT_EQ(Entry("D:\\OLD\\C.TXT").size, 3);
 }
 
@@ -725,7 +729,8 @@ TEST_F(DosKernelTest, HandlesCreateOpenCloseDelete) {
   // Handles 5-19, as a DOS process has them.
   std::vector<int> open_handles;
   int result = kOk;
-  while ((result = dos.OpenFile("D:\\OLD.TXT", DosAccess::kRead, handle)) == kOk) open_handles.push_back(handle);
+  while ((result = dos.OpenFile("D:\\OLD.TXT", DosAccess::kRead, handle)) == kOk)
+    open_handles.push_back(handle);
   EXPECT_EQ(result, kTooManyOpenFiles);
   EXPECT_EQ(open_handles.size(), 15u);
   for (int h : open_handles) EXPECT_EQ(dos.CloseFile(h), kOk);
@@ -765,8 +770,9 @@ TEST_F(DosKernelTest, ReadOnlyFilesAndFolders) {
                               entry.attribute == kArchive,
                        "OPEN.TXT writable");
         int handle = -1;
-        testing::Check(f, mine.OpenFile("D:\\RO\\LOCKED.TXT", DosAccess::kReadWrite, handle) == kAccessDenied,
-                       "open for writing refused");
+        testing::Check(
+            f, mine.OpenFile("D:\\RO\\LOCKED.TXT", DosAccess::kReadWrite, handle) == kAccessDenied,
+            "open for writing refused");
         testing::Check(f, mine.CreateFile("D:\\RO\\LOCKED.TXT", kArchive, handle) == kAccessDenied,
                        "create over it refused");
         testing::Check(f, mine.DeleteFile("D:\\RO\\LOCKED.TXT") == kAccessDenied,

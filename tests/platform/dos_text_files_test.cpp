@@ -96,8 +96,8 @@ TEST_F(TextFilesTest, EveryLineEndReadsAsTheSameLines) {
       {"CR", "FILE1.ZIP  A file\r\r\x01\xb3 bytes\t\x7f\xff\rlast\r", expected},
       {"mixed, no end", "FILE1.ZIP  A file\r\n\n\x01\xb3 bytes\t\x7f\xff\rlast", expected},
       {"Ctrl-Z", "FILE1.ZIP  A file\r\n\r\n\x01\xb3 bytes\t\x7f\xff\r\nlast\r\n\x1a", expected},
-      {"Ctrl-Z after text", "FILE1.ZIP  A file\r\n\r\n\x01\xb3 bytes\t\x7f\xff\r\nlast\x1agarbage\r\n",
-       expected},
+      {"Ctrl-Z after text",
+       "FILE1.ZIP  A file\r\n\r\n\x01\xb3 bytes\t\x7f\xff\r\nlast\x1agarbage\r\n", expected},
       {"empty", "", {}},
       {"only Ctrl-Z", "\x1a\r\nrest", {}},
       {"one empty line", "\r\n", {""}},
@@ -459,7 +459,8 @@ TEST_F(TextFilesTest, LinesMadeInTheBufferReachTheDiskAsIfWrittenOneByOne) {
   ASSERT_EQ(files.Open(3, "C:\\INPLACE.BBS", FileMode::kOutput), kOk);
   Random random(7);
   const std::vector<std::vector<size_t>> first_batches = {{65534}, {65533, 0}, {65534, 80}};
-  const std::vector<size_t> lengths = {0, 1, 60, 80, 80, 80, 80, 80, 80, 80, 80, 5000, 65534, 150000};
+  const std::vector<size_t> lengths = {0,  1,  60, 80, 80,   80,    80,
+                                       80, 80, 80, 80, 5000, 65534, 150000};
   auto size_on_disk = [&](const char* name) { return std::filesystem::file_size(folder / name); };
   std::string all;
   size_t flushes_seen = 0;

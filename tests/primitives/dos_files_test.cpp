@@ -369,13 +369,17 @@ TEST_F(DosFilesTest, AFailedSearchKeepsItsDosResult) {
     int result;
   };
   const std::vector<Case> cases = {
-      {[&] { static_cast<void>(CountFiles(m, "D:\\NOWHERE\\*.BBS")); }, 76, platform::kPathNotFound},
-      {[&] { static_cast<void>(CountSubdirs(m, "D:\\NOWHERE\\*.*")); }, 76, platform::kPathNotFound},
+      {[&] { static_cast<void>(CountFiles(m, "D:\\NOWHERE\\*.BBS")); }, 76,
+       platform::kPathNotFound},
+      {[&] { static_cast<void>(CountSubdirs(m, "D:\\NOWHERE\\*.*")); }, 76,
+       platform::kPathNotFound},
       {[&] { static_cast<void>(CountFiles(m, "E:\\*.BBS")); }, 71, platform::kDriveNotReady},
       {[&] { static_cast<void>(CountSubdirs(m, "E:\\*.*")); }, 71, platform::kDriveNotReady},
-      {[&] { static_cast<void>(CountFiles(m, "D:\\*.ZIP")); }, 0, platform::kOk},  // nothing found is no failure
+      {[&] { static_cast<void>(CountFiles(m, "D:\\*.ZIP")); }, 0,
+       platform::kOk},  // nothing found is no failure
       {[&] { static_cast<void>(CountFiles(m, "D:\\FILES.BBS")); }, 0, platform::kOk},
-      {[&] { static_cast<void>(CountFiles(m, "")); }, 64, platform::kOk},  // refused before DOS is asked
+      {[&] { static_cast<void>(CountFiles(m, "")); }, 64,
+       platform::kOk},  // refused before DOS is asked
   };
   for (size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(i);

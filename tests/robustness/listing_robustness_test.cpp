@@ -65,21 +65,25 @@ std::vector<ListingCase> Cases() {
        CrLf({ListingLine("..\\..\\..\\ETC", "up and out"), ListingLine("\x1b[2J", "escape"),
              ListingLine("A:\\X", "another drive"), ListingLine("*.*", "a pattern"),
              ListingLine(std::string("\0\0\0", 3), "NULs"), ListingLine("CON", "a device")}),
-       false,
-       [](const std::vector<std::string>& lines) { EXPECT_EQ(lines.size(), 6u); }, true, false,
-       nullptr, true},
+       false, [](const std::vector<std::string>& lines) { EXPECT_EQ(lines.size(), 6u); }, true,
+       false, nullptr, true},
       {"NulsInLines",
-       CrLf({ListingLine("NUL.ZIP", std::string("before\0after", 12)),
-             std::string(64, '\0'), ListingLine("NEXT.ZIP", "still here")}),
+       CrLf({ListingLine("NUL.ZIP", std::string("before\0after", 12)), std::string(64, '\0'),
+             ListingLine("NEXT.ZIP", "still here")}),
        false,
        [](const std::vector<std::string>& lines) {
          EXPECT_TRUE(AnyLineHas(lines, "NUL.ZIP"));
          EXPECT_TRUE(AnyLineHas(lines, "NEXT.ZIP"));
        },
-       false, false, nullptr, false, {"NUL.ZIP", "NEXT.ZIP"}},
+       false,
+       false,
+       nullptr,
+       false,
+       {"NUL.ZIP", "NEXT.ZIP"}},
       // A file line of a megabyte of words: broken into continuation lines
       // that each fit on the screen.
-      {"MegabyteLineMultiLine", CrLf({ListingLine("BIG.ZIP", words), ListingLine("AFTER.ZIP", "x")}),
+      {"MegabyteLineMultiLine",
+       CrLf({ListingLine("BIG.ZIP", words), ListingLine("AFTER.ZIP", "x")}),
        false,
        [](const std::vector<std::string>& lines) {
          EXPECT_TRUE(AnyLineHas(lines, "BIG.ZIP"));
@@ -87,10 +91,15 @@ std::vector<ListingCase> Cases() {
          EXPECT_GT(lines.size(), 1000u);
          EXPECT_LE(LongestLine(lines), 79u);
        },
-       false, false, kCut, false, {"BIG.ZIP", "AFTER.ZIP"}},
+       false,
+       false,
+       kCut,
+       false,
+       {"BIG.ZIP", "AFTER.ZIP"}},
       // The same without a blank to break at.
       {"MegabyteWordMultiLine",
-       CrLf({ListingLine("BIG.ZIP", megabyte_text), ListingLine("AFTER.ZIP", "x")}), false,
+       CrLf({ListingLine("BIG.ZIP", megabyte_text), ListingLine("AFTER.ZIP", "x")}),
+       false,
        [](const std::vector<std::string>& lines) {
          EXPECT_TRUE(AnyLineHas(lines, "BIG.ZIP"));
          EXPECT_TRUE(AnyLineHas(lines, "AFTER.ZIP"));
@@ -98,30 +107,50 @@ std::vector<ListingCase> Cases() {
          // size and date leave): no more.
          EXPECT_LT(LongestLine(lines), 65u * 1024);
        },
-       false, false, kCut, false, {"BIG.ZIP", "AFTER.ZIP"}},
+       false,
+       false,
+       kCut,
+       false,
+       {"BIG.ZIP", "AFTER.ZIP"}},
       // Single-line mode cuts every line to LINELENGTH (70).
       {"MegabyteLineSingleLine",
-       CrLf({ListingLine("BIG.ZIP", words), ListingLine("AFTER.ZIP", "x")}), true,
+       CrLf({ListingLine("BIG.ZIP", words), ListingLine("AFTER.ZIP", "x")}),
+       true,
        [](const std::vector<std::string>& lines) {
          EXPECT_EQ(lines.size(), 2u);
          EXPECT_LE(LongestLine(lines), 70u);
          EXPECT_TRUE(AnyLineHas(lines, "AFTER.ZIP"));
        },
-       false, false, kCut, false, {"BIG.ZIP", "AFTER.ZIP"}},
-      {"NoLineEnd", ListingLine("LAST.ZIP", "no line end"), false,
+       false,
+       false,
+       kCut,
+       false,
+       {"BIG.ZIP", "AFTER.ZIP"}},
+      {"NoLineEnd",
+       ListingLine("LAST.ZIP", "no line end"),
+       false,
        [](const std::vector<std::string>& lines) {
          ASSERT_EQ(lines.size(), 1u);
          EXPECT_NE(lines[0].find("LAST.ZIP"), std::string::npos);
          EXPECT_NE(lines[0].find("no line end"), std::string::npos);
        },
-       false, false, nullptr, false, {"LAST.ZIP"}},
+       false,
+       false,
+       nullptr,
+       false,
+       {"LAST.ZIP"}},
       {"OnlyLoneCarriageReturns",
-       ListingLine("ONE.ZIP", "first") + "\r" + ListingLine("TWO.ZIP", "second") + "\r", false,
+       ListingLine("ONE.ZIP", "first") + "\r" + ListingLine("TWO.ZIP", "second") + "\r",
+       false,
        [](const std::vector<std::string>& lines) {
          EXPECT_EQ(lines.size(), 2u);
          EXPECT_TRUE(AnyLineHas(lines, "TWO.ZIP"));
        },
-       false, false, nullptr, false, {"ONE.ZIP", "TWO.ZIP"}},
+       false,
+       false,
+       nullptr,
+       false,
+       {"ONE.ZIP", "TWO.ZIP"}},
       // DOS text files end at Ctrl-Z: what follows is not part of the listing.
       {"CtrlZInTheMiddle",
        CrLf({ListingLine("SEEN.ZIP", "before the end")}) + "\x1a" +
@@ -132,7 +161,11 @@ std::vector<ListingCase> Cases() {
          EXPECT_FALSE(AnyLineHas(lines, "HIDDEN.ZIP"));
          EXPECT_FALSE(AnyLineHas(lines, "\x1a"));
        },
-       false, false, nullptr, false, {"SEEN.ZIP"}},
+       false,
+       false,
+       nullptr,
+       false,
+       {"SEEN.ZIP"}},
       {"Empty", "", false,
        [](const std::vector<std::string>& lines) { EXPECT_TRUE(lines.empty()); }},
   };

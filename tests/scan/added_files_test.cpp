@@ -229,7 +229,8 @@ TEST_F(AddedFilesTest, ArchivesThatCannotBeReadAreCountedByFault) {
   EXPECT_TRUE(WriteArchive(cd / "BAD/SECRET.ZIP", "zip", {{"FILE_ID.DIZ", "hidden"}},
                            "zip:encryption=zipcrypt", "pw"));
   EXPECT_TRUE(WriteArchive(cd / "BAD/CLIMB.ZIP", "zip", {{"../FILE_ID.DIZ", "out of the folder"}}));
-  EXPECT_TRUE(WriteArchive(cd / "BAD/HUGE.ZIP", "zip", {{"FILE_ID.DIZ", std::string(1 << 20, 'x')}}));
+  EXPECT_TRUE(
+      WriteArchive(cd / "BAD/HUGE.ZIP", "zip", {{"FILE_ID.DIZ", std::string(1 << 20, 'x')}}));
   cd.Write("BAD/DESCRIPT.ION", "CUT.ZIP Told by 4DOS\r\n");
   Walk();
   // D:\BAD comes before D:\GAMES.

@@ -54,7 +54,8 @@ TEST_F(AreaNoticesTest, AreaIsWrittenAndNotedOnTheScreenWithoutAKey) {
   cd.Write("TOOLS/FILES.BBS", "");
   Walk();
   // The block as always, and the next area made without a key pressed.
-  EXPECT_EQ(Control(), Block(12, "D:\\SALE%95", "D:\\SALE%95") + Block(13, "D:\\TOOLS", "D:\\TOOLS"));
+  EXPECT_EQ(Control(),
+            Block(12, "D:\\SALE%95", "D:\\SALE%95") + Block(13, "D:\\TOOLS", "D:\\TOOLS"));
   EXPECT_EQ(Rows(3, 6), (std::vector<std::string>{
                             "D:\\SALE%95", "Found FILES.BBS.",
                             "Transferring FILES.BBS to C:\\MAX\\CD\\FILES12.BBS now.",
@@ -78,10 +79,10 @@ TEST_F(AreaNoticesTest, EightLevelsDeepTheLinesAreTooLong) {
   cd.Write(folders + "/FILES.BBS", "");
   Walk();
   EXPECT_EQ(Control(), Block(12, path, path));
-  EXPECT_EQ(Rows(21, 22),
-            (std::vector<std::string>{"Area 12: Desc line of 126 characters: Maximus cuts it after 119",
-                                      "Area 12: Download line of 126 characters: Maximus cuts it after "
-                                      "119"}))
+  EXPECT_EQ(Rows(21, 22), (std::vector<std::string>{
+                              "Area 12: Desc line of 126 characters: Maximus cuts it after 119",
+                              "Area 12: Download line of 126 characters: Maximus cuts it after "
+                              "119"}))
       << Dump();
   EXPECT_EQ(run.AreaNotices.size(), 2u);
 }

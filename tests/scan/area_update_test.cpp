@@ -109,9 +109,10 @@ TEST_F(AreaUpdateTest, NoNumberIsLeftAfterArea32767) {
   };
   const Case cases[] = {
       {"every folder is new", last, last, false},
-      {"the root has its area", Block(12, "D:\\", "D:\\") + last,
-       Block(12, "D:\\", "D:\\") + last, false},
-      {"the root's area is 32767", Block(32767, "D:\\", "D:\\"), Block(32767, "D:\\", "D:\\"), true},
+      {"the root has its area", Block(12, "D:\\", "D:\\") + last, Block(12, "D:\\", "D:\\") + last,
+       false},
+      {"the root's area is 32767", Block(32767, "D:\\", "D:\\"), Block(32767, "D:\\", "D:\\"),
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -158,7 +159,8 @@ TEST_F(AreaUpdateTest, AFolderWithTwoListingsTakesItsBlocksInTurn) {
 // The whole goes to the disk in one piece, or the old file stays as it was:
 // a disk that fills up leaves no half-updated file and nothing beside it.
 TEST_F(AreaUpdateTest, AFailedWriteLeavesTheOldFileWhole) {
-  const std::string old_text = "% Areas\r\n" + Block(12, "Old", "D:\\") + Block(13, "Old", "D:\\GAMES");
+  const std::string old_text =
+      "% Areas\r\n" + Block(12, "Old", "D:\\") + Block(13, "Old", "D:\\GAMES");
   host.FillDiskAfter(".AREAS.CTL.tarvik-new", 100);
   EXPECT_NE(UpdateFrom(old_text), platform::kOk);
   EXPECT_EQ(Control(), old_text);

@@ -59,11 +59,10 @@ TEST_F(WalkTest, NineLevelsAreScannedAndTheTenthIsTooDeep) {
   cd.Write("A/B/C/D/E/F/G/H/I/J/FILES.BBS", "");
   Walk();
   EXPECT_EQ(Control(), Block(12, "D:\\A\\B\\C\\D\\E\\F\\G\\H", "D:\\A\\B\\C\\D\\E\\F\\G\\H"));
-  EXPECT_EQ(Rows(17, 22),
-            (std::vector<std::string>{"D:\\A\\B\\C\\D\\E\\F\\G\\H", "Found FILES.BBS.",
-                                      "Transferring FILES.BBS to C:\\MAX\\CD\\FILES12.BBS now.", "",
-                                      "Too many levels: D:\\A\\B\\C\\D\\E\\F\\G\\H\\I is not scanned",
-                                      ""}))
+  EXPECT_EQ(Rows(17, 22), (std::vector<std::string>{
+                              "D:\\A\\B\\C\\D\\E\\F\\G\\H", "Found FILES.BBS.",
+                              "Transferring FILES.BBS to C:\\MAX\\CD\\FILES12.BBS now.", "",
+                              "Too many levels: D:\\A\\B\\C\\D\\E\\F\\G\\H\\I is not scanned", ""}))
       << Dump();
   EXPECT_EQ(run.FilesFound, 1);
   ASSERT_EQ(run.SkippedFolders.size(), 1u);

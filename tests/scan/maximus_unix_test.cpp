@@ -171,7 +171,8 @@ std::vector<NameCase> NameCases() {
        "X\nEnd FileArea\n\nFileArea 666\n    ACS Transient\n    Type Free",
        "has a name Maximus for UNIX cannot read"},
       {"a carriage return", "GAMES\r", "has a name Maximus for UNIX cannot read"},
-      {"a control character", std::string("A\x01") + "B", "has a name Maximus for UNIX cannot read"},
+      {"a control character", std::string("A\x01") + "B",
+       "has a name Maximus for UNIX cannot read"},
       {"a tab", "TAB\tX", "has a name Maximus for UNIX cannot read"},
       {"a DEL", "DEL\x7f", "has a name Maximus for UNIX cannot read"},
       {"only blanks: read as the parent", "   ", "has a name Maximus for UNIX cannot read"},
@@ -312,7 +313,8 @@ TEST_F(ScanTest, DosOutputOfTheSameNamesIsNineLinesPerArea) {
     const std::string control = Control();
     const size_t download = control.find("    Download        ");
     ASSERT_NE(download, std::string::npos) << control;
-    const std::string path = control.substr(download + 20, control.find('\r', download) - download - 20);
+    const std::string path =
+        control.substr(download + 20, control.find('\r', download) - download - 20);
     EXPECT_TRUE(ScreenHas(path)) << Dump();
     EXPECT_EQ(path.find_first_of(" ;\t"), std::string::npos) << path;
     // A '%' is a DOS name's own: the area is made and its Desc and

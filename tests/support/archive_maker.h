@@ -44,8 +44,9 @@ inline bool WriteArchive(const std::string& path, const std::string& format,
     archive_entry_set_perm(entry, 0644);
     archive_entry_set_mtime(entry, 820454400, 0);  // 1996-01-01
     ok = archive_write_header(a, entry) == ARCHIVE_OK &&
-         (link || item.bytes.empty() || archive_write_data(a, item.bytes.data(), item.bytes.size()) ==
-                                    static_cast<la_ssize_t>(item.bytes.size()));
+         (link || item.bytes.empty() ||
+          archive_write_data(a, item.bytes.data(), item.bytes.size()) ==
+              static_cast<la_ssize_t>(item.bytes.size()));
     archive_entry_free(entry);
   }
   ok = archive_write_close(a) == ARCHIVE_OK && ok;

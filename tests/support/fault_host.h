@@ -207,7 +207,8 @@ class FaultHost : public platform::Host {
   };
 
   static bool EndsWith(const std::string& text, const std::string& end) {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
   }
   std::string PathAt(int dir_fd, const char* path) const {
     if (dir_fd == AT_FDCWD || path[0] == '/') return path;
