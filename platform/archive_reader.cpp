@@ -27,6 +27,15 @@ using Clock = std::chrono::steady_clock;
 
 constexpr size_t kBlock = 16 * 1024;
 
+// A read at an offset, asked again when a signal cut it short.
+ssize_t ReadAtRetrying(Host& host, int fd, char* buffer, size_t size, off_t offset) {
+  ssize_t got;
+  do {
+    got = host.ReadAt(fd, buffer, size, offset);
+  } while (got < 0 && errno == EINTR);
+  return got;
+}
+
 // The archive file as libarchive sees it: reads at our own position (so a
 // seek costs no call), a count of the bytes given, the deadline.
 struct Source {
@@ -88,10 +97,8 @@ la_ssize_t ReadBlock(struct archive* archive, void* data, const void** block) {
   }
   if (from_host) {
     if (source.position >= source.size) return 0;
-    ssize_t got;
-    do {
-      got = source.host.ReadAt(source.fd, source.buffer.get(), kBlock, source.position);
-    } while (got < 0 && errno == EINTR);
+    const ssize_t got =
+        ReadAtRetrying(source.host, source.fd, source.buffer.get(), kBlock, source.position);
     if (got < 0) {
       source.read_failed = true;
       archive_set_error(archive, errno, "read failed");
@@ -316,10 +323,8 @@ class Look {
   // ZOO ("ZOO " and its tag at 20).
   bool OfAKindNotRead() {
     unsigned char head[24] = {};
-    ssize_t got;
-    do {
-      got = source_.host.ReadAt(source_.fd, reinterpret_cast<char*>(head), sizeof head, 0);
-    } while (got < 0 && errno == EINTR);
+    const ssize_t got =
+        ReadAtRetrying(source_.host, source_.fd, reinterpret_cast<char*>(head), sizeof head, 0);
     if (got < 4) return false;
     if (head[0] == 0x60 && head[1] == 0xEA) return (head[2] | head[3] << 8) <= 2600;
     if (head[0] == 0x1A && head[1] >= 1 && head[1] <= 11 && got >= 15) {
@@ -398,10 +403,7 @@ ArchiveMember ReadArchiveDescription(const std::string& host_path, const Archive
   // say how large the file is and whether it is a regular file at all. A
   // folder or a pipe fails the read.
   auto buffer = std::make_unique_for_overwrite<char[]>(kBlock);
-  ssize_t got;
-  do {
-    got = host.ReadAt(fd.Get(), buffer.get(), kBlock, 0);
-  } while (got < 0 && errno == EINTR);
+  const ssize_t got = ReadAtRetrying(host, fd.Get(), buffer.get(), kBlock, 0);
   if (got < 0) return unreadable;
   int64_t size = got;
   if (got == 0 || static_cast<size_t>(got) == kBlock) {

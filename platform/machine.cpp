@@ -332,14 +332,7 @@ void Speaker::Sound(uint16_t divisor, int ticks) {
 
 // --- Machine -----------------------------------------------------------------
 
-Machine::Machine(Backend& backend)
-    : console(*this),
-      keyboard(*this),
-      clock(*this),
-      speaker(*this),
-      dos(),
-      files(dos),
-      backend_(backend) {}
+Machine::Machine(Backend& backend) : Machine(backend, Host::Real()) {}
 
 Machine::Machine(Backend& backend, Host& host)
     : console(*this),

@@ -9,8 +9,6 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,13 +25,6 @@ using platform::ReadArchiveDescription;
 
 const std::string kDiz = "SUPER UTILS 2.1\r\nA \xB0\xB1\xB2 fine tool\r\n";
 const std::string kSdi = "Super utils, as SDI";
-
-std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 std::string FromHex(std::string_view hex) {
   std::string bytes;
@@ -148,14 +139,14 @@ TEST_F(ArchiveReaderTest, EveryBoundGivesAReasonAndNoDescription) {
   const std::string bomb = Written("bomb.zip", "zip", {{"FILE_ID.DIZ", zeros}});
   // The same bomb whose headers say its member is 100 bytes: the size in the
   // local header (at 22) and in the central directory's (at 24).
-  std::string lying = ReadWhole(bomb);
+  std::string lying = tree.Read("bomb.zip");
   const size_t central = lying.find("PK\x01\x02");
   ASSERT_NE(central, std::string::npos);
   for (const size_t at : {size_t{22}, central + 24}) lying.replace(at, 4, "\x64\0\0\0", 4);
   const std::string liar = Bytes("liar.zip", lying);
 
-  const std::string whole = ReadWhole(Written(
-      "whole.zip", "zip", {{"FILE_ID.DIZ", std::string(4000, 'd')}}, "zip:compression=store"));
+  Written("whole.zip", "zip", {{"FILE_ID.DIZ", std::string(4000, 'd')}}, "zip:compression=store");
+  const std::string whole = tree.Read("whole.zip");
   const std::string truncated = Bytes("truncated.zip", whole.substr(0, 2000));
   std::string garbled = whole;
   garbled[garbled.find("ddd") + 10] = 'X';  // the member's CRC no longer holds
