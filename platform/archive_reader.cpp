@@ -320,11 +320,17 @@ class Look {
   // Whether the file starts as an archive of the kinds BBS CDs hold that the
   // library cannot read: ARJ (60 EA and a header size of at most 2600), ARC
   // (1A, a method 1 to 11, a name of up to 12 characters ended by a NUL),
-  // ZOO ("ZOO " and its tag at 20).
+  // ZOO ("ZOO " and its tag at 20). The head is the buffer's while the
+  // first block is still in it, as it is after a bidding that found nothing.
   bool OfAKindNotRead() {
     unsigned char head[24] = {};
-    const ssize_t got =
-        ReadAtRetrying(source_.host, source_.fd, reinterpret_cast<char*>(head), sizeof head, 0);
+    ssize_t got = 0;
+    if (source_.block_at == 0) {
+      got = static_cast<ssize_t>(std::min(source_.block_size, sizeof head));
+      std::memcpy(head, source_.buffer.get(), static_cast<size_t>(got));
+    } else {
+      got = ReadAtRetrying(source_.host, source_.fd, reinterpret_cast<char*>(head), sizeof head, 0);
+    }
     if (got < 4) return false;
     if (head[0] == 0x60 && head[1] == 0xEA) return (head[2] | head[3] << 8) <= 2600;
     if (head[0] == 0x1A && head[1] >= 1 && head[1] <= 11 && got >= 15) {
