@@ -97,6 +97,35 @@ TEST_F(DosFilesTest, NamesArePaddedAndNeverWrittenPastTheArray) {
   EXPECT_EQ(LastError(m), 53);
 }
 
+// All the names in one search, as the search gives them: nothing found is
+// no failure, a search that fails leaves no name and its LastError.
+TEST_F(DosFilesTest, AllFileNamesInOneSearch) {
+  folder.Write("cd/A", "");
+  folder.Write("cd/LONGNAME.EXT", "");
+  folder.Write("cd/readme.txt", "");
+  folder.Write("cd/SUB/inner", "");  // a folder is no file
+  m.dos.MapDrive('E', folder / "no-disc");
+  struct Case {
+    std::string pattern;
+    bool read;
+    std::vector<std::string> names;
+    int16_t last_error;
+  };
+  const std::vector<Case> cases = {
+      {"D:\\*.*", true, {"A", "LONGNAME.EXT", "README.TXT"}, 0},
+      {"D:\\*.ZIP", true, {}, 0},
+      {"D:\\NOWHERE\\*.*", false, {}, 76},
+      {"E:\\*.*", false, {}, 71},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    std::vector<std::string> names = {"stale"};
+    EXPECT_EQ(ReadAllFileNames(m, c.pattern, names), c.read);
+    EXPECT_EQ(names, c.names);
+    EXPECT_EQ(LastError(m), c.last_error);
+  }
+}
+
 TEST_F(DosFilesTest, SubdirectoriesLeaveOutDotEntriesAndFiles) {
   folder.Write("cd/AREA/FILES.BBS", "");
   folder.Write("cd/AREA/Z/x", "");
