@@ -292,9 +292,18 @@ bool TextFiles::IsOpen(int number) const {
   return number >= 1 && number <= 255 && slots_[number] != nullptr;
 }
 
-int TextFiles::Open(int number, const std::string& dos_name, FileMode mode) {
+int TextFiles::Vacant(int number) const {
   if (number < 1 || number > 255) return kInvalidHandle;
-  if (slots_[number]) return kAccessDenied;  // already open
+  return slots_[number] ? kAccessDenied : kOk;  // already open
+}
+
+void TextFiles::Seat(int number, std::unique_ptr<Slot> slot) {
+  slots_[number] = std::move(slot);
+  highest_opened_ = std::max(highest_opened_, number);
+}
+
+int TextFiles::Open(int number, const std::string& dos_name, FileMode mode) {
+  if (const int vacant = Vacant(number); vacant != kOk) return vacant;
   DosFile file;
   const int result = dos_.Open(dos_name, mode, file);
   if (result != kOk) return result;
@@ -315,19 +324,16 @@ int TextFiles::Open(int number, const std::string& dos_name, FileMode mode) {
     if (size > 0 && last != '\n' && last != '\r') slot->line_end_first = line_end_;
   }
   slot->file = std::move(file);
-  slots_[number] = std::move(slot);
-  highest_opened_ = std::max(highest_opened_, number);
+  Seat(number, std::move(slot));
   return kOk;
 }
 
 int TextFiles::OpenDiscarding(int number) {
-  if (number < 1 || number > 255) return kInvalidHandle;
-  if (slots_[number]) return kAccessDenied;  // already open
+  if (const int vacant = Vacant(number); vacant != kOk) return vacant;
   auto slot = std::make_unique<Slot>();
   slot->mode = FileMode::kOutput;
   slot->discarding = true;
-  slots_[number] = std::move(slot);
-  highest_opened_ = std::max(highest_opened_, number);
+  Seat(number, std::move(slot));
   return kOk;
 }
 

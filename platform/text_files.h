@@ -88,6 +88,10 @@ class TextFiles {
   // The slot of a file that takes writes now: open for them, with no write
   // failed. Null otherwise, and `result` says why.
   [[nodiscard]] Slot* Writable(int number, int& result);
+  // 0 when a file may take the number, else why not.
+  [[nodiscard]] int Vacant(int number) const;
+  // Puts an opened file's slot under its number.
+  void Seat(int number, std::unique_ptr<Slot> slot);
   // Close, or Abandon when keep is false.
   int CloseSlot(int number, bool keep);
   void KeepBuffer(std::string& out);
