@@ -85,17 +85,14 @@ BatchResult Run(Context& c, const BatchOptions& options) {
   run.DryRun = options.dry_run;
   const bool passed = ValidateAll(c) == -1;
   if (run.ControlFileKept) {
-    m.files.CloseAll();
     return Refused(ShownName(run, s.CTLFILE) +
                    " already exists: give --append to add the areas to it, or --overwrite to "
                    "start it anew");
   }
   if (run.ControlFileInUse) {
-    m.files.CloseAll();
     return Refused(ShownName(run, s.CTLFILE) + " is in use by another TARVIK run");
   }
   if (!passed) {
-    m.files.CloseAll();
     return {kBatchFailed, {}};
   }
   // An update numbers the folders new to the file after its highest area,
@@ -103,7 +100,6 @@ BatchResult Run(Context& c, const BatchOptions& options) {
   NumberNewAreasAfterHighest(c);
   if (const AreaCollision collision = FindAreaCollision(c); collision.collides) {
     if (!next && !run.Update.active) {
-      m.files.CloseAll();
       std::string reason;
       for (const std::string& line : collision.lines) reason += line + ": ";
       return Refused(reason + "give --start-area next to start this CD at " +
@@ -119,7 +115,6 @@ BatchResult Run(Context& c, const BatchOptions& options) {
   const std::string next_area = "next area: " + BareNumberText(s.STARTAREA);
   m.console.PrintLine(next_area);
   const bool made = NothingSkipped(c, made_all) && made_all;
-  m.files.CloseAll();
   // Lines that never reached standard output (closed or full) fail the run
   // as a file error does; the number to go on with is told where it can be
   // read.
@@ -137,7 +132,11 @@ BatchResult RunBatch(platform::Machine& machine, const BatchOptions& options) {
   Dialogs dialogs(machine);
   RunState run;
   Context c{machine, dialogs, run};
-  return Run(c, options);
+  const BatchResult result = Run(c, options);
+  // Whichever way the run ends, refused, failed or made, nothing of it
+  // stays open.
+  machine.files.CloseAll();
+  return result;
 }
 
 }  // namespace tarvik
