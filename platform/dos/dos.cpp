@@ -30,10 +30,23 @@ namespace {
 constexpr int kFirstHandle = 5;
 constexpr int kHandleCount = 20;
 
+// A lock on the whole file, to write it: the one a run holds on the control
+// file while it writes, and the one asked about before.
+struct flock WholeFileWriteLock() {
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  return lock;
+}
 
-
-
-
+// Takes away a new file of ours that a run which was killed left beside the
+// file it wrote: nobody writes it now, and no DOS name has its form, so it is
+// no other program's. Anything but a regular file there is left alone.
+bool TakeAwayLeftFile(Host& host, const std::string& path) {
+  struct stat st {};
+  return host.FstatAt(AT_FDCWD, path.c_str(), st, AT_SYMLINK_NOFOLLOW) == 0 &&
+         S_ISREG(st.st_mode) && host.UnlinkAt(AT_FDCWD, path.c_str()) == 0;
+}
 
 // The text of a small file, read through host until it holds more than
 // most bytes; "" when the file cannot be read. False when it is longer
@@ -457,9 +470,7 @@ int Dos::OpenHeld(std::string host, DosFile& file) {
     UniqueFd owned(s.host, fd);
     struct stat st {};
     if (s.host.Fstat(fd, st) != 0 || !S_ISREG(st.st_mode)) return kAccessDenied;
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
+    struct flock lock = WholeFileWriteLock();
     if (s.host.SetLock(fd, lock) != 0) {
       // Held by another run (which, when we made the file, opened it before
       // we locked it: it is theirs now). A file system that keeps no locks
@@ -475,11 +486,7 @@ int Dos::OpenHeld(std::string host, DosFile& file) {
     // A new file of ours left by a run that was killed: nobody writes it
     // now, since its writer would hold this lock.
     const std::string left = DosFile::NewFileName(host);
-    struct stat left_st {};
-    if (s.host.FstatAt(AT_FDCWD, left.c_str(), left_st, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISREG(left_st.st_mode) && s.host.UnlinkAt(AT_FDCWD, left.c_str()) == 0) {
-      s.resolver.NoteWrite(left);
-    }
+    if (TakeAwayLeftFile(s.host, left)) s.resolver.NoteWrite(left);
     file = DosFile::Held(s.host, std::move(owned), host, st.st_size, &s.resolver, made);
     s.resolver.NoteWrittenFile(host);
     return kOk;
@@ -584,14 +591,8 @@ int Dos::OpenRewritten(std::string host, DosFile& file) {
                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     };
     int fd = make();
-    // A new file of ours left by a run that was killed: no DOS name has its
-    // form, so it is no other program's.
-    struct stat left {};
-    if (fd < 0 && errno == EEXIST &&
-        s.host.FstatAt(AT_FDCWD, beside.c_str(), left, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISREG(left.st_mode) && s.host.UnlinkAt(AT_FDCWD, beside.c_str()) == 0) {
-      fd = make();
-    }
+    // A new file of ours left by a run that was killed.
+    if (fd < 0 && errno == EEXIST && TakeAwayLeftFile(s.host, beside)) fd = make();
     if (fd < 0) return DosResultFromErrno(errno, true, kAccessDenied);
     // It takes the old file's place, with its permissions and, where we may
     // give it, its owner.
@@ -623,9 +624,7 @@ int Dos::CheckWrite(const std::string& name, bool new_only) {
   const int fd = s.host.OpenAt(AT_FDCWD, host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
   if (fd < 0) return kOk;
   UniqueFd owned(s.host, fd);
-  struct flock lock {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
+  struct flock lock = WholeFileWriteLock();
   if (s.host.GetLock(fd, lock) == 0 && lock.l_type != F_UNLCK) return kSharingViolation;
   return kOk;
 }

@@ -97,16 +97,10 @@ class FaultHost : public platform::Host {
     return Host::Statx(dir_fd, path, flags, mask, sx);
   }
   int Fstatvfs(int fd, struct statvfs& vfs) override {
-    ++file_system_questions_;
-    const int result = Host::Fstatvfs(fd, vfs);
-    if (result == 0 && read_only_) vfs.f_flag |= ST_RDONLY;
-    return result;
+    return FileSystemAnswer(Host::Fstatvfs(fd, vfs), vfs);
   }
   int Statvfs(const char* path, struct statvfs& vfs) override {
-    ++file_system_questions_;
-    const int result = Host::Statvfs(path, vfs);
-    if (result == 0 && read_only_) vfs.f_flag |= ST_RDONLY;
-    return result;
+    return FileSystemAnswer(Host::Statvfs(path, vfs), vfs);
   }
   ssize_t GetDents(int fd, char* buffer, size_t size) override {
     if (Failing(Call::kGetDents, paths_[fd])) return -1;
@@ -199,6 +193,14 @@ class FaultHost : public platform::Host {
   }
 
  private:
+  // Either question about the file system is counted, and answered as the
+  // medium is set to be.
+  int FileSystemAnswer(int result, struct statvfs& vfs) {
+    ++file_system_questions_;
+    if (result == 0 && read_only_) vfs.f_flag |= ST_RDONLY;
+    return result;
+  }
+
   struct Fault {
     Call call;
     std::string path_end;
