@@ -93,12 +93,17 @@ std::string Counted(size_t count, const char* one, const char* more) {
          (count == 1 ? one : more);
 }
 
+// What one line of the notices' box holds after the area's number.
+size_t RoomAfterArea(int16_t area) {
+  return kBoxLineLength - ("Area " + BareNumberText(area) + ": ").size();
+}
+
 // `head` and the first of `names`, as many as one line of the notices' box
 // holds after the area's number, with room for how many more there are.
 std::string NamesThatFit(int16_t area, const std::string& head,
                          const std::vector<std::string>& names) {
   auto more = [](size_t left) { return " and " + Counted(left, "more", "more"); };
-  const size_t room = kBoxLineLength - ("Area " + BareNumberText(area) + ": ").size();
+  const size_t room = RoomAfterArea(area);
   std::string shown_names = names[0];
   size_t shown = 1;
   for (; shown < names.size(); ++shown) {
@@ -159,7 +164,7 @@ void NoteAddedFiles(Context& c, int16_t area, const ConversionStatus& status) {
     for (const auto& fault : status.archive_faults) archives += fault.second;
     // As many faults on a line as the box holds after the area's number,
     // with room for the comma that says the next line goes on.
-    const size_t room = kBoxLineLength - ("Area " + BareNumberText(area) + ": ").size();
+    const size_t room = RoomAfterArea(area);
     std::string line = Counted(static_cast<size_t>(archives), "archive", "archives") + " not read:";
     bool first = true;
     for (const auto& [fault, count] : status.archive_faults) {
