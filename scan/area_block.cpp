@@ -160,12 +160,6 @@ std::vector<std::string> BlockFaults(const Settings& s, const std::string& descr
 }
 
 int WriteAreaBlock(Context& c, int16_t area, const std::string& description,
-                   const std::string& download_path, const std::string& file_list_path) {
-  return WriteAreaBlock(c, area, description,
-                        MaximusPaths(c.machine, c.run.settings, download_path, file_list_path));
-}
-
-int WriteAreaBlock(Context& c, int16_t area, const std::string& description,
                    const BlockPaths& paths) {
   platform::TextFiles& files = c.machine.files;
   const Settings& s = c.run.settings;

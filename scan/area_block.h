@@ -59,11 +59,9 @@ void AppendAreaBlock(std::string& out, const Settings& s, int16_t area,
 // when Maximus will not read the block as meant. Returns 0 or the DOS
 // result of the write. An update keeps the block for the whole file, to be
 // written when the scan is done; a dry run prints it instead.
+// `paths` are the block's, made by MaximusPaths.
 [[nodiscard]] int WriteAreaBlock(Context& c, int16_t area, const std::string& description,
-                   const std::string& download_path, const std::string& file_list_path);
-// The same with the block's paths made already (MaximusPaths).
-[[nodiscard]] int WriteAreaBlock(Context& c, int16_t area, const std::string& description,
-                   const BlockPaths& paths);
+                                 const BlockPaths& paths);
 
 // The preview's twelve lines joined by the line separator.
 [[nodiscard]] std::string DescriptionPreview(const Context& c, int16_t area,

@@ -73,8 +73,7 @@ void ShowAreaNotices(Context& c) {
   const bool screen = c.machine.backend().HasKeyboard();
   const std::string between =
       screen ? c.run.LineSeparator : c.run.LineSeparator + c.run.LineSeparator;
-  const size_t shown =
-      !screen || notices.size() <= kNoticeLines ? notices.size() : kNoticeLines - 1;
+  const size_t shown = screen ? ShownLines(notices.size()) : notices.size();
   for (size_t i = 0; i < shown; ++i) text += between + NoticeLine(notices[i]);
   // The areas of the notices left out; an area shown in part counts
   // among them.

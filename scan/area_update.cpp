@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "dialogs/message_box.h"
+#include "platform/ascii.h"
 #include "platform/dos/dos_errors.h"
 #include "primitives/dos_files.h"
 #include "scan/area_block.h"
@@ -19,8 +20,6 @@ constexpr size_t kReadSize = 64 * 1024;
 
 bool IsBlankOrTab(char ch) { return ch == ' ' || ch == '\t'; }
 
-char Upper(char ch) { return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch; }
-
 std::string_view SkipBlanks(std::string_view text) {
   while (!text.empty() && IsBlankOrTab(text.front())) text.remove_prefix(1);
   return text;
@@ -31,7 +30,7 @@ std::string_view SkipBlanks(std::string_view text) {
 bool TakeKeyword(std::string_view& line, std::string_view keyword) {
   if (line.size() < keyword.size()) return false;
   for (size_t i = 0; i < keyword.size(); ++i) {
-    if (Upper(line[i]) != keyword[i]) return false;
+    if (platform::AsciiUpper(line[i]) != keyword[i]) return false;
   }
   if (line.size() > keyword.size() && !IsBlankOrTab(line[keyword.size()])) return false;
   line = SkipBlanks(line.substr(keyword.size()));
@@ -53,7 +52,7 @@ std::string DownloadKey(std::string_view value, bool unix) {
   const size_t root = unix ? 1 : 3;
   if (value.size() > root && value.back() == separator) value.remove_suffix(1);
   std::string key(value);
-  if (!unix) std::transform(key.begin(), key.end(), key.begin(), Upper);
+  if (!unix) platform::AsciiUpperInPlace(key);
   return key;
 }
 
@@ -160,7 +159,7 @@ std::vector<int16_t> AreasOfThisCdrom(Context& c, const ControlFileUpdate& updat
   const Settings& s = c.run.settings;
   std::vector<int16_t> areas;
   if (s.CDROM.empty()) return areas;
-  const char letter = Upper(s.CDROM[0]);
+  const char letter = platform::AsciiUpper(s.CDROM[0]);
   const bool unix = ForMaximusUnix(s);
   // For Maximus for UNIX the blocks name host paths: those under the
   // drive's folder are its.
@@ -171,7 +170,7 @@ std::vector<int16_t> AreasOfThisCdrom(Context& c, const ControlFileUpdate& updat
     bool ours = false;
     if (unix) {
       ours = value.rfind(root, 0) == 0 || value + "/" == root;
-    } else if (value.size() >= 3 && Upper(value[0]) == letter && value[1] == ':' &&
+    } else if (value.size() >= 3 && platform::AsciiUpper(value[0]) == letter && value[1] == ':' &&
                value[2] == '\\') {
       // A folder of this CD-ROM holds a listing still; one that is not there,
       // or has none, is another CD's, scanned on the same drive letter. With

@@ -14,8 +14,8 @@
 #include "primitives/strings.h"
 #include "scan/area_block.h"
 #include "scan/area_notices.h"
-#include "scan/folder_files.h"
 #include "scan/area_update.h"
+#include "scan/folder_files.h"
 #include "scan/listing_conversion.h"
 #include "scan/number_text.h"
 
@@ -87,14 +87,15 @@ bool CheckKeyboard(Context& c, int16_t& abort_flag) {
   return true;
 }
 
-bool Accepted(const std::string& found, const std::string& pattern) {
-  return IsListingName(found, pattern);
-}
-
 // A count and what it counts, in the singular for one.
 std::string Counted(size_t count, const char* one, const char* more) {
   return BareNumberText(static_cast<int16_t>(std::min<size_t>(count, 32767))) + " " +
          (count == 1 ? one : more);
+}
+
+// What one line of the notices' box holds after the area's number.
+size_t RoomAfterArea(int16_t area) {
+  return kBoxLineLength - ("Area " + BareNumberText(area) + ": ").size();
 }
 
 // `head` and the first of `names`, as many as one line of the notices' box
@@ -102,7 +103,7 @@ std::string Counted(size_t count, const char* one, const char* more) {
 std::string NamesThatFit(int16_t area, const std::string& head,
                          const std::vector<std::string>& names) {
   auto more = [](size_t left) { return " and " + Counted(left, "more", "more"); };
-  const size_t room = kBoxLineLength - ("Area " + BareNumberText(area) + ": ").size();
+  const size_t room = RoomAfterArea(area);
   std::string shown_names = names[0];
   size_t shown = 1;
   for (; shown < names.size(); ++shown) {
@@ -134,7 +135,7 @@ void NoteEntriesAndFiles(Context& c, int16_t area, const std::string& found,
   if (c.run.settings.ADDFILES != 0) return;
   std::vector<std::string> unnamed;
   for (const std::string& name : status.unnamed) {
-    if (!Accepted(name, c.run.settings.FILESBBS)) unnamed.push_back(name);
+    if (!IsListingName(name, c.run.settings.FILESBBS)) unnamed.push_back(name);
   }
   if (unnamed.empty()) return;
   NoteArea(c, area,
@@ -163,7 +164,7 @@ void NoteAddedFiles(Context& c, int16_t area, const ConversionStatus& status) {
     for (const auto& fault : status.archive_faults) archives += fault.second;
     // As many faults on a line as the box holds after the area's number,
     // with room for the comma that says the next line goes on.
-    const size_t room = kBoxLineLength - ("Area " + BareNumberText(area) + ": ").size();
+    const size_t room = RoomAfterArea(area);
     std::string line = Counted(static_cast<size_t>(archives), "archive", "archives") + " not read:";
     bool first = true;
     for (const auto& [fault, count] : status.archive_faults) {
@@ -306,10 +307,8 @@ bool MakeArea(Context& c, const std::string& found, const std::string& path, Fil
   }
   if (status.lines_cut > 0) {
     NoteArea(c, area,
-             found + ": " +
-                 BareNumberText(static_cast<int16_t>(std::min(status.lines_cut, 32767))) +
-                 (status.lines_cut == 1 ? " line" : " lines") + " cut at " +
-                 std::to_string(kLongestLine) + " characters");
+             found + ": " + Counted(static_cast<size_t>(status.lines_cut), "line", "lines") +
+                 " cut at " + std::to_string(kLongestLine) + " characters");
   }
   NoteEntriesAndFiles(c, area, found, status);
   NoteAddedFiles(c, area, status);
@@ -424,7 +423,7 @@ void WalkDirectory(Context& c, int16_t& depth, int16_t& abort_flag) {
   } else {
     for (int16_t i = 0; i < count; ++i) {
       const std::string found = Trim(names[i]);
-      const bool accepted = Accepted(found, s.FILESBBS);
+      const bool accepted = IsListingName(found, s.FILESBBS);
       listed = listed || accepted;
       if (!examine(found, accepted)) return;
     }

@@ -194,6 +194,19 @@ std::vector<NameCase> NameCases() {
   };
 }
 
+// A drive of its own for the case `i` (D: on the folder "c<i>", which the
+// caller may add to), its folder holding a listing of one file; gives the
+// drive's host path.
+std::string MapNameCaseDrive(TempTree& cd, platform::Machine& machine, size_t i,
+                             const NameCase& c) {
+  const std::string top = "c" + std::to_string(i);
+  cd.Write(top + "/" + c.folder + "/FILES.BBS", Line("A.ZIP", "a file"));
+  cd.Write(top + "/" + c.folder + "/A.ZIP", "");
+  const std::string drive = cd / top;
+  machine.dos.MapDrive('D', drive);
+  return drive;
+}
+
 // Every line of a control file made of whole blocks, each of the nine lines
 // written (its keywords in their places), none but those.
 void ExpectNineLineBlocks(const std::string& control, const std::string& line_end) {
@@ -219,12 +232,9 @@ TEST_F(UnixOutputTest, FolderNamesMaximusWouldMisreadGetNoArea) {
     const NameCase c = NameCases()[i];
     SCOPED_TRACE(c.what);
     // A drive of its own for each name, and a good folder after it.
-    const std::string drive = cd / ("c" + std::to_string(i));
-    cd.Write("c" + std::to_string(i) + "/" + c.folder + "/FILES.BBS", Line("A.ZIP", "a file"));
-    cd.Write("c" + std::to_string(i) + "/" + c.folder + "/A.ZIP", "");
+    const std::string drive = MapNameCaseDrive(cd, machine, i, c);
     cd.Write("c" + std::to_string(i) + "/~LAST/FILES.BBS", Line("B.ZIP", "b file"));
     cd.Write("c" + std::to_string(i) + "/~LAST/B.ZIP", "");
-    machine.dos.MapDrive('D', drive);
     run.settings.STARTAREA = 12;
     Walk();
     const std::string first_download = drive + "/" + c.folder;
@@ -303,10 +313,7 @@ TEST_F(ScanTest, DosOutputOfTheSameNamesIsNineLinesPerArea) {
   for (size_t i = 0; i < NameCases().size(); ++i) {
     const NameCase c = NameCases()[i];
     SCOPED_TRACE(c.what);
-    const std::string drive = cd / ("c" + std::to_string(i));
-    cd.Write("c" + std::to_string(i) + "/" + c.folder + "/FILES.BBS", Line("A.ZIP", "a file"));
-    cd.Write("c" + std::to_string(i) + "/" + c.folder + "/A.ZIP", "");
-    machine.dos.MapDrive('D', drive);
+    MapNameCaseDrive(cd, machine, i, c);
     run.settings.STARTAREA = 12;
     Walk();
     ExpectNineLineBlocks(Control(), "\r\n");
