@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "scan/run_state.h"
+
 namespace tarvik {
 
 namespace {
@@ -43,8 +45,6 @@ CommandLine WrongUse(std::string error) {
   wrong.error = std::move(error);
   return wrong;
 }
-
-constexpr int kLastAreaNumber = 32767;
 
 // The area number of --start-area's value (1 to 32767, digits only); 0 for
 // anything else.

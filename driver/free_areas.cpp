@@ -13,7 +13,6 @@ namespace tarvik {
 
 namespace {
 
-constexpr int16_t kLastAreaNumber = 32767;
 
 bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
 

@@ -14,7 +14,6 @@ namespace tarvik {
 
 namespace {
 
-constexpr int16_t kLastAreaNumber = 32767;
 constexpr char kCtrlZ = '\x1a';
 constexpr size_t kReadSize = 64 * 1024;
 

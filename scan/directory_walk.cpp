@@ -25,7 +25,6 @@ namespace {
 constexpr int16_t kDepthLimit = 45;
 constexpr int16_t kDepthStep = 5;
 constexpr int16_t kMostListings = 3;
-constexpr int16_t kLastAreaNumber = 32767;
 
 std::string Drive(const Settings& s) { return s.CDROM.substr(0, 1) + ":"; }
 

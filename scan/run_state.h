@@ -45,6 +45,10 @@ struct Settings {
   int16_t ADDFILES = 0;
 };
 
+// The highest area number: numbers are held in 16 bits, and Maximus's own
+// are never negative.
+inline constexpr int16_t kLastAreaNumber = 32767;
+
 // An area that Maximus will not read as it was meant, whose list came out
 // empty, or that was not made for what Maximus would misread: said on the
 // scan screen when the area is made, and listed again in one box when the
